@@ -1,0 +1,70 @@
+#include "app/run.h"
+
+#include <cstdlib>
+#include <iostream>
+#include <string>
+
+#include "app/setup.h"
+#include "server/loopback.h"
+
+namespace quillstack {
+namespace {
+
+struct CommandLine {
+  bool serve = false;
+  LoopbackOptions loopback;
+};
+
+std::filesystem::path default_save_dir() {
+  if (const char* dir = std::getenv("XDG_DOWNLOAD_DIR"); dir && *dir) return dir;
+  const char* home = std::getenv("HOME");
+  return std::filesystem::path(home ? home : ".") / "Downloads";
+}
+
+bool parse_command_line(int argc, char** argv, CommandLine& out) {
+  out.loopback.save_dir = default_save_dir();
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--serve") {
+      out.serve = true;
+    } else if (arg == "--port" && i + 1 < argc) {
+      try {
+        out.loopback.port = std::stoi(argv[++i]);
+      } catch (const std::exception&) {
+        return false;
+      }
+      if (out.loopback.port < 0 || out.loopback.port > 65535) return false;
+    } else if (arg == "--save-dir" && i + 1 < argc) {
+      out.loopback.save_dir = argv[++i];
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+int run(int argc, char** argv) {
+  CommandLine cli;
+  if (!parse_command_line(argc, argv, cli)) {
+    std::cerr << "usage: quillstack [--serve [--port N] [--save-dir DIR]]" << std::endl;
+    return 2;
+  }
+  if (!cli.serve) {
+    std::cerr << "No display is available for a window; run `quillstack --serve` to use the "
+                 "interface in a browser."
+              << std::endl;
+    return 1;
+  }
+  std::unique_ptr<Database> db;
+  try {
+    db = run_setup_hook(resolve_data_dir());
+  } catch (const std::exception& e) {
+    std::cerr << setup_failure_text(e.what()) << std::endl;
+    return 1;
+  }
+  return serve_loopback(*db, cli.loopback);
+}
+
+}  // namespace quillstack

@@ -1,0 +1,206 @@
+#include "json/value.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace quillstack {
+namespace {
+
+// Builds a JsonValue tree from the library's event parser, keeping every member.
+class TreeBuilder : public nlohmann::json_sax<Json> {
+ public:
+  JsonValue root;
+  std::string error;
+
+  bool null() override { return put(JsonValue{}); }
+  bool boolean(bool v) override {
+    JsonValue j;
+    j.kind = JsonValue::Kind::Bool;
+    j.boolean = v;
+    return put(std::move(j));
+  }
+  bool number_integer(number_integer_t v) override {
+    JsonValue j;
+    j.kind = JsonValue::Kind::Int;
+    j.integer = v;
+    return put(std::move(j));
+  }
+  bool number_unsigned(number_unsigned_t v) override {
+    JsonValue j;
+    j.kind = JsonValue::Kind::Uint;
+    j.unsigned_integer = v;
+    return put(std::move(j));
+  }
+  bool number_float(number_float_t v, const string_t& raw) override {
+    JsonValue j;
+    j.kind = JsonValue::Kind::Float;
+    j.number = v;
+    j.text = raw;
+    return put(std::move(j));
+  }
+  bool string(string_t& v) override {
+    JsonValue j;
+    j.kind = JsonValue::Kind::String;
+    j.text = std::move(v);
+    return put(std::move(j));
+  }
+  bool binary(binary_t&) override { return false; }
+  bool start_object(std::size_t) override { return open(JsonValue::Kind::Object); }
+  bool key(string_t& k) override {
+    stack_.back()->members.emplace_back(std::move(k), JsonValue{});
+    return true;
+  }
+  bool end_object() override {
+    stack_.pop_back();
+    return true;
+  }
+  bool start_array(std::size_t) override { return open(JsonValue::Kind::Array); }
+  bool end_array() override {
+    stack_.pop_back();
+    return true;
+  }
+  bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception& e) override {
+    error = std::string(e.what()) + " (byte " + std::to_string(position) + ")";
+    return false;
+  }
+
+ private:
+  std::vector<JsonValue*> stack_;
+  bool have_root_ = false;
+
+  JsonValue* slot() {
+    if (stack_.empty()) {
+      have_root_ = true;
+      return &root;
+    }
+    JsonValue* parent = stack_.back();
+    if (parent->kind == JsonValue::Kind::Object) return &parent->members.back().second;
+    parent->items.emplace_back();
+    return &parent->items.back();
+  }
+  bool put(JsonValue&& v) {
+    *slot() = std::move(v);
+    return true;
+  }
+  bool open(JsonValue::Kind kind) {
+    if (stack_.size() >= kMaxJsonDepth) {
+      error = "JSON nesting deeper than " + std::to_string(kMaxJsonDepth) + " levels";
+      return false;
+    }
+    JsonValue* target = slot();
+    *target = JsonValue{};
+    target->kind = kind;
+    stack_.push_back(target);
+    return true;
+  }
+};
+
+std::string escape_debug(const std::string& s) {
+  std::string out = "\"";
+  for (unsigned char c : s) {
+    switch (c) {
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      default:
+        if (c < 0x20) {
+          char buf[12];
+          std::snprintf(buf, sizeof buf, "\\u{%x}", c);
+          out += buf;
+        } else {
+          out += static_cast<char>(c);
+        }
+    }
+  }
+  return out + "\"";
+}
+
+}  // namespace
+
+const JsonValue* JsonValue::find(std::string_view key) const {
+  for (auto it = members.rbegin(); it != members.rend(); ++it) {
+    if (it->first == key) return &it->second;
+  }
+  return nullptr;
+}
+
+JsonValue parse_json(std::string_view text) {
+  TreeBuilder builder;
+  const bool ok = Json::sax_parse(text.begin(), text.end(), &builder, nlohmann::detail::input_format_t::json, true);
+  if (!ok) throw JsonParseError(builder.error.empty() ? "invalid JSON" : builder.error);
+  return std::move(builder.root);
+}
+
+Json to_json_document(const JsonValue& value) {
+  switch (value.kind) {
+    case JsonValue::Kind::Null:
+      return nullptr;
+    case JsonValue::Kind::Bool:
+      return value.boolean;
+    case JsonValue::Kind::Int:
+      return value.integer;
+    case JsonValue::Kind::Uint:
+      return value.unsigned_integer;
+    case JsonValue::Kind::Float:
+      return value.number;
+    case JsonValue::Kind::String:
+      return value.text;
+    case JsonValue::Kind::Array: {
+      Json out = Json::array();
+      for (const auto& item : value.items) out.push_back(to_json_document(item));
+      return out;
+    }
+    case JsonValue::Kind::Object: {
+      Json out = Json::object();
+      for (const auto& [k, v] : value.members) out[k] = to_json_document(v);
+      return out;
+    }
+  }
+  return nullptr;
+}
+
+std::string format_float(double value) {
+  if (std::isnan(value)) return "NaN";
+  if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
+  char buf[512];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
+  std::string out = ec == std::errc() ? std::string(buf, end) : std::to_string(value);
+  if (out.find('.') == std::string::npos) out += ".0";
+  return out;
+}
+
+std::string describe_unexpected(const JsonValue& value) {
+  switch (value.kind) {
+    case JsonValue::Kind::Null:
+      return "null";
+    case JsonValue::Kind::Bool:
+      return std::string("boolean `") + (value.boolean ? "true" : "false") + "`";
+    case JsonValue::Kind::Int:
+      return "integer `" + std::to_string(value.integer) + "`";
+    case JsonValue::Kind::Uint:
+      return "integer `" + std::to_string(value.unsigned_integer) + "`";
+    case JsonValue::Kind::Float:
+      return "floating point `" + format_float(value.number) + "`";
+    case JsonValue::Kind::String:
+      return "string " + escape_debug(value.text);
+    case JsonValue::Kind::Array:
+      return "sequence";
+    case JsonValue::Kind::Object:
+      return "map";
+  }
+  return "value";
+}
+
+}  // namespace quillstack

@@ -1,0 +1,82 @@
+#include "server/loopback.h"
+
+#include <httplib.h>
+
+#include <iostream>
+
+#include "router/router.h"
+#include "util/crypto.h"
+
+namespace quillstack {
+namespace {
+
+constexpr const char* kTokenHeader = "X-QuillStack-Token";
+
+bool constant_time_equal(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  unsigned char diff = 0;
+  for (size_t i = 0; i < a.size(); ++i) diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+  return diff == 0;
+}
+
+}  // namespace
+
+int serve_loopback(Database& db, const LoopbackOptions& options) {
+  httplib::Server server;
+  const std::string token = random_hex(32);
+  int port = 0;
+
+  // Every request must name this server as its host and come from its own page, if anywhere.
+  server.set_pre_routing_handler([&](const httplib::Request& req, httplib::Response& res) {
+    const std::string host = req.get_header_value("Host");
+    const std::string suffix = ":" + std::to_string(port);
+    if (host != "127.0.0.1" + suffix && host != "localhost" + suffix) {
+      res.status = 403;
+      res.set_content("Forbidden host", "text/plain; charset=utf-8");
+      return httplib::Server::HandlerResponse::Handled;
+    }
+    if (req.has_header("Origin")) {
+      const std::string origin = req.get_header_value("Origin");
+      if (origin != "http://" + host) {
+        res.status = 403;
+        res.set_content("Forbidden origin", "text/plain; charset=utf-8");
+        return httplib::Server::HandlerResponse::Handled;
+      }
+    }
+    if (req.path.rfind("/invoke/", 0) == 0 || req.path.rfind("/shell/", 0) == 0) {
+      if (!constant_time_equal(req.get_header_value(kTokenHeader), token)) {
+        res.status = 401;
+        res.set_content("Missing or wrong token", "text/plain; charset=utf-8");
+        return httplib::Server::HandlerResponse::Handled;
+      }
+    }
+    return httplib::Server::HandlerResponse::Unhandled;
+  });
+
+  CommandContext context;
+  context.db = &db;
+
+  server.Post(R"(/invoke/([^/]+))", [&](const httplib::Request& req, httplib::Response& res) {
+    const std::string name = req.matches[1];
+    const bool bytes = req.get_header_value("Content-Type").rfind("application/octet-stream", 0) == 0;
+    const Answer answer = route_command(context, Invocation{name, req.body, bytes});
+    if (answer.status == Answer::Status::Ok) {
+      res.status = 200;
+      res.set_content(answer.text, "application/json");
+    } else {
+      res.status = 400;
+      res.set_content(answer.text, "text/plain; charset=utf-8");
+    }
+  });
+
+  port = options.port == 0 ? server.bind_to_any_port("127.0.0.1")
+                           : (server.bind_to_port("127.0.0.1", options.port) ? options.port : -1);
+  if (port <= 0) {
+    std::cerr << "Failed to open a loopback port" << std::endl;
+    return 1;
+  }
+  std::cout << "QuillStack serving at http://127.0.0.1:" << port << "/#token=" << token << std::endl;
+  return server.listen_after_bind() ? 0 : 1;
+}
+
+}  // namespace quillstack

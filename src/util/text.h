@@ -1,0 +1,16 @@
+#pragma once
+#include <string>
+#include <string_view>
+
+namespace quillstack {
+
+// Replaces every byte sequence that is not valid UTF-8 with U+FFFD.
+std::string utf8_lossy(std::string_view bytes);
+
+// True when the text is empty or holds only Unicode White_Space characters.
+bool is_blank(std::string_view text);
+
+// The text without Unicode White_Space at either end (for tests of blankness and length).
+std::string_view trim_unicode(std::string_view text);
+
+}  // namespace quillstack
