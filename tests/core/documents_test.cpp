@@ -465,6 +465,12 @@ TEST_F(DocumentsTest, ListGetAndDelete) {
   }
   EXPECT_EQ(names, (std::vector<std::string>{"B", "a", "b"}));
   EXPECT_EQ(ok("list_documents", R"({"corporationId":"none"})"), OrderedJson::array());
+  sql("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000) "
+      "INSERT INTO documents (id, corporation_id, name, content, category, template_type, hash, "
+      "created_at, updated_at) SELECT 'bulk' || i, 'c1', 'z' || i, '', 'c', '', 'h', 't', 't' FROM "
+      "n");
+  EXPECT_EQ(ok("list_documents", R"({"corporationId":"c1"})").size(), 1000u);
+  sql("DELETE FROM documents WHERE id LIKE 'bulk%'");
   EXPECT_EQ(ok("get_document", R"({"id":"none"})"), nullptr);
   EXPECT_EQ(versions("none"), OrderedJson::array());
 
