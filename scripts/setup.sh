@@ -8,12 +8,15 @@ packages=(
   cmake ninja-build g++ pkg-config git
   libsqlite3-dev sqlite3 nlohmann-json3-dev libssl-dev libcpp-httplib-dev libbrotli-dev
   libgtest-dev libgtk-3-dev libwebkit2gtk-4.1-dev
-  nodejs npm chromium xvfb xauth imagemagick
+  chromium xvfb xauth imagemagick
 )
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
+# Node.js may come from Debian (nodejs + npm) or from a package that carries npm itself.
+command -v node >/dev/null 2>&1 || missing+=(nodejs)
+command -v npm >/dev/null 2>&1 || missing+=(npm)
 if [ ${#missing[@]} -gt 0 ]; then
   echo "Installing: ${missing[*]}"
   SUDO=""

@@ -8,6 +8,7 @@
 #include "json/writer.h"
 #include "util/clock.h"
 #include "util/crypto.h"
+#include "util/date.h"
 #include "util/text.h"
 
 namespace quillstack {
@@ -70,30 +71,8 @@ void require_valid_values(const Shareholding& h) {
   }
 }
 
-bool is_leap_year(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
-
-// "YYYY-MM-DD" naming a day that exists. Only the ten-character form with leading zeros is
-// accepted, which is what the interface sends; anything looser is more likely a mistake.
-bool is_calendar_date(std::string_view text) {
-  if (text.size() != 10 || text[4] != '-' || text[7] != '-') return false;
-  int parts[3] = {0, 0, 0};
-  const size_t starts[3] = {0, 5, 8};
-  const size_t lengths[3] = {4, 2, 2};
-  for (int p = 0; p < 3; ++p) {
-    for (size_t i = starts[p]; i < starts[p] + lengths[p]; ++i) {
-      if (text[i] < '0' || text[i] > '9') return false;
-      parts[p] = parts[p] * 10 + (text[i] - '0');
-    }
-  }
-  const int year = parts[0], month = parts[1], day = parts[2];
-  if (month < 1 || month > 12 || day < 1) return false;
-  static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  const int last = month == 2 && is_leap_year(year) ? 29 : kDays[month - 1];
-  return day <= last;
-}
-
 void require_transaction_date(const std::string& date) {
-  if (!is_calendar_date(date)) {
+  if (!parse_iso_date(date)) {
     throw CommandError("Transaction date must be a valid YYYY-MM-DD date");
   }
 }
