@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "commands/audit.h"
+#include "commands/record_lookup.h"
 #include "json/writer.h"
 #include "util/clock.h"
 #include "util/crypto.h"
@@ -263,25 +264,12 @@ Result<ComplianceItem> update_compliance_item(Database& db, const std::string& i
 Result<Unit> delete_compliance_item(Database& db, const std::string& id) {
   return guarded([&] {
     auto conn = db.conn();
-    struct Found {
-      std::string requirement;
-      std::string corporation_id;
-    };
-    std::optional<Found> found;
-    try {
-      found = query_optional<Found>(
-          *conn, "SELECT requirement, corporation_id FROM compliance_items WHERE id = ?1",
-          [](const Statement& row) {
-            return Found{row.text(0), row.text(1)};
-          },
-          id);
-    } catch (const DbError&) {
-      found.reset();
-    }
-    if (!found) throw CommandError("Compliance item not found: " + id);
+    const RecordLabel found = find_label_for_delete(
+        *conn, "SELECT requirement, corporation_id FROM compliance_items WHERE id = ?1", id,
+        "Compliance item not found: ");
     execute(*conn, "DELETE FROM compliance_items WHERE id = ?1", id);
-    create_audit_entry_for_corp(*conn, found->corporation_id, "DELETE", "ComplianceItem",
-                                "Deleted compliance item: " + found->requirement);
+    create_audit_entry_for_corp(*conn, found.corporation_id, "DELETE", "ComplianceItem",
+                                "Deleted compliance item: " + found.label);
     return Unit{};
   });
 }

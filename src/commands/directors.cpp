@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "commands/audit.h"
+#include "commands/record_lookup.h"
 #include "json/writer.h"
 #include "util/clock.h"
 #include "util/crypto.h"
@@ -161,24 +162,12 @@ Result<Director> update_director(Database& db, const std::string& id,
 Result<Unit> delete_director(Database& db, const std::string& id) {
   return guarded([&] {
     auto conn = db.conn();
-    struct Stored {
-      std::string name;
-      std::string corporation_id;
-    };
-    Stored stored;
-    try {
-      stored = query_one<Stored>(
-          *conn, "SELECT name, corporation_id FROM directors WHERE id = ?1",
-          [](const Statement& row) {
-            return Stored{row.text(0), row.text(1)};
-          },
-          id);
-    } catch (const DbError&) {
-      throw CommandError("Director not found: " + id);
-    }
+    const RecordLabel stored =
+        find_label_for_delete(*conn, "SELECT name, corporation_id FROM directors WHERE id = ?1", id,
+                              "Director not found: ");
     execute(*conn, "DELETE FROM directors WHERE id = ?1", id);
     create_audit_entry_for_corp(*conn, stored.corporation_id, "DELETE", "Director",
-                                "Deleted director: " + stored.name);
+                                "Deleted director: " + stored.label);
     return Unit{};
   });
 }

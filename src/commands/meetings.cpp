@@ -1,6 +1,7 @@
 #include "commands/meetings.h"
 
 #include "commands/audit.h"
+#include "commands/record_lookup.h"
 #include "util/clock.h"
 #include "util/crypto.h"
 
@@ -93,25 +94,12 @@ Result<Meeting> update_meeting(Database& db, const std::string& id,
 Result<Unit> delete_meeting(Database& db, const std::string& id) {
   return guarded([&] {
     auto conn = db.conn();
-    struct Found {
-      std::string date;
-      std::string corporation_id;
-    };
-    std::optional<Found> found;
-    try {
-      found = query_optional<Found>(
-          *conn, "SELECT date, corporation_id FROM meetings WHERE id = ?1",
-          [](const Statement& row) {
-            return Found{row.text(0), row.text(1)};
-          },
-          id);
-    } catch (const DbError&) {
-      found.reset();
-    }
-    if (!found) throw CommandError("Meeting not found: " + id);
+    const RecordLabel found =
+        find_label_for_delete(*conn, "SELECT date, corporation_id FROM meetings WHERE id = ?1", id,
+                              "Meeting not found: ");
     execute(*conn, "DELETE FROM meetings WHERE id = ?1", id);
-    create_audit_entry_for_corp(*conn, found->corporation_id, "DELETE", "Meeting",
-                                "Deleted meeting on " + found->date);
+    create_audit_entry_for_corp(*conn, found.corporation_id, "DELETE", "Meeting",
+                                "Deleted meeting on " + found.label);
     return Unit{};
   });
 }

@@ -1,6 +1,7 @@
 #include "commands/resolutions.h"
 
 #include "commands/audit.h"
+#include "commands/record_lookup.h"
 #include "util/clock.h"
 #include "util/crypto.h"
 
@@ -103,25 +104,12 @@ Result<Resolution> update_resolution(Database& db, const std::string& id,
 Result<Unit> delete_resolution(Database& db, const std::string& id) {
   return guarded([&] {
     auto conn = db.conn();
-    struct Found {
-      std::string title;
-      std::string corporation_id;
-    };
-    std::optional<Found> found;
-    try {
-      found = query_optional<Found>(
-          *conn, "SELECT title, corporation_id FROM resolutions WHERE id = ?1",
-          [](const Statement& row) {
-            return Found{row.text(0), row.text(1)};
-          },
-          id);
-    } catch (const DbError&) {
-      found.reset();
-    }
-    if (!found) throw CommandError("Resolution not found: " + id);
+    const RecordLabel found =
+        find_label_for_delete(*conn, "SELECT title, corporation_id FROM resolutions WHERE id = ?1",
+                              id, "Resolution not found: ");
     execute(*conn, "DELETE FROM resolutions WHERE id = ?1", id);
-    create_audit_entry_for_corp(*conn, found->corporation_id, "DELETE", "Resolution",
-                                "Deleted resolution: " + found->title);
+    create_audit_entry_for_corp(*conn, found.corporation_id, "DELETE", "Resolution",
+                                "Deleted resolution: " + found.label);
     return Unit{};
   });
 }
