@@ -388,7 +388,11 @@ function GlobalSearch(props: LayoutProps) {
         aria-autocomplete="list"
         aria-expanded={searchOpen}
         aria-controls="global-search-results"
-        onChange={(event) => onSearchTermChange(event.target.value)}
+        onChange={(event) => {
+          onSearchTermChange(event.target.value);
+          // The focus may already be here after a choice closed the panel.
+          onSearchOpenChange(true);
+        }}
         onKeyDown={onKeyDown}
         data-global-search
       />
