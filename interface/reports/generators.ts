@@ -74,6 +74,7 @@ export function buildDirectorsPdf(directors: readonly ReportDirector[], corporat
     const finalY = drawTable(doc, {
       startY: y + 15,
       head: ['Name', 'Position', 'Email', 'Phone', 'Appointed'],
+      keepWhole: [4],
       body: active.map((d) => [d.name, d.position, orDash(d.email), orDash(d.phone), shortDate(d.appointmentDate)]),
     });
     y = finalY + 20;
@@ -86,6 +87,7 @@ export function buildDirectorsPdf(directors: readonly ReportDirector[], corporat
     const finalY = drawTable(doc, {
       startY: y + 15,
       head: ['Name', 'Position', 'Appointed', 'Resigned'],
+      keepWhole: [2, 3],
       headFill: 'muted',
       body: former.map((d) => [d.name, d.position, shortDate(d.appointmentDate), d.resignationDate ? shortDate(d.resignationDate) : '-']),
     });
@@ -262,6 +264,7 @@ export function buildCapTablePdf(
     let base = drawTable(doc, {
       startY: 115,
       head: ['Shareholder', 'Shares', 'Ownership %', 'Type', 'Class', 'Certificate #', 'Div Rights', 'Voting'],
+      keepWhole: [1, 2],
       body: holdings.map((h) => [
         h.shareholderName,
         wholeNumber(h.shares),
@@ -316,6 +319,7 @@ export function buildCapTablePdf(
     drawTable(doc, {
       startY: 60,
       head: ['Date', 'Type', 'Shareholder', 'Shares', 'Share Type', 'Certificate #', 'Notes'],
+      keepWhole: [0, 3],
       body: latestFirst(transactions, (t) => t.transactionDate).map((t) => [
         shortDate(t.transactionDate),
         t.transactionType,

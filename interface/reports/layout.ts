@@ -311,19 +311,32 @@ export interface TableSpec {
   // Widths in points by column index; the other columns share the rest.
   columnWidths?: Record<number, number>;
   cellPadding?: number;
+  // Columns of dates and numbers, which stay on one line even when a long unbroken word in
+  // another column claims most of the width.
+  keepWhole?: number[];
 }
 
 // Draws one list as a table and returns the y of the lower edge of its last row.
 export function drawTable(doc: jsPDF, spec: TableSpec): number {
-  const columnStyles: Record<number, { cellWidth: number }> = {};
+  const head = spec.head.map(pdfSafe);
+  const body = spec.body.map((row) => row.map(pdfSafe));
+  const padding = spec.cellPadding ?? 5;
+  const columnStyles: Record<number, { cellWidth?: number; minCellWidth?: number }> = {};
+  for (const index of spec.keepWhole ?? []) {
+    const widest = Math.max(
+      doc.getStringUnitWidth(head[index] ?? '', { fontName: 'helvetica', fontStyle: 'bold' }),
+      ...body.map((row) => doc.getStringUnitWidth(row[index] ?? '', { fontName: 'helvetica', fontStyle: 'normal' })),
+    );
+    columnStyles[index] = { minCellWidth: widest * 9 + 2 * padding + 0.5 };
+  }
   for (const [index, width] of Object.entries(spec.columnWidths ?? {})) {
     columnStyles[Number(index)] = { cellWidth: width };
   }
   autoTable(doc, {
     startY: spec.startY,
     theme: 'striped',
-    head: [spec.head.map(pdfSafe)],
-    body: spec.body.map((row) => row.map(pdfSafe)),
+    head: [head],
+    body,
     headStyles: { fillColor: hexToRgb(PDF_COLORS[spec.headFill ?? 'primary']), textColor: WHITE },
     styles: spec.cellPadding === undefined ? { fontSize: 9 } : { fontSize: 9, cellPadding: spec.cellPadding },
     columnStyles,

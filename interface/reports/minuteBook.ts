@@ -135,6 +135,7 @@ export function buildMinuteBookSummaryPdf(data: MinuteBookSummaryData): Uint8Arr
       drawTable(doc, {
         startY: y + 15,
         head: ['Name', 'Position', 'Appointed'],
+        keepWhole: [2],
         body: active.map((d) => [d.name, d.position, shortDate(d.appointmentDate)]),
       }) + 20;
   }
@@ -144,6 +145,7 @@ export function buildMinuteBookSummaryPdf(data: MinuteBookSummaryData): Uint8Arr
     drawTable(doc, {
       startY: y + 15,
       head: ['Name', 'Position', 'Resigned'],
+      keepWhole: [2],
       headFill: 'muted',
       body: former.map((d) => [d.name, d.position, d.resignationDate ? shortDate(d.resignationDate) : '-']),
     });
@@ -157,6 +159,7 @@ export function buildMinuteBookSummaryPdf(data: MinuteBookSummaryData): Uint8Arr
     drawTable(doc, {
       startY: y,
       head: ['Shareholder', 'Shares', 'Ownership %', 'Type'],
+      keepWhole: [1, 2],
       body: data.shareholdings.map((h) => [h.shareholderName, wholeNumber(h.shares), percent(h.shares, total, 2), h.shareType]),
     });
 
@@ -167,6 +170,7 @@ export function buildMinuteBookSummaryPdf(data: MinuteBookSummaryData): Uint8Arr
     drawTable(doc, {
       startY: y,
       head: ['Date', 'Attendees', 'Summary'],
+      keepWhole: [0],
       body: data.meetings.map((m) => [shortDate(m.date), m.attendees, cut(m.summary ?? '', 60)]),
     });
 
@@ -177,6 +181,7 @@ export function buildMinuteBookSummaryPdf(data: MinuteBookSummaryData): Uint8Arr
     drawTable(doc, {
       startY: y,
       head: ['Date', 'Title', 'Status'],
+      keepWhole: [0],
       body: data.resolutions.map((r) => [shortDate(r.date), r.title, r.status]),
     });
 
@@ -187,6 +192,7 @@ export function buildMinuteBookSummaryPdf(data: MinuteBookSummaryData): Uint8Arr
     drawTable(doc, {
       startY: y,
       head: ['Document Name', 'Category', 'Version', 'Created'],
+      keepWhole: [2, 3],
       body: data.documents.map((d) => [d.name, d.category, `v${d.version}`, shortDate(d.createdAt)]),
     });
 
