@@ -76,7 +76,7 @@ describe.skipIf(!binary || !haveXvfb)('the desktop window', () => {
   });
 
   it('without a display says so in one line and points to --serve', () => {
-    const env = { ...process.env, XDG_DATA_HOME: join(home, 'nodisplay') };
+    const env: NodeJS.ProcessEnv = { ...process.env, XDG_DATA_HOME: join(home, 'nodisplay') };
     delete env.DISPLAY;
     delete env.WAYLAND_DISPLAY;
     const run = spawnSync(binary, [], { env, encoding: 'utf8' });
