@@ -5,7 +5,16 @@ import { join } from 'node:path';
 import { chromium, type BrowserContext, type Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
-import { binary, pageScript, roundTripAnswer, startLoopback, tempDir, type LoopbackServer } from './support';
+import {
+  binary,
+  exited,
+  pageScript,
+  removeTempDirs,
+  roundTripAnswer,
+  startLoopback,
+  tempDir,
+  type LoopbackServer,
+} from './support';
 
 const chromiumPath = process.env.QUILLSTACK_CHROMIUM ?? '/usr/bin/chromium';
 
@@ -39,6 +48,8 @@ describe.skipIf(!binary)('the interface in a browser', () => {
   afterAll(async () => {
     await browser?.close();
     server?.child.kill('SIGTERM');
+    if (server) await exited(server.child);
+    removeTempDirs();
   });
 
   it('loads the page under its policy', async () => {

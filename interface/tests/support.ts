@@ -1,15 +1,23 @@
 // Shared helpers of the browser and window tests: the program under test, temporary folders
 // and the loopback server.
 import { spawn, type ChildProcess } from 'node:child_process';
-import { mkdtempSync, readFileSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { createInterface } from 'node:readline';
 
 export const binary = process.env.QUILLSTACK_BIN ?? '';
 
+const madeDirs: string[] = [];
+
 export function tempDir(name: string): string {
-  return mkdtempSync(join(tmpdir(), `quillstack-${name}-`));
+  const dir = mkdtempSync(join(tmpdir(), `quillstack-${name}-`));
+  madeDirs.push(dir);
+  return dir;
+}
+
+export function removeTempDirs(): void {
+  for (const dir of madeDirs.splice(0)) rmSync(dir, { recursive: true, force: true });
 }
 
 export function pageScript(name: string): string {

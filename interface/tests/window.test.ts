@@ -6,7 +6,7 @@ import { join } from 'node:path';
 
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
-import { binary, exited, pageScript, roundTripAnswer, tempDir, waitForLine } from './support';
+import { binary, exited, pageScript, removeTempDirs, roundTripAnswer, tempDir, waitForLine } from './support';
 
 const artifacts = process.env.QUILLSTACK_ARTIFACTS ?? join(import.meta.dirname, '..', '..', 'build', 'artifacts');
 const haveXvfb = existsSync('/usr/bin/Xvfb');
@@ -30,6 +30,7 @@ describe.skipIf(!binary || !haveXvfb)('the desktop window', () => {
   });
   afterAll(() => {
     xvfb?.kill('SIGTERM');
+    removeTempDirs();
   });
 
   // One start of the program with a probe script; answers the probe's result. `whileOpen`

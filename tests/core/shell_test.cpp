@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "app/config.h"
+#include "app/setup.h"
 #include "platform/file_names.h"
 #include "platform/shell_ops.h"
 #include "test_support.h"
@@ -112,6 +113,22 @@ TEST(PagePolicy, TheWindowsPolicyConnectsOnlyToTheBridge) {
   EXPECT_EQ(policy.substr(directives.size()),
             "; script-src 'self' " + config.shell_script_digests[0]);
   EXPECT_EQ(config.shell_script_digests[0].size(), 53u);
+}
+
+TEST(AppConfigTest, IdentityAndWindowAsConfigured) {
+  const AppConfig config = build_app_config();
+  EXPECT_EQ(config.product_name, "QuillStack");
+  EXPECT_EQ(config.version, "1.0.2");
+  // The data directory is named by the same identifier the configuration carries.
+  EXPECT_EQ(config.identifier, kAppIdentifier);
+  EXPECT_EQ(config.window.label, "main");
+  EXPECT_EQ(config.window.title, "QuillStack - Corporate Records Management");
+  EXPECT_EQ(std::vector<double>({config.window.width, config.window.height, config.window.min_width,
+                                 config.window.min_height}),
+            std::vector<double>({1400, 900, 1024, 700}));
+  EXPECT_EQ(config.update_public_key.size(), 152u);
+  ASSERT_EQ(config.update_endpoints.size(), 1u);
+  EXPECT_EQ(config.update_endpoints[0].rfind("https://", 0), 0u);
 }
 
 }  // namespace
