@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # The interface's tests: the page in Debian's Chromium against `quillstack --serve`, and the
 # desktop window under Xvfb (a screenshot is kept in BUILD_DIR/artifacts/window.png).
-# Needs a built BUILD_DIR (default: build) and the Debian packages chromium, xvfb and
-# imagemagick. Exits non-zero when a test fails or cannot run.
+# Usage: scripts/test-interface.sh [build-dir]   (default: $BUILD_DIR, else build)
+# Needs a configured build folder and the Debian packages chromium, xvfb and imagemagick.
+# Exits non-zero when a test fails or cannot run.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-build="$(cd "${BUILD_DIR:-$root/build}" && pwd)"
+build="$(cd "${1:-${BUILD_DIR:-$root/build}}" && pwd)"
 
 cmake --build "$build" --target quillstack
 
