@@ -7,7 +7,6 @@
 #include <webkit2/webkit2.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iostream>
@@ -16,7 +15,6 @@
 
 #include "app/setup.h"
 #include "json/value.h"
-#include "platform/file_names.h"
 #include "platform/shell_ops.h"
 #include "router/router.h"
 
@@ -179,7 +177,7 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* message,
   auto* shell = static_cast<Shell*>(data);
   JSCContext* context = jsc_value_get_context(message);
   // Only the application's own page reaches the core or the shell.
-  const bool local = is_own_page_uri(*shell, webkit_web_view_get_uri(shell->view));
+  const bool local = shell->view && is_own_page_uri(*shell, webkit_web_view_get_uri(shell->view));
   if (!jsc_value_is_object(message)) {
     reply_with(reply, context, Answer::failed("malformed bridge message"));
     return TRUE;
@@ -357,6 +355,7 @@ gboolean close_on_signal(gpointer data) {
 void on_destroy(GtkWidget*, gpointer data) {
   auto* shell = static_cast<Shell*>(data);
   shell->window = nullptr;
+  shell->view = nullptr;
   cancel_open_dialogs(*shell);
   gtk_main_quit();
 }
