@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <iostream>
 #include <system_error>
@@ -80,6 +81,10 @@ void migrate_legacy_database(const fs::path& data_dir, const fs::path& db_path,
   // A source that stays busy is retried every 25 ms, but not for ever.
   const auto deadline = std::chrono::steady_clock::now() + copy_limit;
   for (;;) {
+    // The source's own busy wait counts against the same bound.
+    const auto remaining = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    sqlite3_busy_timeout(h.previous, static_cast<int>(std::clamp<int64_t>(remaining.count(), 1, 10000)));
     rc = sqlite3_backup_step(h.backup, 100);
     if (rc == SQLITE_DONE) break;
     if (rc != SQLITE_OK && rc != SQLITE_BUSY && rc != SQLITE_LOCKED) {

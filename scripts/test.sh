@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Runs every test: the core tests, the core tests again under AddressSanitizer and
+# UndefinedBehaviorSanitizer, then the interface, browser and window tests.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+jobs="$(nproc)"
+
+scripts/setup.sh build
+ctest --test-dir build --output-on-failure -j "$jobs"
+
+scripts/setup.sh build-sanitize -DQUILLSTACK_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
+
+if [ -x scripts/test-interface.sh ]; then
+  scripts/test-interface.sh build
+fi

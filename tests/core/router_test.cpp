@@ -1,0 +1,164 @@
+// The command router's own texts: unknown names, argument reading and the shared reader.
+#include "test_support.h"
+
+namespace quillstack {
+
+// A small input record exercising every kind of field the reader offers.
+struct SampleInput {
+  std::string name;
+  std::optional<std::string> note;
+  Patch<std::string> email;
+  Patch<double> share;
+  std::optional<int32_t> count;
+};
+
+const RecordSpec<SampleInput>& record_spec(std::type_identity<SampleInput>) {
+  static const RecordSpec<SampleInput> spec{"SampleInput",
+                                            1,
+                                            {field("name", &SampleInput::name),
+                                             field("note", &SampleInput::note),
+                                             field("email", &SampleInput::email),
+                                             field("share", &SampleInput::share),
+                                             field("count", &SampleInput::count)}};
+  return spec;
+}
+
+namespace testing {
+namespace {
+
+using Router = CommandTest;
+
+TEST_F(Router, NamesAreMatchedExactly) {
+  for (const char* name : {"List_directors", "list_directors ", "list_director", ""}) {
+    const Answer a = call(name, "{}");
+    EXPECT_EQ(a.status, Answer::Status::NotFound);
+    EXPECT_EQ(a.text, "Command " + std::string(name) + " not found");
+  }
+}
+
+TEST_F(Router, ArgumentFailureTexts) {
+  struct Case {
+    const char* command;
+    const char* args;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"get_setting", "{}",
+       "invalid args `key` for command `get_setting`: command get_setting missing required key key"},
+      {"get_setting", "[\"key\"]",
+       "invalid args `key` for command `get_setting`: command get_setting missing required key key"},
+      {"get_setting", R"({"key":null})",
+       "invalid args `key` for command `get_setting`: invalid type: null, expected a string"},
+      {"get_setting", R"({"key":5})",
+       "invalid args `key` for command `get_setting`: invalid type: integer `5`, expected a string"},
+      {"set_setting", R"({"key":"k"})",
+       "invalid args `value` for command `set_setting`: command set_setting missing required key value"},
+      {"list_audit_logs", R"({"limit":-1})",
+       "invalid args `limit` for command `list_audit_logs`: invalid value: integer `-1`, expected u32"},
+      {"list_audit_logs", R"({"limit":4294967296})",
+       "invalid args `limit` for command `list_audit_logs`: invalid value: integer `4294967296`, "
+       "expected u32"},
+      {"list_audit_logs", R"({"limit":1.5})",
+       "invalid args `limit` for command `list_audit_logs`: invalid type: floating point `1.5`, "
+       "expected u32"},
+      {"list_audit_logs", R"({"limit":2.0})",
+       "invalid args `limit` for command `list_audit_logs`: invalid type: floating point `2.0`, "
+       "expected u32"},
+      {"list_audit_logs", R"({"limit":"50"})",
+       "invalid args `limit` for command `list_audit_logs`: invalid type: string \"50\", expected u32"},
+      {"list_audit_logs", R"({"corporationId":true})",
+       "invalid args `corporationId` for command `list_audit_logs`: invalid type: boolean `true`, "
+       "expected a string"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(fails(c.command, c.args), c.text) << c.command << c.args;
+}
+
+TEST_F(Router, OptionalArgumentsAndIgnoredKeys) {
+  for (const char* args : {"{}", R"({"corporationId":null,"limit":null})", R"({"limit":500})", "[1,2]",
+                           R"({"limit":0,"other":{"deep":[1]}})"}) {
+    EXPECT_TRUE(ok("list_audit_logs", args).is_array()) << args;
+  }
+  // A repeated top-level key: the last one counts.
+  ok("set_setting", R"({"key":"a","key":"b","value":1})");
+  EXPECT_EQ(ok("get_setting", R"({"key":"b"})"), 1);
+}
+
+TEST_F(Router, BytesPayloadIsRefusedForEveryKey) {
+  const Answer a = route_command(context_, {"get_setting", "raw", true});
+  EXPECT_EQ(a.text,
+            "invalid args `key` for command `get_setting`: command get_setting expected a value for "
+            "key key but the IPC call used a bytes payload");
+  const Answer b = route_command(context_, {"list_audit_logs", "raw", true});
+  EXPECT_EQ(b.text,
+            "invalid args `corporationId` for command `list_audit_logs`: command list_audit_logs "
+            "expected a value for key corporationId but the IPC call used a bytes payload");
+}
+
+TEST_F(Router, MalformedAndTooDeepJsonAreRefusedWithoutRunning) {
+  EXPECT_EQ(fails("set_setting", R"({"key":"k","value":)").rfind("invalid JSON arguments: ", 0), 0u);
+  const std::string deep = R"({"key":"k","value":)" + std::string(200, '[') + std::string(200, ']') + "}";
+  EXPECT_EQ(fails("set_setting", deep), "invalid JSON arguments: JSON nesting deeper than 128 levels");
+  EXPECT_EQ(count("SELECT COUNT(*) FROM settings"), 0);
+}
+
+SampleInput read_sample(const std::string& text) { return read_value<SampleInput>(parse_json(text)); }
+
+std::string sample_error(const std::string& text) {
+  try {
+    read_sample(text);
+  } catch (const ReadError& e) {
+    return e.what();
+  }
+  return "";
+}
+
+TEST(Reader, PatchHasThreeStates) {
+  const SampleInput absent = read_sample(R"({"name":"n"})");
+  EXPECT_TRUE(absent.email.is_absent());
+  EXPECT_TRUE(absent.share.is_absent());
+  EXPECT_EQ(absent.email.apply(std::string("old")), "old");
+
+  const SampleInput cleared = read_sample(R"({"name":"n","email":null,"share":null})");
+  EXPECT_TRUE(cleared.email.is_null());
+  EXPECT_EQ(cleared.email.apply(std::string("old")), std::nullopt);
+
+  const SampleInput set = read_sample(R"({"name":"n","email":"","share":25})");
+  EXPECT_TRUE(set.email.is_set());
+  EXPECT_EQ(set.email.value(), "");
+  EXPECT_EQ(set.share.value(), 25.0);
+  EXPECT_EQ(read_sample(R"({"name":"n","share":25.0})").share.value(), 25.0);
+  EXPECT_EQ(read_sample(R"({"name":"n","share":9007199254740993})").share.value(), 9007199254740992.0);
+
+  // The array form may stop early: missing trailing positions are absent.
+  const SampleInput positional = read_sample(R"(["n", null, null])");
+  EXPECT_FALSE(positional.note.has_value());
+  EXPECT_TRUE(positional.email.is_null());
+  EXPECT_TRUE(positional.share.is_absent());
+}
+
+TEST(Reader, RefusalTexts) {
+  struct Case {
+    const char* json;
+    const char* text;
+  };
+  const Case cases[] = {
+      {R"({"share":"25","name":5})", "invalid type: integer `5`, expected a string"},  // key order
+      {R"({"name":"n","share":"25"})", "invalid type: string \"25\", expected f64"},
+      {R"({"name":"n","email":5})", "invalid type: integer `5`, expected a string"},
+      {R"({"name":"n","email":true})", "invalid type: boolean `true`, expected a string"},
+      {R"({"note":"x"})", "missing field `name`"},
+      {R"({"name":"a","name":"b"})", "duplicate field `name`"},
+      {R"({"name":"n","count":3000000000})", "invalid value: integer `3000000000`, expected i32"},
+      {R"([])", "invalid length 0, expected struct SampleInput with 5 elements"},
+      {R"(["n",null,null,null,null,1])", "invalid length 6, expected fewer elements in array"},
+      {R"("text")", "invalid type: string \"text\", expected struct SampleInput"},
+      {R"(null)", "invalid type: null, expected struct SampleInput"},
+      {R"({"name":{"a":1}})", "invalid type: map, expected a string"},
+      {R"({"name":[1]})", "invalid type: sequence, expected a string"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(sample_error(c.json), c.text) << c.json;
+}
+
+}  // namespace
+}  // namespace testing
+}  // namespace quillstack
