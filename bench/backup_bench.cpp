@@ -24,7 +24,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kCorporations = 20;
-constexpr int kRounds = 3;
+constexpr int kRounds = 5;
 
 struct ScratchDir {
   fs::path path;

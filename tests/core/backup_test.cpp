@@ -136,6 +136,25 @@ struct OtherDatabase {
   }
 };
 
+// Restored rows must be readable by the record families' own list commands.
+void expect_lists_readable(const CommandContext& context, std::vector<std::string> corporations) {
+  auto run = [&](std::string_view command, const std::string& args) {
+    const Answer a = route_command(context, Invocation{command, args, false});
+    EXPECT_EQ(a.status, Answer::Status::Ok) << command << " " << args << " -> " << a.text;
+  };
+  run("list_corporations", "{}");
+  run("list_recurring_events", "{}");
+  for (const auto& id : corporations) {
+    const std::string args = R"({"corporationId":")" + id + "\"}";
+    for (const char* command :
+         {"list_directors", "list_officers", "list_meetings", "list_resolutions", "list_documents",
+          "list_shareholdings", "list_share_transactions", "list_compliance_items",
+          "list_audit_logs"}) {
+      run(command, args);
+    }
+  }
+}
+
 // The backup without its export time, and the audit entries without the restore's own one.
 OrderedJson comparable(OrderedJson backup, int* migrate_entries = nullptr) {
   backup["backupMetadata"].erase("exportedAt");
@@ -234,6 +253,11 @@ TEST_F(BackupTest, ExportFailsOnStoredValuesOfTheWrongKind) {
       "UPDATE compliance_items SET is_recurring = 'true' WHERE id = 'ci1'");
   EXPECT_EQ(fails("export_backup", R"({"includeFiles":true})"),
             "Invalid column type Text at index: 6, name: is_recurring");
+  // Bytes that are not UTF-8 fail the export rather than being replaced in the backup.
+  sql("UPDATE compliance_items SET is_recurring = 1;"
+      "UPDATE meetings SET summary = CAST(x'4f4bff' AS TEXT)");
+  EXPECT_EQ(fails("export_backup", R"({"includeFiles":true})"),
+            "Conversion error from type Text at index: 4, invalid UTF-8 sequence at byte 2");
 }
 
 TEST_F(BackupTest, RoundTripIntoAnEmptyDatabaseKeepsEveryRecordAndDocumentHash) {
@@ -277,12 +301,14 @@ TEST_F(BackupTest, RoundTripIntoAnEmptyDatabaseKeepsEveryRecordAndDocumentHash) 
               "1 officers, 1 transactions, 2 compliance, 1 events");
   }
 
-  // Every restored document still matches its stored hash.
+  // Every restored document still verifies, and the live list commands read every record.
   for (const auto& doc : second["documents"]) {
-    std::string sealed = doc["content"];
-    if (!doc["fileData"].is_null()) sealed += doc["fileData"].get<std::string>();
-    EXPECT_EQ(doc["hash"], sha256_hex(sealed)) << doc["id"];
+    EXPECT_EQ(
+        target.call("verify_document", R"({"id":")" + doc["id"].get<std::string>() + "\"}").text,
+        "true")
+        << doc["id"];
   }
+  expect_lists_readable(target.context, {"c1", "c2"});
 
   // Restoring the same backup again replaces the first restore, its MIGRATE entry included.
   ASSERT_EQ(target.call("import_from_localstorage", restore_args(dump_compact(first))).status,
@@ -336,47 +362,50 @@ TEST_F(BackupTest, MissingFieldsTakeTheirFixedDefaultsAndVersionsAreMade) {
   ASSERT_EQ(a.status, Answer::Status::Ok) << a.text;
   EXPECT_EQ(OrderedJson::parse(a.text)["documentVersions"], 2);
 
-  auto conn = db_->conn();
-  auto row = [&](const std::string& query) {
-    const int columns = column_count(*conn, query);
-    Statement st(*conn, query);
-    EXPECT_TRUE(st.step()) << query;
-    std::string out;
-    for (int i = 0; i < columns; ++i) {
-      out += st.column_type(i) == SQLITE_NULL ? "NULL" : st.raw_bytes(i);
-      out += '|';
-    }
-    return out;
-  };
-  EXPECT_EQ(row("SELECT * FROM corporations"),
-            "c1|Acme||||NULL|NULL|NULL|NULL|NULL|NULL|NULL|NULL|" + now + "|" + now + "|");
-  // A director without e-mail or phone gets empty texts, an officer NULLs.
-  EXPECT_EQ(row("SELECT * FROM directors"), "d1|c1|Ann|||||NULL|NULL|Active|" + now + "|");
-  EXPECT_EQ(row("SELECT * FROM officers"), "o1|c1|Cy||NULL|NULL||NULL|" + now + "|");
-  EXPECT_EQ(row("SELECT * FROM meetings"), "m1|c1|2024-01-01|||" + now + "|");
-  EXPECT_EQ(row("SELECT * FROM resolutions"),
-            "r1|c1|2024-01-01|T||Pending|" + now + "|" + now + "|");
-  EXPECT_EQ(row("SELECT shares, share_type, dividend_rights, voting_rights FROM shareholdings"),
-            "0|Common|0|1|");
-  EXPECT_EQ(row("SELECT shares, share_type, notes FROM share_transactions"), "-5|Common|NULL|");
-  EXPECT_EQ(row("SELECT status, due_date, notes, is_recurring, recurrence_type FROM "
-                "compliance_items"),
-            "In Progress|||0|yearly|");
-  EXPECT_EQ(row("SELECT * FROM recurring_events"), "e1|Year end|1|1||");
-  EXPECT_EQ(row("SELECT * FROM audit_logs WHERE id = 'a1'"), "a1|NULL|kept as is|X|Y|Z||");
-  EXPECT_EQ(row("SELECT category, template_type, version, hash, content FROM documents WHERE id "
-                "= 'doc1'"),
-            "general||1|" + sha256_hex("") + "||");
-  const std::string file_hash = sha256_hex(std::string("x") + kPngData);
-  EXPECT_EQ(row("SELECT version, hash FROM documents WHERE id = 'doc2'"), "3|" + file_hash + "|");
-  // One made version per document, carrying what the document was written with.
-  EXPECT_EQ(row("SELECT count(*), count(DISTINCT id) FROM document_versions"), "2|2|");
-  EXPECT_EQ(row("SELECT version, content, hash, created_at FROM document_versions WHERE "
-                "document_id = 'doc2'"),
-            "3|x|" + file_hash + "|" + now + "|");
-  EXPECT_EQ(row("SELECT corporation_id, details FROM audit_logs WHERE action = 'MIGRATE'"),
-            "NULL|Migrated: 1 corps, 1 dirs, 1 meetings, 1 resolutions, 2 docs, 1 shareholdings, "
-            "1 officers, 1 transactions, 1 compliance, 1 events|");
+  {
+    auto conn = db_->conn();
+    auto row = [&](const std::string& query) {
+      const int columns = column_count(*conn, query);
+      Statement st(*conn, query);
+      EXPECT_TRUE(st.step()) << query;
+      std::string out;
+      for (int i = 0; i < columns; ++i) {
+        out += st.column_type(i) == SQLITE_NULL ? "NULL" : st.raw_bytes(i);
+        out += '|';
+      }
+      return out;
+    };
+    EXPECT_EQ(row("SELECT * FROM corporations"),
+              "c1|Acme||||NULL|NULL|NULL|NULL|NULL|NULL|NULL|NULL|" + now + "|" + now + "|");
+    // A director without e-mail or phone gets empty texts, an officer NULLs.
+    EXPECT_EQ(row("SELECT * FROM directors"), "d1|c1|Ann|||||NULL|NULL|Active|" + now + "|");
+    EXPECT_EQ(row("SELECT * FROM officers"), "o1|c1|Cy||NULL|NULL||NULL|" + now + "|");
+    EXPECT_EQ(row("SELECT * FROM meetings"), "m1|c1|2024-01-01|||" + now + "|");
+    EXPECT_EQ(row("SELECT * FROM resolutions"),
+              "r1|c1|2024-01-01|T||Pending|" + now + "|" + now + "|");
+    EXPECT_EQ(row("SELECT shares, share_type, dividend_rights, voting_rights FROM shareholdings"),
+              "0|Common|0|1|");
+    EXPECT_EQ(row("SELECT shares, share_type, notes FROM share_transactions"), "-5|Common|NULL|");
+    EXPECT_EQ(row("SELECT status, due_date, notes, is_recurring, recurrence_type FROM "
+                  "compliance_items"),
+              "In Progress|||0|yearly|");
+    EXPECT_EQ(row("SELECT * FROM recurring_events"), "e1|Year end|1|1||");
+    EXPECT_EQ(row("SELECT * FROM audit_logs WHERE id = 'a1'"), "a1|NULL|kept as is|X|Y|Z||");
+    EXPECT_EQ(row("SELECT category, template_type, version, hash, content FROM documents WHERE id "
+                  "= 'doc1'"),
+              "general||1|" + sha256_hex("") + "||");
+    const std::string file_hash = sha256_hex(std::string("x") + kPngData);
+    EXPECT_EQ(row("SELECT version, hash FROM documents WHERE id = 'doc2'"), "3|" + file_hash + "|");
+    // One made version per document, carrying what the document was written with.
+    EXPECT_EQ(row("SELECT count(*), count(DISTINCT id) FROM document_versions"), "2|2|");
+    EXPECT_EQ(row("SELECT version, content, hash, created_at FROM document_versions WHERE "
+                  "document_id = 'doc2'"),
+              "3|x|" + file_hash + "|" + now + "|");
+    EXPECT_EQ(row("SELECT corporation_id, details FROM audit_logs WHERE action = 'MIGRATE'"),
+              "NULL|Migrated: 1 corps, 1 dirs, 1 meetings, 1 resolutions, 2 docs, 1 shareholdings, "
+              "1 officers, 1 transactions, 1 compliance, 1 events|");
+  }
+  expect_lists_readable(context_, {"c1"});
 }
 
 TEST_F(BackupTest, EmptyCorporationsListEmptiesEveryTable) {
