@@ -290,17 +290,6 @@ OrderedJson to_json(const LegacyDocument& v) {
   return j;
 }
 
-OrderedJson to_json(const LegacyDocumentVersion& v) {
-  OrderedJson j;
-  j["id"] = v.id;
-  j["documentId"] = v.document_id;
-  j["version"] = v.version;
-  j["content"] = v.content;
-  j["hash"] = v.hash;
-  j["createdAt"] = v.created_at;
-  return j;
-}
-
 OrderedJson to_json(const LegacyShareholding& v) {
   OrderedJson j;
   j["id"] = v.id;
@@ -375,18 +364,6 @@ OrderedJson to_json(const LegacyRecurringEvent& v) {
   j["month"] = to_json(v.month);
   j["day"] = to_json(v.day);
   j["description"] = to_json(v.description);
-  return j;
-}
-
-OrderedJson to_json(const LegacyAuditLog& v) {
-  OrderedJson j;
-  j["id"] = v.id;
-  j["corporationId"] = to_json(v.corporation_id);
-  j["timestamp"] = v.timestamp;
-  j["action"] = v.action;
-  j["entity"] = v.entity;
-  j["details"] = v.details;
-  j["hash"] = v.hash;
   return j;
 }
 

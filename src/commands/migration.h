@@ -9,6 +9,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "commands/audit.h"
+#include "commands/documents.h"
 #include "db/database.h"
 #include "json/reader.h"
 #include "json/value.h"
@@ -92,14 +94,8 @@ struct LegacyDocument {
   std::optional<std::string> updated_at;
 };
 
-struct LegacyDocumentVersion {
-  std::string id;
-  std::string document_id;
-  int32_t version = 0;
-  std::string content;
-  std::string hash;
-  std::string created_at;
-};
+// Backup versions and audit entries have the live records' fields and key order.
+using LegacyDocumentVersion = DocumentVersion;
 
 // The two rights flags follow transferredFrom here, unlike the live holding record.
 struct LegacyShareholding {
@@ -169,15 +165,7 @@ struct LegacyRecurringEvent {
   std::optional<std::string> description;
 };
 
-struct LegacyAuditLog {
-  std::string id;
-  std::optional<std::string> corporation_id;
-  std::string timestamp;
-  std::string action;
-  std::string entity;
-  std::string details;
-  std::string hash;
-};
+using LegacyAuditLog = AuditLog;
 
 // The backup document. A collection without a value differs from an empty one: the restore
 // requires corporations, and makes one version per document when versions have no value.
@@ -256,13 +244,11 @@ OrderedJson to_json(const LegacyDirector& v);
 OrderedJson to_json(const LegacyMeeting& v);
 OrderedJson to_json(const LegacyResolution& v);
 OrderedJson to_json(const LegacyDocument& v);
-OrderedJson to_json(const LegacyDocumentVersion& v);
 OrderedJson to_json(const LegacyShareholding& v);
 OrderedJson to_json(const LegacyOfficer& v);
 OrderedJson to_json(const LegacyShareTransaction& v);
 OrderedJson to_json(const LegacyComplianceItem& v);
 OrderedJson to_json(const LegacyRecurringEvent& v);
-OrderedJson to_json(const LegacyAuditLog& v);
 OrderedJson to_json(const LocalStorageExport& v);
 OrderedJson to_json(const MigrationResult& v);
 
