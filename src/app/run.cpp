@@ -4,7 +4,9 @@
 #include <iostream>
 #include <string>
 
+#include "app/config.h"
 #include "app/setup.h"
+#include "platform/window.h"
 #include "server/loopback.h"
 
 namespace quillstack {
@@ -13,6 +15,7 @@ namespace {
 struct CommandLine {
   bool serve = false;
   LoopbackOptions loopback;
+  std::filesystem::path probe_script;
 };
 
 std::filesystem::path default_save_dir() {
@@ -36,6 +39,8 @@ bool parse_command_line(int argc, char** argv, CommandLine& out) {
       if (out.loopback.port < 0 || out.loopback.port > 65535) return false;
     } else if (arg == "--save-dir" && i + 1 < argc) {
       out.loopback.save_dir = argv[++i];
+    } else if (arg == "--probe" && i + 1 < argc) {
+      out.probe_script = argv[++i];
     } else {
       return false;
     }
@@ -43,19 +48,37 @@ bool parse_command_line(int argc, char** argv, CommandLine& out) {
   return true;
 }
 
+std::filesystem::path web_data_dir() {
+  try {
+    return resolve_data_dir() / "webview";
+  } catch (const std::exception&) {
+    return {};  // the setup hook reports the missing data directory
+  }
+}
+
 }  // namespace
 
 int run(int argc, char** argv) {
   CommandLine cli;
   if (!parse_command_line(argc, argv, cli)) {
-    std::cerr << "usage: quillstack [--serve [--port N] [--save-dir DIR]]" << std::endl;
+    std::cerr << "usage: quillstack [--serve [--port N] [--save-dir DIR]] [--probe FILE]"
+              << std::endl;
     return 2;
   }
+  const AppConfig config = build_config_on_startup_thread();
   if (!cli.serve) {
-    std::cerr << "No display is available for a window; run `quillstack --serve` to use the "
-                 "interface in a browser."
-              << std::endl;
-    return 1;
+    if (!window_display_available()) {
+      std::cerr << "No display is available for a window; run `quillstack --serve` to use the "
+                   "interface in a browser."
+                << std::endl;
+      return 1;
+    }
+    WindowOptions options;
+    options.setup = [] { return run_setup_hook(resolve_data_dir()); };
+    options.web_data_dir = web_data_dir();
+    options.probe_script = cli.probe_script;
+    options.arguments.assign(argv, argv + argc);
+    return run_window(config, options);
   }
   std::unique_ptr<Database> db;
   try {
@@ -64,7 +87,7 @@ int run(int argc, char** argv) {
     std::cerr << setup_failure_text(e.what()) << std::endl;
     return 1;
   }
-  return serve_loopback(*db, cli.loopback);
+  return serve_loopback(*db, config, cli.loopback);
 }
 
 }  // namespace quillstack

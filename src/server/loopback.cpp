@@ -4,6 +4,8 @@
 
 #include <iostream>
 
+#include "platform/file_names.h"
+#include "platform/shell_ops.h"
 #include "router/router.h"
 #include "util/crypto.h"
 
@@ -19,9 +21,28 @@ bool constant_time_equal(const std::string& a, const std::string& b) {
   return diff == 0;
 }
 
+void send_answer(const Answer& answer, httplib::Response& res) {
+  if (answer.status == Answer::Status::Ok) {
+    res.status = 200;
+    res.set_content(answer.text, "application/json");
+  } else {
+    res.status = 400;
+    res.set_content(answer.text, "text/plain; charset=utf-8");
+  }
+}
+
+// The stand-in for the save dialog: the proposed name in the save folder, with a number added
+// when that name is taken.
+SaveDialog save_folder_dialog(const std::filesystem::path& folder) {
+  return [folder](const SaveDialogRequest& request) {
+    const auto path = reserve_new_file(folder, bare_file_name(request.default_name));
+    return SaveDialogChoice{SaveDialogChoice::Kind::Path, path.string()};
+  };
+}
+
 }  // namespace
 
-int serve_loopback(Database& db, const LoopbackOptions& options) {
+int serve_loopback(Database& db, const AppConfig& config, const LoopbackOptions& options) {
   httplib::Server server;
   const std::string token = random_hex(32);
   int port = 0;
@@ -53,20 +74,45 @@ int serve_loopback(Database& db, const LoopbackOptions& options) {
     return httplib::Server::HandlerResponse::Unhandled;
   });
 
+  ShellSession session(save_folder_dialog(options.save_dir));
+  const ShellServices services;  // no relaunch: the page would lose its address and token
   CommandContext context;
   context.db = &db;
+  context.save_dialog = session.command_dialog();
 
   server.Post(R"(/invoke/([^/]+))", [&](const httplib::Request& req, httplib::Response& res) {
     const std::string name = req.matches[1];
-    const bool bytes = req.get_header_value("Content-Type").rfind("application/octet-stream", 0) == 0;
-    const Answer answer = route_command(context, Invocation{name, req.body, bytes});
-    if (answer.status == Answer::Status::Ok) {
-      res.status = 200;
-      res.set_content(answer.text, "application/json");
-    } else {
-      res.status = 400;
-      res.set_content(answer.text, "text/plain; charset=utf-8");
+    const bool bytes =
+        req.get_header_value("Content-Type").rfind("application/octet-stream", 0) == 0;
+    send_answer(route_command(context, Invocation{name, req.body, bytes}), res);
+  });
+
+  // The shell's operations, against the same allow-list as the window "main".
+  server.Post(R"(/shell/([^/]+))", [&](const httplib::Request& req, httplib::Response& res) {
+    const std::string name = req.matches[1];
+    send_answer(call_shell_operation(config, session, services,
+                                     ShellCall{name, req.body, config.window.label, true}),
+                res);
+  });
+
+  // The embedded interface, with the page's policy; its one connect source is this origin.
+  server.Get(R"(/.*)", [&](const httplib::Request& req, httplib::Response& res) {
+    const EmbeddedFile* file = find_embedded_file(config, req.path);
+    if (!file) {
+      res.status = 404;
+      res.set_content("Not found", "text/plain; charset=utf-8");
+      return;
     }
+    const std::string type(file->content_type);
+    res.status = 200;
+    res.set_header("X-Content-Type-Options", "nosniff");
+    res.set_header("Cache-Control", "no-cache");
+    if (type == "text/html") {
+      const std::string origin = "http://" + req.get_header_value("Host");
+      res.set_header("Content-Security-Policy",
+                     content_security_policy(config, {origin}, file->script_digests));
+    }
+    res.set_content(embedded_file_bytes(*file), type);
   });
 
   port = options.port == 0 ? server.bind_to_any_port("127.0.0.1")
@@ -75,7 +121,8 @@ int serve_loopback(Database& db, const LoopbackOptions& options) {
     std::cerr << "Failed to open a loopback port" << std::endl;
     return 1;
   }
-  std::cout << "QuillStack serving at http://127.0.0.1:" << port << "/#token=" << token << std::endl;
+  std::cout << "QuillStack serving at http://127.0.0.1:" << port << "/#token=" << token
+            << std::endl;
   return server.listen_after_bind() ? 0 : 1;
 }
 

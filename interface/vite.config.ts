@@ -1,0 +1,51 @@
+import { readFileSync } from 'node:fs';
+import { fileURLToPath } from 'node:url';
+import react from '@vitejs/plugin-react';
+import { defineConfig } from 'vitest/config';
+
+// The development server gets the page's policy with its own origins added to connect-src.
+interface AppConfigFile {
+  security: { bridgeSources: string[]; devSources: string[]; policy: [string, string][] };
+}
+const appConfig: AppConfigFile = JSON.parse(
+  readFileSync(new URL('../config/quillstack.json', import.meta.url), 'utf8'),
+);
+const { bridgeSources, devSources, policy } = appConfig.security;
+const devPolicy = policy
+  .map(([name, sources]) =>
+    `${name} ${sources === '@bridge' ? [...bridgeSources, ...devSources].join(' ') : sources}`,
+  )
+  .join('; ');
+
+export default defineConfig({
+  plugins: [react()],
+  build: {
+    outDir: 'dist',
+    emptyOutDir: true,
+    rolldownOptions: {
+      // The call object is an entry of its own, with its export names kept, so that a harness
+      // driving the page (the browser and window tests) can import the very module the
+      // screens use; the page itself loads it as its script's dependency.
+      input: {
+        index: fileURLToPath(new URL('index.html', import.meta.url)),
+        bridge: fileURLToPath(new URL('data-access/bridge.ts', import.meta.url)),
+      },
+      preserveEntrySignatures: 'strict',
+      output: {
+        entryFileNames: (chunk) =>
+          chunk.name === 'bridge' ? 'assets/bridge.js' : 'assets/[name]-[hash].js',
+      },
+    },
+  },
+  server: {
+    port: 5555,
+    strictPort: true,
+    headers: { 'Content-Security-Policy': devPolicy },
+  },
+  test: {
+    include: ['tests/**/*.test.ts'],
+    testTimeout: 60_000,
+    hookTimeout: 60_000,
+    fileParallelism: false,
+  },
+});

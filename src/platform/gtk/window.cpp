@@ -1,0 +1,486 @@
+#include "platform/window.h"
+
+#include <glib-unix.h>
+#include <gtk/gtk.h>
+#include <libsoup/soup.h>
+#include <unistd.h>
+#include <webkit2/webkit2.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <vector>
+
+#include "app/setup.h"
+#include "json/value.h"
+#include "platform/shell_ops.h"
+#include "router/router.h"
+
+namespace quillstack {
+namespace {
+
+constexpr const char* kHandlerName = "quillstack";
+constexpr const char* kHost = "localhost";
+
+struct Shell {
+  const AppConfig* config = nullptr;
+  const WindowOptions* options = nullptr;
+  std::string page_origin;  // scheme://localhost
+  GtkWidget* window = nullptr;
+  WebKitWebView* view = nullptr;
+  std::unique_ptr<Database> db;
+  std::unique_ptr<ShellSession> session;
+  CommandContext commands;
+  ShellServices services;
+  bool relaunch = false;
+  bool probed = false;
+  std::vector<GtkNativeDialog*> open_dialogs;  // save dialogs now waiting for the user
+};
+
+// Closing the application cancels a save dialog that is still open, so that its waiting call
+// returns and the event loop can end.
+void cancel_open_dialogs(Shell& shell) {
+  for (GtkNativeDialog* dialog : shell.open_dialogs) gtk_native_dialog_hide(dialog);
+}
+
+template <class T>
+struct GFreeDeleter {
+  void operator()(T* p) const { g_free(p); }
+};
+using GText = std::unique_ptr<char, GFreeDeleter<char>>;
+
+bool is_own_page_uri(const Shell& shell, const char* uri) {
+  if (!uri) return false;
+  const std::string prefix = shell.page_origin + "/";
+  return std::string_view(uri).substr(0, prefix.size()) == prefix;
+}
+
+// ---- The embedded files, served under the custom scheme ----
+
+void finish_not_found(WebKitURISchemeRequest* request) {
+  GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "Not found");
+  webkit_uri_scheme_request_finish_error(request, error);
+  g_error_free(error);
+}
+
+void serve_embedded_file(WebKitURISchemeRequest* request, gpointer data) {
+  auto* shell = static_cast<Shell*>(data);
+  if (!is_own_page_uri(*shell, webkit_uri_scheme_request_get_uri(request))) {
+    finish_not_found(request);
+    return;
+  }
+  const EmbeddedFile* file =
+      find_embedded_file(*shell->config, webkit_uri_scheme_request_get_path(request));
+  if (!file) {
+    finish_not_found(request);
+    return;
+  }
+  std::string bytes;
+  try {
+    bytes = embedded_file_bytes(*file);
+  } catch (const std::exception& e) {
+    GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_INVALID_DATA, e.what());
+    webkit_uri_scheme_request_finish_error(request, error);
+    g_error_free(error);
+    return;
+  }
+  GBytes* body = g_bytes_new(bytes.data(), bytes.size());
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(body);
+  WebKitURISchemeResponse* response =
+      webkit_uri_scheme_response_new(stream, static_cast<gint64>(bytes.size()));
+  webkit_uri_scheme_response_set_status(response, 200, nullptr);
+  const std::string type(file->content_type);
+  webkit_uri_scheme_response_set_content_type(response, type.c_str());
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Content-Type", type.c_str());
+  soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
+  if (type == "text/html") {
+    const std::string policy = content_security_policy(
+        *shell->config, shell->config->bridge_sources, file->script_digests);
+    soup_message_headers_append(headers, "Content-Security-Policy", policy.c_str());
+  }
+  webkit_uri_scheme_response_set_http_headers(response, headers);
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+  g_object_unref(stream);
+  g_bytes_unref(body);
+}
+
+// ---- The bridge: script messages with a reply ----
+
+std::string envelope(const Answer& answer) {
+  if (answer.status == Answer::Status::Ok) return "{\"ok\":true,\"value\":" + answer.text + "}";
+  return "{\"ok\":false,\"error\":" + dump_compact(Json(answer.text)) + "}";
+}
+
+void reply_with(WebKitScriptMessageReply* reply, JSCContext* context, const Answer& answer) {
+  JSCValue* value = jsc_value_new_string(context, envelope(answer).c_str());
+  webkit_script_message_reply_return_value(reply, value);
+  g_object_unref(value);
+}
+
+std::string string_property(JSCValue* object, const char* name) {
+  JSCValue* value = jsc_value_object_get_property(object, name);
+  std::string out;
+  if (value && jsc_value_is_string(value)) {
+    GText text(jsc_value_to_string(value));
+    if (text) out = text.get();
+  }
+  if (value) g_object_unref(value);
+  return out;
+}
+
+// The text of a native dialog's message argument.
+std::string message_text(const std::string& args) {
+  try {
+    const Json j = Json::parse(args.empty() ? "{}" : args);
+    if (j.is_object() && j.contains("message") && j["message"].is_string()) {
+      return j["message"].get<std::string>();
+    }
+  } catch (const std::exception&) {
+  }
+  return {};
+}
+
+GtkWidget* message_dialog(Shell& shell, GtkMessageType type, GtkButtonsType buttons,
+                          const std::string& text) {
+  GtkWidget* dialog = gtk_message_dialog_new(
+      GTK_WINDOW(shell.window), GTK_DIALOG_DESTROY_WITH_PARENT, type, buttons, "%s", text.c_str());
+  gtk_window_set_title(GTK_WINDOW(dialog), shell.config->product_name.c_str());
+  return dialog;
+}
+
+struct PendingConfirm {
+  WebKitScriptMessageReply* reply;
+  JSCContext* context;
+};
+
+void on_confirm_response(GtkDialog* dialog, gint response, gpointer data) {
+  auto* pending = static_cast<PendingConfirm*>(data);
+  reply_with(pending->reply, pending->context,
+             Answer::ok(response == GTK_RESPONSE_OK ? "true" : "false"));
+  gtk_widget_destroy(GTK_WIDGET(dialog));
+}
+
+// A question closed without an answer (its window went away) counts as declined.
+void on_confirm_destroyed(GtkWidget*, gpointer data) {
+  auto* pending = static_cast<PendingConfirm*>(data);
+  webkit_script_message_reply_unref(pending->reply);
+  g_object_unref(pending->context);
+  delete pending;
+}
+
+gboolean on_script_message(WebKitUserContentManager*, JSCValue* message,
+                           WebKitScriptMessageReply* reply, gpointer data) {
+  auto* shell = static_cast<Shell*>(data);
+  JSCContext* context = jsc_value_get_context(message);
+  // Only the application's own page reaches the core or the shell.
+  const bool local = shell->view && is_own_page_uri(*shell, webkit_web_view_get_uri(shell->view));
+  if (!jsc_value_is_object(message)) {
+    reply_with(reply, context, Answer::failed("malformed bridge message"));
+    return TRUE;
+  }
+  const std::string kind = string_property(message, "kind");
+  const std::string name = string_property(message, "name");
+  const std::string args = string_property(message, "args");
+
+  if (kind == "invoke") {
+    if (!local) {
+      reply_with(reply, context,
+                 Answer::failed("Commands are only served to the application's page"));
+      return TRUE;
+    }
+    reply_with(reply, context, route_command(shell->commands, Invocation{name, args, false}));
+    return TRUE;
+  }
+  if (kind != "shell") {
+    reply_with(reply, context, Answer::failed("malformed bridge message"));
+    return TRUE;
+  }
+  if (!shell_operation_granted(*shell->config, name, shell->config->window.label, local)) {
+    reply_with(reply, context, Answer::failed(shell_refusal_text(name)));
+    return TRUE;
+  }
+  if (name == "dialog.message") {
+    GtkWidget* dialog =
+        message_dialog(*shell, GTK_MESSAGE_INFO, GTK_BUTTONS_OK, message_text(args));
+    g_signal_connect(dialog, "response", G_CALLBACK(gtk_widget_destroy), nullptr);
+    gtk_widget_show(dialog);
+    reply_with(reply, context, Answer::ok("null"));  // the page does not wait for it
+    return TRUE;
+  }
+  if (name == "dialog.confirm") {
+    GtkWidget* dialog =
+        message_dialog(*shell, GTK_MESSAGE_QUESTION, GTK_BUTTONS_OK_CANCEL, message_text(args));
+    auto* pending = new PendingConfirm{webkit_script_message_reply_ref(reply),
+                                       JSC_CONTEXT(g_object_ref(context))};
+    g_signal_connect(dialog, "response", G_CALLBACK(on_confirm_response), pending);
+    g_signal_connect(dialog, "destroy", G_CALLBACK(on_confirm_destroyed), pending);
+    gtk_widget_show(dialog);
+    return TRUE;
+  }
+  const Answer answer =
+      call_shell_operation(*shell->config, *shell->session, shell->services,
+                           ShellCall{name, args, shell->config->window.label, local});
+  reply_with(reply, context, answer);
+  return TRUE;
+}
+
+// ---- Native save dialog ----
+
+SaveDialogChoice native_save_dialog(Shell& shell, const SaveDialogRequest& request) {
+  GtkFileChooserNative* dialog =
+      gtk_file_chooser_native_new(nullptr, nullptr, GTK_FILE_CHOOSER_ACTION_SAVE, nullptr, nullptr);
+  GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
+  gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
+  if (!request.default_name.empty()) {
+    gtk_file_chooser_set_current_name(chooser, request.default_name.c_str());
+  }
+  if (!request.extensions.empty()) {
+    GtkFileFilter* filter = gtk_file_filter_new();
+    gtk_file_filter_set_name(filter, request.filter_name.c_str());
+    for (const auto& ext : request.extensions) {
+      gtk_file_filter_add_pattern(filter, ("*." + ext).c_str());
+    }
+    gtk_file_chooser_add_filter(chooser, filter);
+  }
+  SaveDialogChoice choice;
+  shell.open_dialogs.push_back(GTK_NATIVE_DIALOG(dialog));
+  const gint response = gtk_native_dialog_run(GTK_NATIVE_DIALOG(dialog));
+  std::erase(shell.open_dialogs, GTK_NATIVE_DIALOG(dialog));
+  if (response == GTK_RESPONSE_ACCEPT) {
+    GFile* file = gtk_file_chooser_get_file(chooser);
+    if (file) {
+      GText path(g_file_get_path(file));
+      if (path) {
+        choice = {SaveDialogChoice::Kind::Path, path.get()};
+      } else {
+        GText uri(g_file_get_uri(file));
+        choice = {SaveDialogChoice::Kind::Url, uri ? uri.get() : ""};
+      }
+      g_object_unref(file);
+    }
+  }
+  g_object_unref(dialog);
+  return choice;
+}
+
+// ---- Navigation: the window only ever shows the embedded page ----
+
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                          WebKitPolicyDecisionType type, gpointer data) {
+  auto* shell = static_cast<Shell*>(data);
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+      type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    return FALSE;
+  }
+  WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+      WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION ||
+      !is_own_page_uri(*shell, webkit_uri_request_get_uri(request))) {
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
+  return FALSE;
+}
+
+// ---- The testing aid ----
+
+void on_probe_done(GObject* view, GAsyncResult* result, gpointer) {
+  GError* error = nullptr;
+  JSCValue* value =
+      webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
+  if (error) {
+    std::cout << "PROBE-ERROR " << error->message << std::endl;
+    g_error_free(error);
+    return;
+  }
+  GText json(jsc_value_to_json(value, 0));
+  std::cout << "PROBE " << (json ? json.get() : "null") << std::endl;
+  g_object_unref(value);
+}
+
+void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+  auto* shell = static_cast<Shell*>(data);
+  if (event != WEBKIT_LOAD_FINISHED || shell->probed || shell->options->probe_script.empty())
+    return;
+  shell->probed = true;
+  std::ifstream in(shell->options->probe_script);
+  std::stringstream body;
+  body << in.rdbuf();
+  const std::string script = body.str();
+  webkit_web_view_call_async_javascript_function(view, script.c_str(),
+                                                 static_cast<gssize>(script.size()), nullptr,
+                                                 nullptr, nullptr, nullptr, on_probe_done, nullptr);
+}
+
+// ---- The window ----
+
+void set_window_icon(GtkWindow* window, const std::string& png) {
+  GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
+  if (!loader) return;
+  if (gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(png.data()), png.size(),
+                              nullptr) &&
+      gdk_pixbuf_loader_close(loader, nullptr)) {
+    if (GdkPixbuf* icon = gdk_pixbuf_loader_get_pixbuf(loader)) gtk_window_set_icon(window, icon);
+  }
+  g_object_unref(loader);
+}
+
+WebKitWebContext* make_web_context(const WindowOptions& options) {
+  WebKitWebsiteDataManager* manager = nullptr;
+  if (options.web_data_dir.empty()) {
+    manager = webkit_website_data_manager_new_ephemeral();
+  } else {
+    const std::string data = (options.web_data_dir / "data").string();
+    const std::string cache = (options.web_data_dir / "cache").string();
+    manager = webkit_website_data_manager_new("base-data-directory", data.c_str(),
+                                              "base-cache-directory", cache.c_str(), nullptr);
+  }
+  WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
+  g_object_unref(manager);
+  return context;
+}
+
+gboolean close_on_signal(gpointer data) {
+  auto* shell = static_cast<Shell*>(data);
+  cancel_open_dialogs(*shell);
+  if (shell->window) gtk_window_close(GTK_WINDOW(shell->window));
+  return G_SOURCE_CONTINUE;
+}
+
+void on_destroy(GtkWidget*, gpointer data) {
+  auto* shell = static_cast<Shell*>(data);
+  shell->window = nullptr;
+  shell->view = nullptr;
+  cancel_open_dialogs(*shell);
+  gtk_main_quit();
+}
+
+void create_window(Shell& shell, WebKitWebContext* context) {
+  const AppConfig& config = *shell.config;
+  webkit_web_context_register_uri_scheme(context, config.scheme.c_str(), serve_embedded_file,
+                                         &shell, nullptr);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+  webkit_security_manager_register_uri_scheme_as_secure(security, config.scheme.c_str());
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, config.scheme.c_str());
+
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  for (const auto& source : config.shell_scripts) {
+    WebKitUserScript* script =
+        webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content, script);
+    webkit_user_script_unref(script);
+  }
+  g_signal_connect(content,
+                   (std::string("script-message-with-reply-received::") + kHandlerName).c_str(),
+                   G_CALLBACK(on_script_message), &shell);
+  webkit_user_content_manager_register_script_message_handler_with_reply(content, kHandlerName,
+                                                                         nullptr);
+
+  WebKitSettings* settings = webkit_settings_new();
+  webkit_settings_set_enable_javascript(settings, TRUE);
+  webkit_settings_set_enable_developer_extras(settings, FALSE);
+  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+
+  shell.view =
+      WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
+                                   "user-content-manager", content, "settings", settings, nullptr));
+  g_object_unref(settings);
+  g_object_unref(content);
+  g_signal_connect(shell.view, "decide-policy", G_CALLBACK(on_decide_policy), &shell);
+  g_signal_connect(shell.view, "load-changed", G_CALLBACK(on_load_changed), &shell);
+
+  GtkWindow* window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+  shell.window = GTK_WIDGET(window);
+  gtk_window_set_title(window, config.window.title.c_str());
+  gtk_window_set_default_size(window, static_cast<gint>(config.window.width),
+                              static_cast<gint>(config.window.height));
+  GdkGeometry hints{};
+  hints.min_width = static_cast<gint>(config.window.min_width);
+  hints.min_height = static_cast<gint>(config.window.min_height);
+  gtk_window_set_geometry_hints(window, nullptr, &hints, GDK_HINT_MIN_SIZE);
+  gtk_window_set_resizable(window, config.window.resizable);
+  set_window_icon(window, config.window.icon_png);
+  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(shell.view));
+  g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), &shell);
+  if (config.window.maximized) gtk_window_maximize(window);
+  if (config.window.fullscreen) gtk_window_fullscreen(window);
+  gtk_widget_show_all(GTK_WIDGET(window));
+  gtk_window_present(window);
+
+  const std::string page = shell.page_origin + "/" + config.window.page;
+  webkit_web_view_load_uri(shell.view, page.c_str());
+}
+
+struct ReadyStep {
+  Shell* shell;
+  WebKitWebContext* context;
+  int* status;
+};
+
+// The loop's ready event: the window first (its page starts loading), then the setup hook. The
+// page's requests are served only after this returns, so the first command finds the database.
+gboolean on_ready(gpointer data) {
+  auto* step = static_cast<ReadyStep*>(data);
+  Shell& shell = *step->shell;
+  create_window(shell, step->context);
+  try {
+    shell.db = shell.options->setup();
+  } catch (const std::exception& e) {
+    std::cerr << setup_failure_text(e.what()) << std::endl;
+    *step->status = 1;
+    if (shell.window) gtk_widget_destroy(shell.window);
+    return G_SOURCE_REMOVE;
+  }
+  shell.commands.db = shell.db.get();
+  return G_SOURCE_REMOVE;
+}
+
+}  // namespace
+
+bool window_display_available() { return gtk_init_check(nullptr, nullptr); }
+
+int run_window(const AppConfig& config, const WindowOptions& options) {
+  Shell shell;
+  shell.config = &config;
+  shell.options = &options;
+  shell.page_origin = config.scheme + "://" + kHost;
+  shell.session = std::make_unique<ShellSession>(
+      [&shell](const SaveDialogRequest& request) { return native_save_dialog(shell, request); });
+  shell.commands.save_dialog = shell.session->command_dialog();
+  shell.services.relaunch = [&shell] {
+    shell.relaunch = true;
+    if (shell.window) gtk_window_close(GTK_WINDOW(shell.window));
+  };
+
+  WebKitWebContext* context = make_web_context(options);
+  int status = 0;
+  ReadyStep step{&shell, context, &status};
+  g_idle_add_full(G_PRIORITY_HIGH, on_ready, &step, nullptr);
+  const guint term = g_unix_signal_add(SIGTERM, close_on_signal, &shell);
+  const guint interrupt = g_unix_signal_add(SIGINT, close_on_signal, &shell);
+  gtk_main();
+  g_source_remove(term);
+  g_source_remove(interrupt);
+  if (shell.window) gtk_widget_destroy(shell.window);
+  // Releasing the context ends the web processes in order, which writes out local storage.
+  g_object_unref(context);
+  shell.db.reset();
+
+  if (shell.relaunch && status == 0) {
+    std::vector<char*> argv;
+    for (const auto& a : options.arguments) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execv("/proc/self/exe", argv.data());
+    std::cerr << "Failed to relaunch: " << std::strerror(errno) << std::endl;
+    return 1;
+  }
+  return status;
+}
+
+}  // namespace quillstack

@@ -1,0 +1,160 @@
+#include "platform/shell_ops.h"
+
+#include "json/value.h"
+#include "platform/file_names.h"
+#include "platform/file_write.h"
+
+namespace quillstack {
+namespace {
+
+Json parse_arguments(std::string_view body) {
+  if (body.find_first_not_of(" \t\r\n") == std::string_view::npos) return Json::object();
+  Json args = Json::parse(body);
+  if (!args.is_object()) throw std::runtime_error("the arguments must be a JSON object");
+  return args;
+}
+
+std::string text_argument(const Json& args, const char* key, bool required) {
+  const auto it = args.find(key);
+  if (it == args.end() || it->is_null()) {
+    if (required) throw std::runtime_error(std::string("missing argument `") + key + "`");
+    return {};
+  }
+  if (!it->is_string())
+    throw std::runtime_error(std::string("argument `") + key + "` must be a string");
+  return it->get<std::string>();
+}
+
+bool plain_extension(const std::string& ext) {
+  if (ext.empty() || ext.size() > 16) return false;
+  for (unsigned char c : ext) {
+    if (!std::isalnum(c)) return false;
+  }
+  return true;
+}
+
+Answer save_dialog(ShellSession& session, const Json& args) {
+  SaveDialogRequest request;
+  request.default_name = bare_file_name(text_argument(args, "defaultName", false));
+  request.filter_name = text_argument(args, "filterName", false);
+  if (const auto it = args.find("extensions"); it != args.end() && !it->is_null()) {
+    if (!it->is_array()) throw std::runtime_error("argument `extensions` must be a list");
+    for (const auto& ext : *it) {
+      if (!ext.is_string() || !plain_extension(ext.get<std::string>())) {
+        throw std::runtime_error("an extension must be letters and digits only");
+      }
+      request.extensions.push_back(ext.get<std::string>());
+    }
+  }
+  const SaveDialogChoice choice = session.show_save_dialog(request);
+  switch (choice.kind) {
+    case SaveDialogChoice::Kind::Cancelled:
+      return Answer::ok("null");
+    case SaveDialogChoice::Kind::Url:
+      return Answer::failed("Invalid path");
+    case SaveDialogChoice::Kind::Path:
+      break;
+  }
+  return Answer::ok(dump_compact(Json(choice.value)));
+}
+
+Answer write_file(ShellSession& session, const Json& args) {
+  const std::string path = text_argument(args, "path", true);
+  const auto bytes = decode_base64(text_argument(args, "data", true));
+  if (!bytes) throw std::runtime_error("argument `data` must be Base64");
+  if (!session.may_write(path)) {
+    return Answer::failed("Only the file chosen in the last save dialog can be written");
+  }
+  write_file_replacing(path, *bytes);
+  return Answer::ok("null");
+}
+
+}  // namespace
+
+SaveDialogChoice ShellSession::show_save_dialog(const SaveDialogRequest& request) {
+  {
+    // A dialog that fails or is cancelled leaves nothing writable.
+    std::lock_guard lock(mutex_);
+    granted_.reset();
+  }
+  SaveDialogChoice choice;
+  if (dialog_) choice = dialog_(request);
+  std::lock_guard lock(mutex_);
+  if (choice.kind == SaveDialogChoice::Kind::Path) {
+    granted_ = std::filesystem::path(choice.value);
+  } else {
+    granted_.reset();
+  }
+  return choice;
+}
+
+SaveDialog ShellSession::command_dialog() {
+  if (!dialog_) return {};
+  return [this](const SaveDialogRequest& request) { return show_save_dialog(request); };
+}
+
+bool ShellSession::may_write(const std::filesystem::path& path) const {
+  std::lock_guard lock(mutex_);
+  return granted_ && !path.empty() && *granted_ == path;
+}
+
+std::string shell_refusal_text(std::string_view operation) {
+  return "Shell operation " + std::string(operation) + " is not allowed";
+}
+
+Answer call_shell_operation(const AppConfig& config, ShellSession& session,
+                            const ShellServices& services, const ShellCall& call) {
+  if (!shell_operation_granted(config, call.operation, call.window_label, call.local_page)) {
+    return Answer::failed(shell_refusal_text(call.operation));
+  }
+  try {
+    const Json args = parse_arguments(call.body);
+    const std::string_view op = call.operation;
+    if (op == "app.version") return Answer::ok(dump_compact(Json(config.version)));
+    if (op == "dialog.save") return save_dialog(session, args);
+    if (op == "fs.write_file") return write_file(session, args);
+    if (op == "process.relaunch") {
+      if (!services.relaunch) return Answer::failed("This shell cannot relaunch the application");
+      services.relaunch();
+      return Answer::ok("null");
+    }
+    if (op == "updater.check" || op == "updater.download_and_install") {
+      return Answer::failed("Updates are not available in this version yet");
+    }
+    return Answer::failed("Shell operation " + std::string(op) + " is not offered here");
+  } catch (const std::exception& e) {
+    return Answer::failed(e.what());
+  }
+}
+
+std::optional<std::string> decode_base64(std::string_view text) {
+  auto value = [](char c) -> int {
+    if (c >= 'A' && c <= 'Z') return c - 'A';
+    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+    if (c >= '0' && c <= '9') return c - '0' + 52;
+    if (c == '+') return 62;
+    if (c == '/') return 63;
+    return -1;
+  };
+  size_t end = text.size();
+  if (end % 4 == 0 && end >= 1 && text[end - 1] == '=') --end;
+  if (end % 4 == 3 && end >= 1 && text[end - 1] == '=') --end;
+  if (end % 4 == 1) return std::nullopt;
+  std::string out;
+  out.reserve(end * 3 / 4);
+  uint32_t buffer = 0;
+  int bits = 0;
+  for (size_t i = 0; i < end; ++i) {
+    const int v = value(text[i]);
+    if (v < 0) return std::nullopt;
+    buffer = (buffer << 6) | static_cast<uint32_t>(v);
+    bits += 6;
+    if (bits >= 8) {
+      bits -= 8;
+      out += static_cast<char>((buffer >> bits) & 0xFF);
+    }
+  }
+  return out;
+}
+
+}  // namespace quillstack
