@@ -20,7 +20,7 @@ std::string read_file(const fs::path& p) {
 class Relocation : public ::testing::Test {
  protected:
   fs::path root() const { return dir_.path() / "share"; }
-  fs::path current() const { return root() / "app.quillstack.minutebook"; }
+  fs::path current() const { return root() / "app.quillstack.desktop"; }
   fs::path previous() const { return root() / kPreviousAppIdentifier; }
 
   void make_previous(const std::string& sql) {
