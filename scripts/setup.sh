@@ -8,7 +8,7 @@ packages=(
   cmake ninja-build g++ pkg-config git
   libsqlite3-dev sqlite3 nlohmann-json3-dev libssl-dev libcpp-httplib-dev libbrotli-dev
   libgtest-dev libgtk-3-dev libwebkit2gtk-4.1-dev
-  chromium xvfb xauth imagemagick
+  chromium xvfb imagemagick libgl1-mesa-dri
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -239,9 +239,9 @@ export interface Document {
   name: string;
   content: string;
   category: string;
-  templateType: string;
+  templateType: string | null;
   version: number;
-  hash: string | null;
+  hash: string;
   createdAt: string;
   updatedAt: string;
   fileData: string | null;

@@ -7,7 +7,7 @@
 namespace quillstack {
 
 // The identifier that names this installation's data directory.
-inline constexpr const char* kAppIdentifier = "app.quillstack.minutebook";
+inline constexpr const char* kAppIdentifier = "app.quillstack.desktop";
 
 // $XDG_DATA_HOME (else $HOME/.local/share) followed by the application identifier.
 // Throws SetupError "Failed to get app data dir: ..." when neither is set.

@@ -5,7 +5,7 @@
 namespace quillstack {
 
 // The identifier under which the previous installation kept its data directory.
-inline constexpr const char* kPreviousAppIdentifier = "app.quillstack.desktop";
+inline constexpr const char* kPreviousAppIdentifier = "app.quillstack.minutebook";
 
 // How long the copy keeps retrying a source that stays busy or locked.
 inline constexpr std::chrono::milliseconds kRelocationCopyLimit{30000};

@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include "util/text.h"
+
 namespace quillstack {
 
 const char* storage_class_name(int sqlite_type) {
@@ -139,7 +141,14 @@ std::string Statement::raw_bytes(int index) const {
 std::string Statement::text(int index) const {
   if (column_type(index) != SQLITE_TEXT) throw_invalid_type(index);
   const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, index));
-  return std::string(data, static_cast<size_t>(sqlite3_column_bytes(stmt_, index)));
+  std::string out(data, static_cast<size_t>(sqlite3_column_bytes(stmt_, index)));
+  // Text written by another program may not be UTF-8; passing it on would have the JSON
+  // writer replace bytes silently, so the read fails instead.
+  if (const auto offset = first_invalid_utf8(out)) {
+    throw DbError("Conversion error from type Text at index: " + std::to_string(index) +
+                  ", invalid UTF-8 sequence at byte " + std::to_string(*offset));
+  }
+  return out;
 }
 
 std::optional<std::string> Statement::opt_text(int index) const {

@@ -1,4 +1,5 @@
 #pragma once
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -6,6 +7,9 @@ namespace quillstack {
 
 // Replaces every byte sequence that is not valid UTF-8 with U+FFFD.
 std::string utf8_lossy(std::string_view bytes);
+
+// The byte offset of the first sequence that is not valid UTF-8, or nullopt for valid text.
+std::optional<size_t> first_invalid_utf8(std::string_view bytes);
 
 // True when the text is empty or holds only Unicode White_Space characters.
 bool is_blank(std::string_view text);

@@ -122,7 +122,7 @@ TEST(Loopback, ServesCommandsOnlyWithTokenHostAndOrigin) {
 
 TEST(Loopback, SetupFailureIsFatalWithItsText) {
   TempDir dir;
-  std::ofstream(dir.path() / "app.quillstack.minutebook") << "a file, not a directory";
+  std::ofstream(dir.path() / "app.quillstack.desktop") << "a file, not a directory";
   ServerProcess server(dir.path());
   EXPECT_EQ(server.ready_line, "");
   EXPECT_NE(server.wait_exit(), 0);

@@ -12,15 +12,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 class Relocation : public ::testing::Test {
  protected:
   fs::path root() const { return dir_.path() / "share"; }
-  fs::path current() const { return root() / "app.quillstack.minutebook"; }
+  fs::path current() const { return root() / "app.quillstack.desktop"; }
   fs::path previous() const { return root() / kPreviousAppIdentifier; }
 
   void make_previous(const std::string& sql) {
@@ -41,13 +37,13 @@ class Relocation : public ::testing::Test {
 TEST_F(Relocation, CopiesThePreviousDatabaseOnce) {
   make_previous("CREATE TABLE settings (key TEXT PRIMARY KEY, value_json TEXT NOT NULL);"
                 "INSERT INTO settings VALUES ('k', '1');");
-  const std::string before = read_file(previous() / "quillstack.db");
+  const std::string before = read_all(previous() / "quillstack.db");
   EXPECT_EQ(relocate(), "");
   struct stat st {};
   ASSERT_EQ(::stat((current() / "quillstack.db").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
   EXPECT_EQ(st.st_nlink, 1u);  // the temporary copy is gone
-  EXPECT_EQ(read_file(previous() / "quillstack.db"), before);
+  EXPECT_EQ(read_all(previous() / "quillstack.db"), before);
 
   auto db = Database::open(current());
   CommandContext ctx{db.get(), {}};
@@ -71,7 +67,7 @@ TEST_F(Relocation, NothingHappensWithoutPreviousOrWithCurrentDatabase) {
   fs::create_directories(current());
   std::ofstream(current() / "quillstack.db") << "current";
   EXPECT_EQ(relocate(), "");
-  EXPECT_EQ(read_file(current() / "quillstack.db"), "current");
+  EXPECT_EQ(read_all(current() / "quillstack.db"), "current");
 }
 
 TEST_F(Relocation, DamagedPreviousDatabaseFailsAndLeavesNoCurrentDatabase) {

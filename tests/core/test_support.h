@@ -23,6 +23,9 @@ class TempDir {
   std::filesystem::path path_;
 };
 
+// The whole contents of a file, as bytes.
+std::string read_all(const std::filesystem::path& path);
+
 // Runs a shell command (for the sqlite3 tool); answers its exit status.
 int run_shell(const std::string& command);
 

@@ -7,15 +7,14 @@
 #include <webkit2/webkit2.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <vector>
 
 #include "app/setup.h"
 #include "json/value.h"
-#include "platform/file_names.h"
 #include "platform/shell_ops.h"
 #include "router/router.h"
 
@@ -37,7 +36,14 @@ struct Shell {
   ShellServices services;
   bool relaunch = false;
   bool probed = false;
+  std::vector<GtkNativeDialog*> open_dialogs;  // save dialogs now waiting for the user
 };
+
+// Closing the application cancels a save dialog that is still open, so that its waiting call
+// returns and the event loop can end.
+void cancel_open_dialogs(Shell& shell) {
+  for (GtkNativeDialog* dialog : shell.open_dialogs) gtk_native_dialog_hide(dialog);
+}
 
 template <class T>
 struct GFreeDeleter {
@@ -155,10 +161,15 @@ void on_confirm_response(GtkDialog* dialog, gint response, gpointer data) {
   auto* pending = static_cast<PendingConfirm*>(data);
   reply_with(pending->reply, pending->context,
              Answer::ok(response == GTK_RESPONSE_OK ? "true" : "false"));
+  gtk_widget_destroy(GTK_WIDGET(dialog));
+}
+
+// A question closed without an answer (its window went away) counts as declined.
+void on_confirm_destroyed(GtkWidget*, gpointer data) {
+  auto* pending = static_cast<PendingConfirm*>(data);
   webkit_script_message_reply_unref(pending->reply);
   g_object_unref(pending->context);
   delete pending;
-  gtk_widget_destroy(GTK_WIDGET(dialog));
 }
 
 gboolean on_script_message(WebKitUserContentManager*, JSCValue* message,
@@ -166,7 +177,7 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* message,
   auto* shell = static_cast<Shell*>(data);
   JSCContext* context = jsc_value_get_context(message);
   // Only the application's own page reaches the core or the shell.
-  const bool local = is_own_page_uri(*shell, webkit_web_view_get_uri(shell->view));
+  const bool local = shell->view && is_own_page_uri(*shell, webkit_web_view_get_uri(shell->view));
   if (!jsc_value_is_object(message)) {
     reply_with(reply, context, Answer::failed("malformed bridge message"));
     return TRUE;
@@ -206,6 +217,7 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* message,
     auto* pending = new PendingConfirm{webkit_script_message_reply_ref(reply),
                                        JSC_CONTEXT(g_object_ref(context))};
     g_signal_connect(dialog, "response", G_CALLBACK(on_confirm_response), pending);
+    g_signal_connect(dialog, "destroy", G_CALLBACK(on_confirm_destroyed), pending);
     gtk_widget_show(dialog);
     return TRUE;
   }
@@ -218,7 +230,7 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* message,
 
 // ---- Native save dialog ----
 
-SaveDialogChoice native_save_dialog(const SaveDialogRequest& request) {
+SaveDialogChoice native_save_dialog(Shell& shell, const SaveDialogRequest& request) {
   GtkFileChooserNative* dialog =
       gtk_file_chooser_native_new(nullptr, nullptr, GTK_FILE_CHOOSER_ACTION_SAVE, nullptr, nullptr);
   GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
@@ -235,7 +247,10 @@ SaveDialogChoice native_save_dialog(const SaveDialogRequest& request) {
     gtk_file_chooser_add_filter(chooser, filter);
   }
   SaveDialogChoice choice;
-  if (gtk_native_dialog_run(GTK_NATIVE_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT) {
+  shell.open_dialogs.push_back(GTK_NATIVE_DIALOG(dialog));
+  const gint response = gtk_native_dialog_run(GTK_NATIVE_DIALOG(dialog));
+  std::erase(shell.open_dialogs, GTK_NATIVE_DIALOG(dialog));
+  if (response == GTK_RESPONSE_ACCEPT) {
     GFile* file = gtk_file_chooser_get_file(chooser);
     if (file) {
       GText path(g_file_get_path(file));
@@ -332,12 +347,16 @@ WebKitWebContext* make_web_context(const WindowOptions& options) {
 
 gboolean close_on_signal(gpointer data) {
   auto* shell = static_cast<Shell*>(data);
+  cancel_open_dialogs(*shell);
   if (shell->window) gtk_window_close(GTK_WINDOW(shell->window));
   return G_SOURCE_CONTINUE;
 }
 
 void on_destroy(GtkWidget*, gpointer data) {
-  static_cast<Shell*>(data)->window = nullptr;
+  auto* shell = static_cast<Shell*>(data);
+  shell->window = nullptr;
+  shell->view = nullptr;
+  cancel_open_dialogs(*shell);
   gtk_main_quit();
 }
 
@@ -431,7 +450,8 @@ int run_window(const AppConfig& config, const WindowOptions& options) {
   shell.config = &config;
   shell.options = &options;
   shell.page_origin = config.scheme + "://" + kHost;
-  shell.session = std::make_unique<ShellSession>(native_save_dialog);
+  shell.session = std::make_unique<ShellSession>(
+      [&shell](const SaveDialogRequest& request) { return native_save_dialog(shell, request); });
   shell.commands.save_dialog = shell.session->command_dialog();
   shell.services.relaunch = [&shell] {
     shell.relaunch = true;
