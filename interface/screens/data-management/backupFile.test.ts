@@ -13,9 +13,11 @@ import {
   validateBackupShape,
 } from './backupFile';
 import type { LocalStorageExport } from '../../data-access/types';
+import type { Translate } from './backupFile';
 
 // Key and values, so each failure names the key it came from.
-const t = (key: string, values?: Record<string, unknown>) => (values ? `${key} ${JSON.stringify(values)}` : key);
+const t = ((key: string, values?: Record<string, unknown>) =>
+  values ? `${key} ${JSON.stringify(values)}` : key) as unknown as Translate;
 
 const shapeError = (value: unknown) => {
   try {

@@ -1,11 +1,14 @@
 // The interface's own checks of a backup file before it goes to the core, and the file names
 // of the backups it saves. The core validates the records themselves; these checks only make
 // sure that what is sent has the shape of a backup, and that what came back is complete.
+import type { TFunction } from 'i18next';
+
 import { api } from '../../data-access/api';
 import type { LocalStorageExport, MigrationResult } from '../../data-access/types';
 import { formatLocalDate } from '../../shell/utils';
 
-export type Translate = (key: string, values?: Record<string, unknown>) => string;
+// The screen's translation function, keys checked against the tables.
+export type Translate = TFunction;
 
 export const MAX_BACKUP_FILE_BYTES = 50 * 1024 * 1024;
 
