@@ -497,52 +497,55 @@ export function SettingsView(props: SettingsViewProps) {
                 {dialogError}
               </div>
             )}
-            <label className="mb-1 block text-sm font-medium" htmlFor="settings-password">
-              {t('settings.password.password')}
-            </label>
-            <div className="relative mb-4">
-              <input
-                id="settings-password"
-                type={showClear ? 'text' : 'password'}
-                maxLength={MAX_PASSWORD_LENGTH}
-                autoComplete={passwordHint}
-                placeholder={t('settings.password.enterPasswordPlaceholder')}
-                value={password}
-                onChange={(event) => {
-                  setPassword(event.target.value);
-                  setDialogError('');
-                }}
-                className="w-full rounded-lg border border-border bg-background px-3 py-2 pr-10 text-foreground"
-              />
-              <button
-                type="button"
-                aria-label={showClear ? t('lockScreen.hidePassword') : t('lockScreen.showPassword')}
-                onClick={() => setShowClear((shown) => !shown)}
-                className="absolute inset-y-0 right-0 flex items-center px-3 text-muted-foreground"
-              >
-                {showClear ? <EyeOff size={16} /> : <Eye size={16} />}
-              </button>
-            </div>
-            {mode !== 'import' && (
-              <>
-                <label className="mb-1 block text-sm font-medium" htmlFor="settings-password-confirm">
-                  {t('settings.password.confirmPassword')}
-                </label>
+            {/* A form for the browser's password filling; Enter submits nothing. */}
+            <form onSubmit={(event) => event.preventDefault()}>
+              <label className="mb-1 block text-sm font-medium" htmlFor="settings-password">
+                {t('settings.password.password')}
+              </label>
+              <div className="relative mb-4">
                 <input
-                  id="settings-password-confirm"
+                  id="settings-password"
                   type={showClear ? 'text' : 'password'}
                   maxLength={MAX_PASSWORD_LENGTH}
-                  autoComplete="new-password"
-                  placeholder={t('settings.password.confirmPasswordPlaceholder')}
-                  value={confirmation}
+                  autoComplete={passwordHint}
+                  placeholder={t('settings.password.enterPasswordPlaceholder')}
+                  value={password}
                   onChange={(event) => {
-                    setConfirmation(event.target.value);
+                    setPassword(event.target.value);
                     setDialogError('');
                   }}
-                  className="mb-4 w-full rounded-lg border border-border bg-background px-3 py-2 text-foreground"
+                  className="w-full rounded-lg border border-border bg-background px-3 py-2 pr-10 text-foreground"
                 />
-              </>
-            )}
+                <button
+                  type="button"
+                  aria-label={showClear ? t('lockScreen.hidePassword') : t('lockScreen.showPassword')}
+                  onClick={() => setShowClear((shown) => !shown)}
+                  className="absolute inset-y-0 right-0 flex items-center px-3 text-muted-foreground"
+                >
+                  {showClear ? <EyeOff size={16} /> : <Eye size={16} />}
+                </button>
+              </div>
+              {mode !== 'import' && (
+                <>
+                  <label className="mb-1 block text-sm font-medium" htmlFor="settings-password-confirm">
+                    {t('settings.password.confirmPassword')}
+                  </label>
+                  <input
+                    id="settings-password-confirm"
+                    type={showClear ? 'text' : 'password'}
+                    maxLength={MAX_PASSWORD_LENGTH}
+                    autoComplete="new-password"
+                    placeholder={t('settings.password.confirmPasswordPlaceholder')}
+                    value={confirmation}
+                    onChange={(event) => {
+                      setConfirmation(event.target.value);
+                      setDialogError('');
+                    }}
+                    className="mb-4 w-full rounded-lg border border-border bg-background px-3 py-2 text-foreground"
+                  />
+                </>
+              )}
+            </form>
             <div className="mt-2 flex justify-end gap-3">
               <button type="button" className={buttonClass} onClick={closePasswordDialog}>
                 {t('common.cancel')}
