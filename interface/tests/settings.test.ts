@@ -73,7 +73,8 @@ describe.skipIf(!binary)('settings: backups and fresh start', () => {
     // The replace question of a plain restore is answered yes.
     page.on('dialog', (dialog) => void dialog.accept());
     await page.goto(server.url);
-    await page.waitForLoadState('networkidle');
+    // Without corporations the welcome dialog would cover the screen.
+    await call('set_setting', { key: 'onboarding_dismissed', value: true });
   });
 
   afterAll(async () => {
@@ -178,6 +179,7 @@ describe.skipIf(!binary)('settings: backups and fresh start', () => {
     expect(await call('list_audit_logs', { limit: 500 })).toEqual([]);
     expect(await call('get_setting', { key: 'includeFilesInExport' })).toBe(false);
     expect(await call('get_setting', { key: 'lock_settings' })).toMatchObject({ autoLockMinutes: 15 });
+    expect(await call('get_setting', { key: 'onboarding_dismissed' })).toBe(true);
   });
 
   it('shows the version and reports an update check the shell refuses', async () => {
