@@ -107,7 +107,7 @@ function SectionCard(props: {
       >
         <div className={`rounded-lg p-2.5 text-white ${props.tile}`}>{props.icon}</div>
         <div className="flex-1">
-          <h2 className="font-semibold text-card-foreground">{props.title}</h2>
+          <h2 className="text-base font-semibold text-card-foreground">{props.title}</h2>
           <p className="text-sm text-muted-foreground">{props.subtitle}</p>
         </div>
         <ChevronDown size={20} className={`text-muted-foreground transition-transform ${props.open ? 'rotate-180' : ''}`} />
