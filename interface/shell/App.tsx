@@ -3,7 +3,7 @@
 // callback per list it changes, and switches among the views.
 import { Building2, Loader2, XCircle } from 'lucide-react';
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
-import { useTranslation } from 'react-i18next';
+import { useTranslation } from '../i18n';
 
 import { api } from '../data-access/api';
 import type {

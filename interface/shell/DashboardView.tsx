@@ -1,8 +1,9 @@
 // The overview of the selected corporation, drawn from the lists the root holds: four
 // counters, the recent audit entries, the latest meetings and the resolutions by status.
 import { Activity, ArrowRight, BookOpen, Building2, Calendar, Clock, FileText, type LucideIcon } from 'lucide-react';
+import type { ParseKeys } from 'i18next';
 import type { ReactNode } from 'react';
-import { useTranslation } from 'react-i18next';
+import { useTranslation } from '../i18n';
 
 import type { AuditLog, Corporation, Meeting, Resolution } from '../data-access/types';
 import { parseLocalDate } from './utils';
@@ -30,7 +31,7 @@ type Tone = keyof typeof TONES;
 
 const ACTION_TONES: Record<string, Tone> = { CREATE: 'emerald', UPDATE: 'blue', DELETE: 'red' };
 
-const STATUS_ROWS: { status: string; labelKey: string; tone: Tone; bar: string }[] = [
+const STATUS_ROWS: { status: string; labelKey: ParseKeys; tone: Tone; bar: string }[] = [
   { status: 'Approved', labelKey: 'dashboard.status.approved', tone: 'emerald', bar: 'bg-emerald-500' },
   { status: 'Pending', labelKey: 'resolutions.pending', tone: 'amber', bar: 'bg-amber-500' },
   { status: 'Executed', labelKey: 'dashboard.status.executed', tone: 'blue', bar: 'bg-blue-500' },

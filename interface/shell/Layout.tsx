@@ -21,8 +21,9 @@ import {
   Zap,
   type LucideIcon,
 } from 'lucide-react';
+import type { ParseKeys } from 'i18next';
 import { useMemo, useRef, type KeyboardEvent, type ReactNode } from 'react';
-import { useTranslation } from 'react-i18next';
+import { useTranslation } from '../i18n';
 
 import type { Corporation, Director, Document, Meeting, Resolution } from '../data-access/types';
 import { hasResults, searchRecords } from './search';
@@ -40,7 +41,7 @@ export type ViewId =
   | 'documents'
   | 'settings';
 
-const NAV_ITEMS: { view: ViewId; labelKey: string; icon: LucideIcon }[] = [
+const NAV_ITEMS: { view: ViewId; labelKey: ParseKeys; icon: LucideIcon }[] = [
   { view: 'dashboard', labelKey: 'nav.dashboard', icon: LayoutDashboard },
   { view: 'directors', labelKey: 'nav.directors', icon: Users },
   { view: 'captable', labelKey: 'nav.capTable', icon: TrendingUp },
@@ -51,7 +52,7 @@ const NAV_ITEMS: { view: ViewId; labelKey: string; icon: LucideIcon }[] = [
   { view: 'documents', labelKey: 'nav.documents', icon: File },
 ];
 
-const QUICK_ACCESS: { view: ViewId; labelKey: string; icon: LucideIcon; tone: string }[] = [
+const QUICK_ACCESS: { view: ViewId; labelKey: ParseKeys; icon: LucideIcon; tone: string }[] = [
   { view: 'minutes', labelKey: 'nav.meetings', icon: FileText, tone: 'text-emerald-600 dark:text-emerald-400' },
   { view: 'resolutions', labelKey: 'nav.resolutions', icon: BookOpen, tone: 'text-violet-600 dark:text-violet-400' },
   { view: 'documents', labelKey: 'nav.documents', icon: File, tone: 'text-slate-500 dark:text-slate-400' },
@@ -94,7 +95,7 @@ function Sidebar({ view, onViewChange, currentCorporation, sidebarOpen, onSideba
   const logo = currentCorporation?.logo ? currentCorporation.logo : null;
   const title = logo && currentCorporation ? currentCorporation.name : 'QuillStack';
 
-  const item = (target: ViewId, labelKey: string, Icon: LucideIcon) => (
+  const item = (target: ViewId, labelKey: ParseKeys, Icon: LucideIcon) => (
     <button
       key={target}
       type="button"
@@ -272,7 +273,7 @@ function GlobalSearch(props: LayoutProps) {
     </button>
   );
 
-  const group = (name: string, headingKey: string, items: ReactNode[]) =>
+  const group = (name: string, headingKey: ParseKeys, items: ReactNode[]) =>
     items.length === 0 ? null : (
       <div key={name} className="py-1" data-search-group={name}>
         <p className="px-3 py-1.5 text-[11px] font-semibold uppercase tracking-wider text-muted-foreground">{t(headingKey)}</p>

@@ -2,7 +2,7 @@
 // failures, and replacing an outdated hash), or offers a first password when none is stored.
 import { Eye, EyeOff, ShieldCheck } from 'lucide-react';
 import { useCallback, useEffect, useState, type KeyboardEvent } from 'react';
-import { useTranslation } from 'react-i18next';
+import { useTranslation } from '../i18n';
 
 import { api, DEFAULT_LOCK_SETTINGS } from '../data-access/api';
 import type { LockSettings } from '../data-access/types';

@@ -1,5 +1,5 @@
 // Stand-in until the Compliance screen lands; it only shows the view's title.
-import { useTranslation } from 'react-i18next';
+import { useTranslation } from '../../i18n';
 
 import type { ComplianceItem, Corporation, RecurringEvent } from '../../data-access/types';
 

@@ -1,5 +1,5 @@
 // Stand-in until the Corporations screen lands; it only shows the view's title.
-import { useTranslation } from 'react-i18next';
+import { useTranslation } from '../../i18n';
 
 import type { Corporation } from '../../data-access/types';
 

@@ -1,5 +1,5 @@
 // Stand-in until the Resolutions screen lands; it only shows the view's title.
-import { useTranslation } from 'react-i18next';
+import { useTranslation } from '../../i18n';
 
 import type { Corporation, Resolution } from '../../data-access/types';
 
