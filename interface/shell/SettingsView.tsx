@@ -319,7 +319,7 @@ export function SettingsView(props: SettingsViewProps) {
   const passwordHint = mode === 'import' ? 'current-password' : 'new-password';
 
   return (
-    <div className="mx-auto max-w-4xl space-y-6 p-6">
+    <div className="mx-auto max-w-4xl space-y-6 p-6" data-screen="settings">
       <header className="flex items-center gap-4">
         <div className="rounded-xl bg-primary p-3 text-white">
           <Settings size={24} />
