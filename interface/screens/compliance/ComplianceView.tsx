@@ -196,17 +196,15 @@ export function ComplianceView({ complianceItems, setComplianceItems, selectedCo
       recurrenceType: form.recurrenceType,
     };
     setSaving(true);
+    let storedId = editingId;
     try {
-      if (editingId) {
-        await api.compliance.updateItem(editingId, payload);
-      } else {
-        // Once stored, a retry after a failed reload must change this item, not add another.
-        const created = await api.compliance.createItem(payload);
-        setEditingId(created.id);
-      }
+      if (storedId) await api.compliance.updateItem(storedId, payload);
+      else storedId = (await api.compliance.createItem(payload)).id;
       await setComplianceItems();
       closeForm();
     } catch (error) {
+      // Once stored, a retry after a failed reload must change this item, not add another.
+      if (storedId) setEditingId(storedId);
       window.alert(failureMessage(error, t('compliance.errors.saveFailed')));
     } finally {
       setSaving(false);

@@ -123,17 +123,15 @@ export function MeetingsView({ meetings, setMeetings, corporations, selectedCorp
       summary: form.summary,
     };
     setSaving(true);
+    let storedId = editingId;
     try {
-      if (editingId) {
-        await api.meetings.update(editingId, payload);
-      } else {
-        // Once stored, a retry after a failed reload must change this meeting, not add another.
-        const created = await api.meetings.create(payload);
-        setEditingId(created.id);
-      }
+      if (storedId) await api.meetings.update(storedId, payload);
+      else storedId = (await api.meetings.create(payload)).id;
       await setMeetings();
       closeForm();
     } catch (error) {
+      // Once stored, a retry after a failed reload must change this meeting, not add another.
+      if (storedId) setEditingId(storedId);
       setFormError(failureMessage(error, t('meetings.errors.saveFailed')));
     } finally {
       setSaving(false);

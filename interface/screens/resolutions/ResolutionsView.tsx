@@ -159,17 +159,15 @@ export function ResolutionsView({
       status: form.status,
     };
     setSaving(true);
+    let storedId = editingId;
     try {
-      if (editingId) {
-        await api.resolutions.update(editingId, payload);
-      } else {
-        // Once stored, a retry after a failed reload must change this resolution, not add another.
-        const created = await api.resolutions.create(payload);
-        setEditingId(created.id);
-      }
+      if (storedId) await api.resolutions.update(storedId, payload);
+      else storedId = (await api.resolutions.create(payload)).id;
       await setResolutions();
       closeForm();
     } catch (error) {
+      // Once stored, a retry after a failed reload must change this resolution, not add another.
+      if (storedId) setEditingId(storedId);
       setFormError(failureMessage(error, t('resolutions.errors.saveFailed')));
     } finally {
       setSaving(false);
