@@ -44,9 +44,11 @@ describe.skipIf(!binary)('the governance screens', () => {
 
   const savedFiles = () => (existsSync(server.saveDir) ? readdirSync(server.saveDir) : []);
 
-  async function waitForSaved(name: string): Promise<Buffer> {
+  // The save dialog stand-in reserves the file before the page writes the bytes into it.
+  async function waitForSavedPdf(name: string): Promise<void> {
     await expect.poll(savedFiles, { timeout: 10_000 }).toContain(name);
-    return readFileSync(join(server.saveDir, name));
+    const start = () => readFileSync(join(server.saveDir, name)).subarray(0, 5).toString();
+    await expect.poll(start, { timeout: 10_000 }).toBe('%PDF-');
   }
 
   beforeAll(async () => {
@@ -175,8 +177,7 @@ describe.skipIf(!binary)('the governance screens', () => {
     await page.getByLabel('search').fill('ALPHA');
     expect(await page.locator('[data-role="meeting-title"]').allTextContents()).toEqual(['Board met...']);
     await page.getByRole('button', { name: 'Export PDF' }).click();
-    const bytes = await waitForSaved('Acme, Inc._Meetings.pdf');
-    if (bytes.length > 0) expect(bytes.subarray(0, 5).toString()).toBe('%PDF-');
+    await waitForSavedPdf('Acme, Inc._Meetings.pdf');
     await page.getByLabel('search').fill('');
 
     // Edit through the details dialog, then delete.
@@ -286,8 +287,7 @@ describe.skipIf(!binary)('the governance screens', () => {
     await details.getByText('Monday, February 10, 2025').waitFor();
     await snap('resolutions-details');
     await details.getByRole('button', { name: 'Export PDF' }).click();
-    const bytes = await waitForSaved('Resolution_Approval_of_Annual_Budget_2025.pdf');
-    if (bytes.length > 0) expect(bytes.subarray(0, 5).toString()).toBe('%PDF-');
+    await waitForSavedPdf('Resolution_Approval_of_Annual_Budget_2025.pdf');
     await details.getByRole('button', { name: 'Close', exact: true }).click();
 
     await page.locator('li', { hasText: 'Dividend payout' }).getByRole('button', { name: 'Delete' }).click();
