@@ -97,7 +97,7 @@ const COUNTERS: ReadonlyArray<{ status: string; icon: LucideIcon; figure: string
 ];
 
 const primaryButtonClass =
-  'inline-flex items-center gap-2 rounded-lg bg-[var(--accent-compliance,#0d9488)] px-4 py-2 text-sm font-medium text-white shadow-sm transition hover:brightness-110 disabled:cursor-not-allowed disabled:opacity-50';
+  'inline-flex items-center gap-2 rounded-lg bg-[hsl(var(--accent-compliance,174_100%_33%))] px-4 py-2 text-sm font-medium text-white shadow-sm transition hover:brightness-110 disabled:cursor-not-allowed disabled:opacity-50';
 const cardClass = 'rounded-2xl border border-slate-200 bg-white shadow-sm dark:border-slate-700 dark:bg-slate-900';
 
 export function ComplianceView({ complianceItems, setComplianceItems, selectedCorporationId, corporations }: ComplianceViewProps) {
@@ -613,7 +613,7 @@ export function ComplianceView({ complianceItems, setComplianceItems, selectedCo
                   aria-labelledby="compliance-recurring-label"
                   onClick={() => setForm({ ...form, isRecurring: !form.isRecurring })}
                   className={`relative inline-flex h-6 w-11 shrink-0 items-center rounded-full transition ${
-                    form.isRecurring ? 'bg-[var(--accent-compliance,#0d9488)]' : 'bg-slate-300 dark:bg-slate-600'
+                    form.isRecurring ? 'bg-[hsl(var(--accent-compliance,174_100%_33%))]' : 'bg-slate-300 dark:bg-slate-600'
                   }`}
                 >
                   <span

@@ -36,7 +36,7 @@ export const STATUS_BADGES: Readonly<Record<string, string>> = {
   'Non-Compliant': 'border-red-200 bg-red-50 text-red-700 dark:border-red-500/30 dark:bg-red-500/15 dark:text-red-300',
 };
 export const NEUTRAL_BADGE =
-  'border-slate-200 bg-slate-100 text-[var(--muted,#64748b)] dark:border-slate-600 dark:bg-slate-700/40';
+  'border-slate-200 bg-[hsl(var(--muted,220_14%_96%))] text-[hsl(var(--muted-foreground,220_9%_46%))] dark:border-slate-600';
 
 // The list dot: an unknown status is drawn as one still in progress.
 export function listDotClass(status: string): string {

@@ -60,7 +60,7 @@ const EMPTY_FORM: ResolutionForm = { date: '', title: '', description: '', statu
 type StatusFilter = 'all' | ResolutionStatus;
 
 const primaryButtonClass =
-  'inline-flex items-center gap-2 rounded-lg bg-[var(--accent-resolutions,#7c3aed)] px-4 py-2 text-sm font-medium text-white shadow-sm transition hover:brightness-110 disabled:cursor-not-allowed disabled:opacity-50';
+  'inline-flex items-center gap-2 rounded-lg bg-[hsl(var(--accent-resolutions,261_80%_50%))] px-4 py-2 text-sm font-medium text-white shadow-sm transition hover:brightness-110 disabled:cursor-not-allowed disabled:opacity-50';
 
 export function ResolutionsView({
   resolutions,
