@@ -1,12 +1,11 @@
-// The compliance, meetings and resolutions screens in Debian's Chromium against the real core
-// of `quillstack --serve`, each mounted in the one-screen test host.
+// The compliance, meetings and resolutions screens in Debian's Chromium, inside the application
+// as `quillstack --serve` serves it, against the real core.
 import { existsSync, readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 
 import { chromium, type BrowserContext, type Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
-import { buildHarness, serveHarness } from './screenHarness';
 import { binary, startLoopback, tempDir, type LoopbackServer } from './support';
 
 const chromiumPath = process.env.QUILLSTACK_CHROMIUM ?? '/usr/bin/chromium';
@@ -33,9 +32,16 @@ describe.skipIf(!binary)('the governance screens', () => {
     return JSON.parse(text) as T;
   }
 
-  async function open(screen: string) {
-    await page.goto(`${server.origin}/harness/tests/harness/index.html?screen=${screen}#token=${server.token}`);
-    await page.waitForSelector(`body[data-loaded="${corporationId}"]`);
+  async function open(view: string) {
+    await page.goto(server.url);
+    await page.click(`[data-nav="${view}"]`);
+  }
+
+  // The header's search field; leaving it closes its result panel.
+  async function search(text: string) {
+    const field = page.getByRole('combobox');
+    await field.fill(text);
+    await field.blur();
   }
 
   async function snap(name: string) {
@@ -52,8 +58,7 @@ describe.skipIf(!binary)('the governance screens', () => {
   }
 
   beforeAll(async () => {
-    const [started, harness] = await Promise.all([startLoopback(), buildHarness()]);
-    server = started;
+    server = await startLoopback();
     const corporation = await core<{ id: string }>('create_corporation', {
       input: { name: 'Acme, Inc.', registrationNumber: 'BC-100', incorporationDate: '2020-01-15', jurisdiction: 'Ontario, Canada' },
     });
@@ -65,7 +70,6 @@ describe.skipIf(!binary)('the governance screens', () => {
       viewport: { width: 1400, height: 900 },
       args: ['--headless', '--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking'],
     });
-    await serveHarness(browser, server.origin, harness);
     page = await browser.newPage();
     // Every confirmation is answered yes; an alert would mean a failure and is recorded.
     page.on('dialog', (dialog) => void dialog.accept());
@@ -137,7 +141,7 @@ describe.skipIf(!binary)('the governance screens', () => {
   });
 
   it('records, edits and deletes meetings grouped by year and month, and exports the list', async () => {
-    await open('meetings');
+    await open('minutes');
     await page.getByText('No meetings yet').waitFor();
 
     const record = async (date: string, attendees: string, summary: string) => {
@@ -174,11 +178,11 @@ describe.skipIf(!binary)('the governance screens', () => {
     await snap('meetings-list');
 
     // The header's search narrows the list; the export still reports every meeting.
-    await page.getByLabel('search').fill('ALPHA');
+    await search('ALPHA');
     expect(await page.locator('[data-role="meeting-title"]').allTextContents()).toEqual(['Board met...']);
     await page.getByRole('button', { name: 'Export PDF' }).click();
     await waitForSavedPdf('Acme, Inc._Meetings.pdf');
-    await page.getByLabel('search').fill('');
+    await search('');
 
     // Edit through the details dialog, then delete.
     const special = page.locator('li', { hasText: 'Special meeting' });
@@ -265,11 +269,11 @@ describe.skipIf(!binary)('the governance screens', () => {
     await snap('resolutions-filtered');
     // A search that excludes every approved resolution shows the filter card; Clear filter
     // keeps the search.
-    await page.getByLabel('search').fill('dividend');
+    await search('dividend');
     await page.getByText('No resolutions match your filter').waitFor();
     await page.getByRole('button', { name: 'Clear filter' }).click();
     expect(await titles()).toEqual(['Dividend payout']);
-    await page.getByLabel('search').fill('');
+    await search('');
     await card('Pending').click();
     await card('Pending').click();
     expect(await titles()).toHaveLength(3);
