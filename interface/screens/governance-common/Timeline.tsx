@@ -105,7 +105,7 @@ export function Timeline<T>({ groups, open, onToggleYear, onToggleMonth, locale,
                         onClick={() => onToggleMonth(month.key)}
                         className="flex w-full items-center gap-3 rounded-lg px-3 py-2.5 text-left transition hover:bg-slate-50 dark:hover:bg-slate-800/60"
                       >
-                        <span className={`w-10 rounded-md py-1 text-center text-[11px] font-semibold uppercase ${look.monthBadge}`}>
+                        <span className={`w-10 rounded-md py-1 text-center text-[11px] font-semibold ${look.monthBadge}`}>
                           {name.slice(0, 3)}
                         </span>
                         <span className="flex-1 text-sm font-medium text-slate-800 dark:text-slate-200">{name}</span>
