@@ -1,11 +1,11 @@
 // The meeting minutes of the selected corporation: accordions by year and month, a form to
 // record or edit a meeting, a details dialog, and PDF exports of the list or one meeting.
 import { Calendar, Download, Eye, FileText, LoaderCircle, Pencil, Plus, Trash, Users } from 'lucide-react';
-import { useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
-import { useTranslation } from '../../i18n';
+import { useEffect, useLayoutEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 
 import { api } from '../../data-access/api';
 import type { Corporation, CreateMeetingInput, Meeting } from '../../data-access/types';
+import { useTranslation } from '../../i18n';
 import { buildMeetingPdf, buildMeetingsPdf } from '../../reports';
 import { askConfirmation } from '../../shell/dialogs';
 import { exportPdf, failureMessage } from '../governance-common/exportPdf';
@@ -77,7 +77,9 @@ export function MeetingsView({ meetings, setMeetings, corporations, selectedCorp
   // On first showing and on every change of corporation: open the current year and month when
   // the corporation has meetings in the list held at that moment; otherwise leave them.
   const heldMeetings = useRef(corporationMeetings);
-  heldMeetings.current = corporationMeetings;
+  useLayoutEffect(() => {
+    heldMeetings.current = corporationMeetings;
+  });
   useEffect(() => {
     setFormOpen(false);
     setEditingId(null);

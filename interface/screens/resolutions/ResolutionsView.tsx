@@ -1,11 +1,11 @@
 // The resolutions of the selected corporation: status cards that double as a filter,
 // accordions by year and month, a form to add or edit, a details dialog, PDF exports.
 import { BookOpen, Download, Eye, LoaderCircle, Pencil, Plus, Trash } from 'lucide-react';
-import { useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
-import { useTranslation } from '../../i18n';
+import { useEffect, useLayoutEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 
 import { api } from '../../data-access/api';
 import type { Corporation, CreateResolutionInput, Resolution } from '../../data-access/types';
+import { useTranslation } from '../../i18n';
 import { buildResolutionPdf, buildResolutionsPdf } from '../../reports';
 import { askConfirmation } from '../../shell/dialogs';
 import { exportPdf, failureMessage } from '../governance-common/exportPdf';
@@ -103,7 +103,9 @@ export function ResolutionsView({
   }, [corporationResolutions, filter, searchTerm]);
 
   const heldResolutions = useRef(corporationResolutions);
-  heldResolutions.current = corporationResolutions;
+  useLayoutEffect(() => {
+    heldResolutions.current = corporationResolutions;
+  });
   useEffect(() => {
     setFormOpen(false);
     setEditingId(null);
