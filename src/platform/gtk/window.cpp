@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <vector>
 
 #include "app/setup.h"
 #include "json/value.h"
@@ -37,7 +38,14 @@ struct Shell {
   ShellServices services;
   bool relaunch = false;
   bool probed = false;
+  std::vector<GtkNativeDialog*> open_dialogs;  // save dialogs now waiting for the user
 };
+
+// Closing the application cancels a save dialog that is still open, so that its waiting call
+// returns and the event loop can end.
+void cancel_open_dialogs(Shell& shell) {
+  for (GtkNativeDialog* dialog : shell.open_dialogs) gtk_native_dialog_hide(dialog);
+}
 
 template <class T>
 struct GFreeDeleter {
@@ -155,10 +163,15 @@ void on_confirm_response(GtkDialog* dialog, gint response, gpointer data) {
   auto* pending = static_cast<PendingConfirm*>(data);
   reply_with(pending->reply, pending->context,
              Answer::ok(response == GTK_RESPONSE_OK ? "true" : "false"));
+  gtk_widget_destroy(GTK_WIDGET(dialog));
+}
+
+// A question closed without an answer (its window went away) counts as declined.
+void on_confirm_destroyed(GtkWidget*, gpointer data) {
+  auto* pending = static_cast<PendingConfirm*>(data);
   webkit_script_message_reply_unref(pending->reply);
   g_object_unref(pending->context);
   delete pending;
-  gtk_widget_destroy(GTK_WIDGET(dialog));
 }
 
 gboolean on_script_message(WebKitUserContentManager*, JSCValue* message,
@@ -206,6 +219,7 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* message,
     auto* pending = new PendingConfirm{webkit_script_message_reply_ref(reply),
                                        JSC_CONTEXT(g_object_ref(context))};
     g_signal_connect(dialog, "response", G_CALLBACK(on_confirm_response), pending);
+    g_signal_connect(dialog, "destroy", G_CALLBACK(on_confirm_destroyed), pending);
     gtk_widget_show(dialog);
     return TRUE;
   }
@@ -218,7 +232,7 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* message,
 
 // ---- Native save dialog ----
 
-SaveDialogChoice native_save_dialog(const SaveDialogRequest& request) {
+SaveDialogChoice native_save_dialog(Shell& shell, const SaveDialogRequest& request) {
   GtkFileChooserNative* dialog =
       gtk_file_chooser_native_new(nullptr, nullptr, GTK_FILE_CHOOSER_ACTION_SAVE, nullptr, nullptr);
   GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
@@ -235,7 +249,10 @@ SaveDialogChoice native_save_dialog(const SaveDialogRequest& request) {
     gtk_file_chooser_add_filter(chooser, filter);
   }
   SaveDialogChoice choice;
-  if (gtk_native_dialog_run(GTK_NATIVE_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT) {
+  shell.open_dialogs.push_back(GTK_NATIVE_DIALOG(dialog));
+  const gint response = gtk_native_dialog_run(GTK_NATIVE_DIALOG(dialog));
+  std::erase(shell.open_dialogs, GTK_NATIVE_DIALOG(dialog));
+  if (response == GTK_RESPONSE_ACCEPT) {
     GFile* file = gtk_file_chooser_get_file(chooser);
     if (file) {
       GText path(g_file_get_path(file));
@@ -332,12 +349,15 @@ WebKitWebContext* make_web_context(const WindowOptions& options) {
 
 gboolean close_on_signal(gpointer data) {
   auto* shell = static_cast<Shell*>(data);
+  cancel_open_dialogs(*shell);
   if (shell->window) gtk_window_close(GTK_WINDOW(shell->window));
   return G_SOURCE_CONTINUE;
 }
 
 void on_destroy(GtkWidget*, gpointer data) {
-  static_cast<Shell*>(data)->window = nullptr;
+  auto* shell = static_cast<Shell*>(data);
+  shell->window = nullptr;
+  cancel_open_dialogs(*shell);
   gtk_main_quit();
 }
 
@@ -431,7 +451,8 @@ int run_window(const AppConfig& config, const WindowOptions& options) {
   shell.config = &config;
   shell.options = &options;
   shell.page_origin = config.scheme + "://" + kHost;
-  shell.session = std::make_unique<ShellSession>(native_save_dialog);
+  shell.session = std::make_unique<ShellSession>(
+      [&shell](const SaveDialogRequest& request) { return native_save_dialog(shell, request); });
   shell.commands.save_dialog = shell.session->command_dialog();
   shell.services.relaunch = [&shell] {
     shell.relaunch = true;
