@@ -33,7 +33,7 @@ describe('every report', () => {
     ['resolution', () => buildResolutionPdf(resolution('2024-01-01', 'T', 'Approved', 'D'), corporation), () => buildResolutionPdf(resolution('', '', ''), corporation)],
     ['meeting', () => buildMeetingPdf(meeting('2024-01-01', 'A', 'S'), corporation), () => buildMeetingPdf(meeting('', '', ''), corporation)],
     ['cap table', () => buildCapTablePdf([holding('A', 1)], [transaction('2024-01-01', 'A', 1)], corporation), () => buildCapTablePdf([], [], corporation)],
-    ['document', () => buildDocumentPdf(documentRecord(), corporation), () => buildDocumentPdf(documentRecord({ content: '', hash: null }), corporation)],
+    ['document', () => buildDocumentPdf(documentRecord(), corporation), () => buildDocumentPdf(documentRecord({ content: '', hash: undefined }), corporation)],
     ['minute book', () => buildMinuteBookSummaryPdf({ ...empty, directors: [director('A', 'Active')] }), () => buildMinuteBookSummaryPdf(empty)],
   ];
 
