@@ -1,0 +1,123 @@
+// The interface in Debian's Chromium, served by `quillstack --serve`.
+import { readdirSync, readFileSync } from 'node:fs';
+import { join } from 'node:path';
+
+import { chromium, type BrowserContext, type Page } from 'playwright-core';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+
+import { binary, pageScript, roundTripAnswer, startLoopback, tempDir, type LoopbackServer } from './support';
+
+const chromiumPath = process.env.QUILLSTACK_CHROMIUM ?? '/usr/bin/chromium';
+
+describe.skipIf(!binary)('the interface in a browser', () => {
+  let server: LoopbackServer;
+  let browser: BrowserContext;
+  let page: Page;
+  let policy = '';
+
+  beforeAll(async () => {
+    server = await startLoopback();
+    browser = await chromium.launchPersistentContext(tempDir('chromium'), {
+      executablePath: chromiumPath,
+      headless: true,
+      args: [
+        '--headless',
+        '--no-sandbox',
+        '--disable-gpu',
+        '--disable-quic',
+        '--no-first-run',
+        '--disable-background-networking',
+        '--disable-component-update',
+        '--disable-sync',
+      ],
+    });
+    page = await browser.newPage();
+    const response = await page.goto(server.url);
+    policy = response?.headers()['content-security-policy'] ?? '';
+  });
+
+  afterAll(async () => {
+    await browser?.close();
+    server?.child.kill('SIGTERM');
+  });
+
+  it('loads the page under its policy', async () => {
+    expect(policy).toMatch(
+      new RegExp(
+        `^default-src 'self'; connect-src ${server.origin}; img-src 'self' data: blob:; ` +
+          `style-src 'self' 'unsafe-inline'; font-src 'self' data:; object-src 'none'; ` +
+          `frame-src 'none'; base-uri 'none'; form-action 'none'; script-src 'self' 'sha256-[A-Za-z0-9+/]{43}='$`,
+      ),
+    );
+    expect(await page.title()).toBe('QuillStack - Corporate Records Management');
+    await page.waitForSelector('.app-name');
+    expect(await page.textContent('.app-name')).toBe('QuillStack');
+  });
+
+  it('refuses a remote script, a frame and a connection elsewhere', async () => {
+    const outcome = await page.evaluate(`(async () => {
+      const seen = [];
+      document.addEventListener('securitypolicyviolation', (e) => seen.push(e.effectiveDirective));
+      const script = document.createElement('script');
+      script.src = 'http://127.0.0.2:9/remote.js';
+      const scriptResult = new Promise((r) => { script.onload = () => r('ran'); script.onerror = () => r('refused'); });
+      document.head.append(script);
+      const frame = document.createElement('iframe');
+      frame.src = location.origin + '/index.html';
+      document.body.append(frame);
+      const fetchResult = await fetch('http://127.0.0.2:9/').then(() => 'connected', () => 'refused');
+      const result = { script: await scriptResult, fetch: fetchResult };
+      await new Promise((r) => setTimeout(r, 300));
+      return { ...result, seen: [...new Set(seen)].sort() };
+    })()`);
+    expect(outcome).toEqual({
+      script: 'refused',
+      fetch: 'refused',
+      seen: ['connect-src', 'frame-src', 'script-src-elem'],
+    });
+  });
+
+  it('round-trips commands through the call object; a rejection is a plain string', async () => {
+    const answer = await page.evaluate(`(async () => { ${pageScript('round-trip.js')} })()`);
+    expect(answer).toEqual(roundTripAnswer);
+  });
+
+  it('refuses calls without the token', async () => {
+    const statuses = await page.evaluate(`(async () => {
+      const post = (path, headers) => fetch(path, { method: 'POST', headers, body: '{"key":"k"}' }).then((r) => r.status);
+      return [
+        await post('/invoke/get_setting', {}),
+        await post('/invoke/get_setting', { 'X-QuillStack-Token': '0'.repeat(64) }),
+        await post('/shell/app.version', {}),
+      ];
+    })()`);
+    expect(statuses).toEqual([401, 401, 401]);
+  });
+
+  it('saves through the shell into the save folder without replacing a file', async () => {
+    page.once('dialog', (dialog) => void dialog.accept());
+    const answer = await page.evaluate(`(async () => {
+      const { shell } = await import('/assets/bridge.js');
+      const paths = [];
+      for (const text of ['%PDF-first', '%PDF-second']) {
+        const path = await shell.saveDialog('../report.pdf', 'PDF', ['pdf']);
+        await shell.writeFile(path, new TextEncoder().encode(text));
+        paths.push(path);
+      }
+      let refused;
+      try { await shell.writeFile(paths[0], new Uint8Array([1])); } catch (e) { refused = e; }
+      const asked = window.confirm('Go ahead?');
+      return { paths, refused, confirmIsPromise: asked instanceof Promise, confirmed: await asked,
+               version: await shell.version() };
+    })()`);
+    expect(answer).toEqual({
+      paths: [join(server.saveDir, '.._report.pdf'), join(server.saveDir, '.._report (1).pdf')],
+      refused: 'Only the file chosen in the last save dialog can be written',
+      confirmIsPromise: true,
+      confirmed: true,
+      version: '1.0.2',
+    });
+    expect(readdirSync(server.saveDir).sort()).toEqual(['.._report (1).pdf', '.._report.pdf']);
+    expect(readFileSync(join(server.saveDir, '.._report.pdf'), 'utf8')).toBe('%PDF-first');
+  });
+});

@@ -1,0 +1,78 @@
+// Shared helpers of the browser and window tests: the program under test, temporary folders
+// and the loopback server.
+import { spawn, type ChildProcess } from 'node:child_process';
+import { mkdtempSync, readFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { createInterface } from 'node:readline';
+
+export const binary = process.env.QUILLSTACK_BIN ?? '';
+
+export function tempDir(name: string): string {
+  return mkdtempSync(join(tmpdir(), `quillstack-${name}-`));
+}
+
+export function pageScript(name: string): string {
+  return readFileSync(new URL(`page/${name}`, import.meta.url), 'utf8');
+}
+
+// The expected round-trip answer of page/round-trip.js, wherever the page runs.
+export const roundTripAnswer = {
+  value: { a: [true, null, 'é'], b: 1 },
+  missing: null,
+  rejections: [
+    {
+      text: 'invalid args `value` for command `set_setting`: command set_setting missing required key value',
+      type: 'string',
+      isError: false,
+    },
+    { text: 'Command list_directorz not found', type: 'string', isError: false },
+  ],
+};
+
+// Resolves with the first line of the child's standard output that matches, or rejects when
+// the child ends first or the time runs out.
+export function waitForLine(child: ChildProcess, pattern: RegExp, timeoutMs = 30_000): Promise<string> {
+  return new Promise((resolve, reject) => {
+    const lines = createInterface({ input: child.stdout! });
+    let stderr = '';
+    child.stderr?.on('data', (chunk) => (stderr += chunk));
+    const timer = setTimeout(() => reject(new Error(`no line ${pattern} in time; stderr: ${stderr}`)), timeoutMs);
+    lines.on('line', (line) => {
+      if (pattern.test(line)) {
+        clearTimeout(timer);
+        resolve(line);
+      }
+    });
+    child.on('exit', (code) => {
+      clearTimeout(timer);
+      reject(new Error(`exited with ${code} before ${pattern}; stderr: ${stderr}`));
+    });
+  });
+}
+
+export function exited(child: ChildProcess): Promise<number | null> {
+  if (child.exitCode !== null) return Promise.resolve(child.exitCode);
+  return new Promise((resolve) => child.on('exit', (code) => resolve(code)));
+}
+
+export interface LoopbackServer {
+  child: ChildProcess;
+  origin: string;
+  url: string;
+  token: string;
+  saveDir: string;
+}
+
+export async function startLoopback(): Promise<LoopbackServer> {
+  const home = tempDir('serve');
+  const saveDir = join(home, 'saved');
+  const child = spawn(binary, ['--serve', '--save-dir', saveDir], {
+    env: { ...process.env, XDG_DATA_HOME: join(home, 'data') },
+    stdio: ['ignore', 'pipe', 'pipe'],
+  });
+  const line = await waitForLine(child, /^QuillStack serving at /);
+  const match = /^QuillStack serving at (http:\/\/127\.0\.0\.1:\d+)\/#token=([0-9a-f]{64})$/.exec(line);
+  if (!match) throw new Error(`unexpected line: ${line}`);
+  return { child, origin: match[1], url: `${match[1]}/#token=${match[2]}`, token: match[2], saveDir };
+}

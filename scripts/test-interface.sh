@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# The interface's tests: the page in Debian's Chromium against `quillstack --serve`, and the
+# desktop window under Xvfb (a screenshot is kept in BUILD_DIR/artifacts/window.png).
+# Needs a built BUILD_DIR (default: build) and the Debian packages chromium, xvfb and
+# imagemagick. Exits non-zero when a test fails or cannot run.
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="$(cd "${BUILD_DIR:-$root/build}" && pwd)"
+
+cmake --build "$build" --target quillstack
+
+missing=()
+[[ -x "$build/quillstack" ]] || missing+=("$build/quillstack (build the project first)")
+[[ -x /usr/bin/chromium ]] || missing+=("/usr/bin/chromium (apt-get install chromium)")
+[[ -x /usr/bin/Xvfb ]] || missing+=("/usr/bin/Xvfb (apt-get install xvfb)")
+command -v import >/dev/null || missing+=("import (apt-get install imagemagick)")
+command -v npm >/dev/null || missing+=("npm (apt-get install npm)")
+if ((${#missing[@]})); then
+  printf 'test-interface: missing %s\n' "${missing[@]}" >&2
+  exit 1
+fi
+
+cd "$root/interface"
+if [[ ! -f node_modules/.package-lock.json || package-lock.json -nt node_modules/.package-lock.json ]]; then
+  npm ci --no-audit --no-fund
+fi
+
+mkdir -p "$build/artifacts"
+QUILLSTACK_BIN="$build/quillstack" QUILLSTACK_ARTIFACTS="$build/artifacts" \
+  QUILLSTACK_CHROMIUM=/usr/bin/chromium npx vitest run

@@ -1,0 +1,175 @@
+// save_file through the router, with a fake save dialog in place of the native one.
+#include <sys/resource.h>
+
+#include <csignal>
+#include <fstream>
+#include <sstream>
+
+#include "test_support.h"
+
+namespace quillstack::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_all(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+void write_all(const fs::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+size_t entries_in(const fs::path& dir) {
+  size_t n = 0;
+  for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir)) ++n;
+  return n;
+}
+
+std::string save_args(const std::string& content, const std::string& name,
+                      const std::string& type) {
+  return Json{{"input", {{"content", content}, {"defaultName", name}, {"fileType", type}}}}.dump();
+}
+
+class SaveFileTest : public CommandTest {
+ protected:
+  void SetUp() override {
+    CommandTest::SetUp();
+    out_ = dir_.path() / "out";
+    fs::create_directories(out_);
+    context_.save_dialog = [this](const SaveDialogRequest& request) {
+      requests_.push_back(request);
+      return answer_;
+    };
+  }
+  void choose(const fs::path& path) { answer_ = {SaveDialogChoice::Kind::Path, path.string()}; }
+
+  fs::path out_;
+  SaveDialogChoice answer_;  // cancelled unless a test chooses
+  std::vector<SaveDialogRequest> requests_;
+};
+
+TEST_F(SaveFileTest, FileTypeChoosesTheOneFilterAndCancelWritesNothing) {
+  const struct {
+    const char* file_type;
+    const char* filter;
+    const char* extension;
+  } cases[] = {
+      {"qsbak", "QuillStack Backup", "qsbak"},
+      {"html", "HTML Files", "html"},
+      {"json", "JSON Files", "json"},
+      {"txt", "Text Files", "txt"},
+      {"JSON", "Text Files", "txt"},
+      {"text", "Text Files", "txt"},
+      {"", "Text Files", "txt"},
+  };
+  for (const auto& c : cases) {
+    requests_.clear();
+    EXPECT_EQ(ok("save_file", save_args("data", "backup.json", c.file_type)), false) << c.file_type;
+    ASSERT_EQ(requests_.size(), 1u);
+    EXPECT_EQ(requests_[0].default_name, "backup.json");
+    EXPECT_EQ(requests_[0].filter_name, c.filter) << c.file_type;
+    EXPECT_EQ(requests_[0].extensions, std::vector<std::string>{c.extension}) << c.file_type;
+  }
+  EXPECT_EQ(entries_in(out_), 0u);
+}
+
+TEST_F(SaveFileTest, ProposedNameIsReducedToABareName) {
+  ok("save_file", save_args("x", "../etc/pass\\wd\x01\x7f.txt", "txt"));
+  ASSERT_EQ(requests_.size(), 1u);
+  EXPECT_EQ(requests_[0].default_name, ".._etc_pass_wd__.txt");
+  ok("save_file", save_args("x", "..", "txt"));
+  EXPECT_EQ(requests_[1].default_name, "_");
+}
+
+TEST_F(SaveFileTest, WritesTheExactBytesAndReplacesAnExistingFileWhole) {
+  const fs::path target = out_ / "notes.txt";
+  write_all(target, std::string(5000, 'o'));
+  fs::permissions(target, fs::perms(0640));
+  choose(target);
+  const std::string content = "\xEF\xBB\xBFline one\r\nl\xC3\xADnea dos\n";
+  EXPECT_EQ(ok("save_file", save_args(content, "notes.txt", "txt")), true);
+  EXPECT_EQ(read_all(target), content);
+  EXPECT_EQ(fs::status(target).permissions() & fs::perms::all, fs::perms(0640));
+
+  EXPECT_EQ(ok("save_file", save_args("", "notes.txt", "txt")), true);
+  EXPECT_EQ(fs::file_size(target), 0u);
+  EXPECT_EQ(entries_in(out_), 1u);  // no temporary file left behind
+
+  // The array form of the input and extra keys are read like the object.
+  const fs::path other = out_ / "other.txt";
+  choose(other);
+  EXPECT_EQ(ok("save_file", R"({"input":["abc","other.txt","txt"]})"), true);
+  EXPECT_EQ(read_all(other), "abc");
+  EXPECT_EQ(
+      ok("save_file", R"({"input":{"content":"d","defaultName":"o","fileType":"txt","x":1}})"),
+      true);
+  EXPECT_EQ(read_all(other), "d");
+}
+
+TEST_F(SaveFileTest, AFailedWriteLeavesTheExistingFileIntact) {
+  const fs::path target = out_ / "backup.json";
+  const std::string old_content = "{\"old\":true}";
+  write_all(target, old_content);
+  choose(target);
+
+  // The file size limit makes the write fail after its first block, as a full disk would.
+  const auto previous_handler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit previous{};
+  getrlimit(RLIMIT_FSIZE, &previous);
+  rlimit small = previous;
+  small.rlim_cur = 4096;
+  setrlimit(RLIMIT_FSIZE, &small);
+  const Answer answer =
+      call("save_file", save_args(std::string(100000, 'n'), "backup.json", "json"));
+  setrlimit(RLIMIT_FSIZE, &previous);
+  std::signal(SIGXFSZ, previous_handler);
+
+  EXPECT_EQ(answer.status, Answer::Status::Failed);
+  EXPECT_EQ(answer.text, "File too large (os error 27)");
+  EXPECT_EQ(read_all(target), old_content);
+  EXPECT_EQ(entries_in(out_), 1u);
+
+  // A folder at the chosen path is not replaced.
+  fs::create_directory(out_ / "folder.json");
+  choose(out_ / "folder.json");
+  EXPECT_EQ(fails("save_file", save_args("x", "folder.json", "json")),
+            "Is a directory (os error 21)");
+  EXPECT_TRUE(fs::is_directory(out_ / "folder.json"));
+
+  // A dialog answer that is a URL, not a path, writes nothing.
+  answer_ = {SaveDialogChoice::Kind::Url, "file://" + target.string()};
+  EXPECT_EQ(fails("save_file", save_args("x", "backup.json", "json")), "Invalid path");
+  EXPECT_EQ(read_all(target), old_content);
+}
+
+TEST_F(SaveFileTest, ArgumentErrorsAreAnsweredBeforeAnyDialogOpens) {
+  const std::string prefix = "invalid args `input` for command `save_file`: ";
+  const struct {
+    const char* args;
+    std::string reason;
+  } cases[] = {
+      {"{}", "command save_file missing required key input"},
+      {R"({"input":"x"})", "invalid type: string \"x\", expected struct SaveFileInput"},
+      {R"({"input":["a","b"]})", "invalid length 2, expected struct SaveFileInput with 3 elements"},
+      {R"({"input":["a","b","c","d"]})", "invalid length 4, expected fewer elements in array"},
+      {R"({"input":["a",1,"c"]})", "invalid type: integer `1`, expected a string"},
+      {R"({"input":{"content":5,"defaultName":"a","fileType":"txt"}})",
+       "invalid type: integer `5`, expected a string"},
+      {R"({"input":{"defaultName":"a","fileType":"txt"}})", "missing field `content`"},
+      {R"({"input":{"content":"a","fileType":"txt"}})", "missing field `defaultName`"},
+      // Members are read in key order: the bad fileType is found before defaultName is missed.
+      {R"({"input":{"fileType":null,"content":"a"}})", "invalid type: null, expected a string"},
+      {R"({"input":{"content":"a","defaultName":"b"}})", "missing field `fileType`"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(fails("save_file", c.args), prefix + c.reason) << c.args;
+  }
+  EXPECT_TRUE(requests_.empty());
+}
+
+}  // namespace
+}  // namespace quillstack::testing

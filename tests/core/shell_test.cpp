@@ -1,0 +1,118 @@
+// The shell's own operations: the allow-list, the one writable path, file names and the
+// page's policy.
+#include <fstream>
+#include <sstream>
+
+#include "app/config.h"
+#include "platform/file_names.h"
+#include "platform/shell_ops.h"
+#include "test_support.h"
+
+namespace quillstack::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_all(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+class ShellTest : public ::testing::Test {
+ protected:
+  Answer shell(std::string_view op, const std::string& body = "{}",
+               std::string_view window = "main", bool local = true) {
+    return call_shell_operation(config_, session_, services_, ShellCall{op, body, window, local});
+  }
+  std::string write_args(const fs::path& path, const std::string& base64) {
+    return Json{{"path", path.string()}, {"data", base64}}.dump();
+  }
+
+  TempDir dir_;
+  AppConfig config_ = build_app_config();
+  SaveDialogChoice answer_;
+  SaveDialogRequest last_request_;
+  ShellSession session_{[this](const SaveDialogRequest& r) {
+    last_request_ = r;
+    return answer_;
+  }};
+  ShellServices services_;
+};
+
+TEST_F(ShellTest, OnlyGrantedOperationsFromTheMainWindowsOwnPageAreServed) {
+  EXPECT_EQ(shell("app.version").text, "\"1.0.2\"");
+  for (const char* op : {"fs.read_file", "updater.install", "window.close", "app.version "}) {
+    EXPECT_EQ(shell(op).text, std::string("Shell operation ") + op + " is not allowed");
+  }
+  EXPECT_EQ(shell("app.version", "{}", "other").status, Answer::Status::Failed);
+  EXPECT_EQ(shell("app.version", "{}", "main", false).status, Answer::Status::Failed);
+  // Granted, but built with the updates screen later.
+  EXPECT_EQ(shell("updater.check").text, "Updates are not available in this version yet");
+  EXPECT_EQ(shell("process.relaunch").text, "This shell cannot relaunch the application");
+}
+
+TEST_F(ShellTest, TheWholeFileWriteOnlyAcceptsThePathTheLastSaveDialogAnswered) {
+  const fs::path chosen = dir_.path() / "report.pdf";
+  const fs::path other = dir_.path() / "other.pdf";
+  EXPECT_EQ(shell("fs.write_file", write_args(chosen, "aGk=")).text,
+            "Only the file chosen in the last save dialog can be written");
+
+  answer_ = {SaveDialogChoice::Kind::Path, chosen.string()};
+  const Answer dialog = shell(
+      "dialog.save", R"({"defaultName":"a/report.pdf","filterName":"PDF","extensions":["pdf"]})");
+  EXPECT_EQ(dialog.text, Json(chosen.string()).dump());
+  EXPECT_EQ(last_request_.default_name, "a_report.pdf");
+  EXPECT_EQ(last_request_.extensions, std::vector<std::string>{"pdf"});
+
+  EXPECT_EQ(shell("fs.write_file", write_args(chosen, "JVBERi0=")).status, Answer::Status::Ok);
+  EXPECT_EQ(read_all(chosen), "%PDF-");
+  EXPECT_EQ(shell("fs.write_file", write_args(other, "aGk=")).status, Answer::Status::Failed);
+  EXPECT_FALSE(fs::exists(other));
+  EXPECT_EQ(shell("fs.write_file", write_args(chosen, "not base64!")).text,
+            "argument `data` must be Base64");
+
+  // A cancelled dialog, save_file's included, takes the permission away.
+  answer_ = {};
+  EXPECT_EQ(session_.command_dialog()(SaveDialogRequest{}).kind, SaveDialogChoice::Kind::Cancelled);
+  EXPECT_EQ(shell("fs.write_file", write_args(chosen, "aGk=")).status, Answer::Status::Failed);
+  EXPECT_EQ(read_all(chosen), "%PDF-");
+}
+
+TEST(FileNames, BareNamesAndNewFilesThatNeverReplaceOne) {
+  EXPECT_EQ(bare_file_name("a/b\\c\x1f\x7f"
+                           "d.txt"),
+            "a_b_c__d.txt");
+  EXPECT_EQ(bare_file_name("caf\xC3\xA9\xC2\x85.txt"), "caf\xC3\xA9_.txt");  // U+0085 is a control
+  EXPECT_EQ(bare_file_name(""), "_");
+  EXPECT_EQ(bare_file_name("."), "_");
+
+  TempDir dir;
+  const fs::path folder = dir.path() / "Downloads";  // made when missing
+  EXPECT_EQ(reserve_new_file(folder, "r.pdf"), folder / "r.pdf");
+  std::ofstream(folder / "r.pdf") << "first";
+  EXPECT_EQ(reserve_new_file(folder, "r.pdf"), folder / "r (1).pdf");
+  EXPECT_EQ(reserve_new_file(folder, "r.pdf"), folder / "r (2).pdf");
+  EXPECT_EQ(reserve_new_file(folder, ".profile"), folder / ".profile");
+  EXPECT_EQ(reserve_new_file(folder, ".profile"), folder / ".profile (1)");
+  EXPECT_EQ(read_all(folder / "r.pdf"), "first");
+}
+
+TEST(PagePolicy, TheWindowsPolicyConnectsOnlyToTheBridge) {
+  const AppConfig config = build_app_config();
+  const std::string policy = content_security_policy(config, config.bridge_sources, {});
+  const std::string directives =
+      "default-src 'self'; connect-src quillstack://localhost http://quillstack.localhost; "
+      "img-src 'self' data: blob:; style-src 'self' 'unsafe-inline'; font-src 'self' data:; "
+      "object-src 'none'; frame-src 'none'; base-uri 'none'; form-action 'none'";
+  EXPECT_EQ(policy.substr(0, directives.size()), directives);
+  // The shell's page script may run; nothing else inline.
+  ASSERT_EQ(config.shell_script_digests.size(), 1u);
+  EXPECT_EQ(policy.substr(directives.size()),
+            "; script-src 'self' " + config.shell_script_digests[0]);
+  EXPECT_EQ(config.shell_script_digests[0].size(), 53u);
+}
+
+}  // namespace
+}  // namespace quillstack::testing
