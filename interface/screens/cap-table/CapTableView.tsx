@@ -2,7 +2,7 @@
 // chart, and the share ledger as a read-only registry. Every change of a holding goes through a
 // command that writes its ledger entry in the same transaction.
 import { useEffect, useState, type ReactNode } from 'react';
-import { useTranslation } from 'react-i18next';
+import { useTranslation } from '../../i18n';
 import {
   Check,
   CircleMinus,

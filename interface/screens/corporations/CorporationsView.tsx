@@ -1,7 +1,7 @@
 // The corporations of the minute book as cards: choosing one makes it the working corporation;
 // a modal form with four tabs creates and edits them.
 import { useRef, useState, type ChangeEvent, type KeyboardEvent, type ReactNode } from 'react';
-import { useTranslation } from 'react-i18next';
+import { useTranslation } from '../../i18n';
 import {
   Building2,
   Calendar,
@@ -71,13 +71,13 @@ type FormTab = 'basic' | 'contact' | 'addresses' | 'tax';
 
 export const MAX_LOGO_BYTES = 500 * 1024;
 
-const ADDRESS_PLACEHOLDER_KEYS: Record<AddressKey, string> = {
+const ADDRESS_PLACEHOLDER_KEYS = {
   street: 'corporations.address.street',
   city: 'corporations.address.city',
   stateProvince: 'corporations.address.region',
   postalCode: 'corporations.address.postalCode',
   country: 'corporations.address.country',
-};
+} as const satisfies Record<AddressKey, string>;
 
 export function CorporationsView({
   corporations,

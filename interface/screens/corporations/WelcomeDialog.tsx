@@ -1,7 +1,7 @@
 // The first-run dialog: asks for the first corporation, or records that the user skipped it.
 // Either outcome is stored so that the dialog never comes back.
 import { useState } from 'react';
-import { useTranslation } from 'react-i18next';
+import { useTranslation } from '../../i18n';
 import { Building2 } from 'lucide-react';
 
 import { api } from '../../data-access/api';

@@ -1,7 +1,7 @@
 // The board of the working corporation: directors as cards, grouped by status and then by
 // position, a modal form to create and edit them, and the directors report as a PDF file.
 import { useEffect, useRef, useState } from 'react';
-import { useTranslation } from 'react-i18next';
+import { useTranslation } from '../../i18n';
 import { FileDown, Mail, Pencil, Phone, Plus, Trash2, User, Users, X } from 'lucide-react';
 
 import { api } from '../../data-access/api';
