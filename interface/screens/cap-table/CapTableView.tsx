@@ -223,7 +223,7 @@ export function CapTableView({
       aria-selected={tab === id}
       onClick={() => chooseTab(id)}
       className={`inline-flex items-center gap-2 rounded-lg px-3.5 py-2 text-sm font-medium transition-colors ${
-        tab === id ? 'bg-accent-captable text-white shadow-sm' : 'text-muted-foreground hover:bg-muted hover:text-foreground'
+        tab === id ? 'bg-accent-captable text-white shadow-sm dark:text-slate-900' : 'text-muted-foreground hover:bg-muted hover:text-foreground'
       }`}
     >
       {icon}
@@ -280,7 +280,7 @@ export function CapTableView({
               ) : (
                 <div className="flex flex-col items-center gap-8 md:flex-row md:items-start">
                   <DistributionChart holdings={holdings} totalLabel={t('common.total')} totalText={numbers.format(total)} />
-                  <div className="min-w-0 flex-1">
+                  <div className="w-full min-w-0 max-w-xl flex-1">
                     <h3 className="mb-3 text-xs font-semibold uppercase tracking-wider text-muted-foreground">
                       {t('capTable.shareholders')}
                     </h3>
@@ -313,6 +313,7 @@ export function CapTableView({
                 </h2>
                 <form
                   className="space-y-4"
+                  noValidate
                   onSubmit={(event) => {
                     event.preventDefault();
                     if (!saving) void save();
@@ -476,7 +477,7 @@ export function CapTableView({
                       <tr key={holding.id} data-holding-id={holding.id}>
                         <td className="font-medium text-foreground">{holding.shareholderName}</td>
                         <td>
-                          <span className="badge badge-info">
+                          <span className="badge bg-indigo-50 text-indigo-700 ring-1 ring-inset ring-indigo-600/15 dark:bg-indigo-500/15 dark:text-indigo-300 dark:ring-indigo-400/25">
                             {holding.shareType}
                             {holding.shareClass ? ` (${holding.shareClass})` : ''}
                           </span>
@@ -545,7 +546,7 @@ export function CapTableView({
               onClick={() => setFilter('ALL')}
               className={`inline-flex items-center gap-1.5 rounded-lg border px-3 py-1.5 text-sm font-medium transition-colors ${
                 filter === 'ALL'
-                  ? 'border-transparent bg-accent-captable text-white'
+                  ? 'border-transparent bg-accent-captable text-white dark:text-slate-900'
                   : 'border-border bg-card text-muted-foreground hover:text-foreground'
               }`}
             >

@@ -665,7 +665,7 @@ function CorporationCard({
       }`}
     >
       {selected && (
-        <span className="absolute -right-2 -top-2 flex h-6 w-6 items-center justify-center rounded-full bg-accent-corporations text-white shadow">
+        <span className="absolute -right-2 -top-2 flex h-6 w-6 items-center justify-center rounded-full bg-accent-corporations text-white shadow dark:text-slate-900">
           <Check className="h-3.5 w-3.5" aria-hidden="true" />
         </span>
       )}

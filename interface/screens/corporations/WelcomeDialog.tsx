@@ -83,6 +83,7 @@ export function WelcomeDialog({ onComplete, onSkip }: WelcomeDialogProps) {
 
       <form
         className="space-y-4 overflow-y-auto px-6 py-5"
+        noValidate
         onSubmit={(event) => {
           event.preventDefault();
           if (!creating) void create();

@@ -339,6 +339,7 @@ export function DirectorsView({ directors, setDirectors, selectedCorporationId, 
 
           <form
             className="flex min-h-0 flex-1 flex-col"
+            noValidate
             onSubmit={(event) => {
               event.preventDefault();
               if (!saving) void save();
