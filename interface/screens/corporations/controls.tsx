@@ -1,6 +1,6 @@
 // Small pieces shared by the corporation, director and cap-table screens: the modal frame,
 // the error banner, the spinner, field labels, failure texts and the PDF save flow.
-import type { ReactNode } from 'react';
+import { useRef, type ReactNode } from 'react';
 import { AlertCircle, Loader2 } from 'lucide-react';
 
 import { shell } from '../../data-access/bridge';
@@ -53,17 +53,25 @@ interface ModalProps {
   children: ReactNode;
 }
 
-// A dialog over a dimmed backdrop. Clicks inside the dialog never reach the backdrop.
+// A dialog over a dimmed backdrop. Only a click that both starts and ends on the backdrop
+// counts as one on it, so a text selection dragged out of a field never closes the dialog.
 export function Modal({ dialog, onBackdropClick, widthClass = 'max-w-lg', children }: ModalProps) {
+  const pressedOnBackdrop = useRef(false);
   return (
     <div
       className="fixed inset-0 z-50 flex items-center justify-center bg-slate-900/50 p-4 backdrop-blur-[2px]"
-      onClick={onBackdropClick}
+      onPointerDown={(event) => {
+        pressedOnBackdrop.current = event.target === event.currentTarget;
+      }}
+      onClick={(event) => {
+        const onBackdrop = pressedOnBackdrop.current && event.target === event.currentTarget;
+        pressedOnBackdrop.current = false;
+        if (onBackdrop) onBackdropClick?.();
+      }}
     >
       <div
         {...dialog.dialogProps}
         className={`flex max-h-[90vh] w-full ${widthClass} flex-col overflow-hidden rounded-2xl border border-border bg-card text-foreground shadow-2xl outline-none`}
-        onClick={(event) => event.stopPropagation()}
       >
         {children}
       </div>
