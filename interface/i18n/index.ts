@@ -1,10 +1,29 @@
 import i18next from 'i18next';
 import { initReactI18next } from 'react-i18next';
 
+import { arTranslation } from './ar';
 import { enTranslation, type TranslationTable } from './en';
+import { esTranslation } from './es';
+import { frTranslation } from './fr';
+import { hiTranslation } from './hi';
+import { jaTranslation } from './ja';
+import { koTranslation } from './ko';
+import { zhCNTranslation } from './zh-CN';
+import { zhTWTranslation } from './zh-TW';
 
 export { useTranslation } from 'react-i18next';
-export { enTranslation, type TranslationTable };
+export {
+  arTranslation,
+  enTranslation,
+  esTranslation,
+  frTranslation,
+  hiTranslation,
+  jaTranslation,
+  koTranslation,
+  zhCNTranslation,
+  zhTWTranslation,
+  type TranslationTable,
+};
 
 declare module 'i18next' {
   interface CustomTypeOptions {
@@ -43,6 +62,14 @@ export const LANGUAGE_STORAGE_KEY = 'quillstack_language';
 /** Every table is part of the script, so a language switch never loads anything. */
 export const i18nResources = {
   en: { translation: enTranslation },
+  es: { translation: esTranslation },
+  fr: { translation: frTranslation },
+  hi: { translation: hiTranslation },
+  'zh-CN': { translation: zhCNTranslation },
+  'zh-TW': { translation: zhTWTranslation },
+  ko: { translation: koTranslation },
+  ja: { translation: jaTranslation },
+  ar: { translation: arTranslation },
 } satisfies Record<string, { translation: TranslationTable }>;
 
 function readStoredLanguage(): string {

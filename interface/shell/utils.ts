@@ -1,4 +1,4 @@
-// Small pieces shared by the shell and the screens: calendar dates read and written as local
+// Small helpers shared by the shell and the screens: calendar dates read and written as local
 // days, the focus rules of dialogs, and the names of the preferences kept in local storage.
 import { AUDIT_LOG_LIMITS } from '../data-access/api';
 
