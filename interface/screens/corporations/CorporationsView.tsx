@@ -222,7 +222,7 @@ export function CorporationsView({
   const country = form.jurisdictionCountry;
 
   return (
-    <div className="space-y-6">
+    <div className="space-y-6" data-screen="corporations">
       <header className="flex flex-wrap items-center justify-between gap-4">
         <div className="flex items-center gap-3">
           <div className="flex h-12 w-12 items-center justify-center rounded-xl bg-accent-corporations/10 text-accent-corporations">

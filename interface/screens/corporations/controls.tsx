@@ -53,13 +53,15 @@ interface ModalProps {
   children: ReactNode;
 }
 
-// A dialog over a dimmed backdrop. Only a click that both starts and ends on the backdrop
+// A dialog over a dimmed backdrop; the backdrop is the dialog element, so everything the dialog
+// covers belongs to it. Only a click that both starts and ends on the backdrop
 // counts as one on it, so a text selection dragged out of a field never closes the dialog.
 export function Modal({ dialog, onBackdropClick, widthClass = 'max-w-lg', children }: ModalProps) {
   const pressedOnBackdrop = useRef(false);
   return (
     <div
-      className="fixed inset-0 z-50 flex items-center justify-center bg-slate-900/50 p-4 backdrop-blur-[2px]"
+      {...dialog.dialogProps}
+      className="fixed inset-0 z-50 flex items-center justify-center bg-slate-900/50 p-4 outline-none backdrop-blur-[2px]"
       onPointerDown={(event) => {
         pressedOnBackdrop.current = event.target === event.currentTarget;
       }}
@@ -70,8 +72,7 @@ export function Modal({ dialog, onBackdropClick, widthClass = 'max-w-lg', childr
       }}
     >
       <div
-        {...dialog.dialogProps}
-        className={`flex max-h-[90vh] w-full ${widthClass} flex-col overflow-hidden rounded-2xl border border-border bg-card text-foreground shadow-2xl outline-none`}
+        className={`flex max-h-[90vh] w-full ${widthClass} flex-col overflow-hidden rounded-2xl border border-border bg-card text-foreground shadow-2xl`}
       >
         {children}
       </div>

@@ -275,7 +275,7 @@ export function DirectorsView({ directors, setDirectors, selectedCorporationId, 
   );
 
   return (
-    <div className="space-y-6">
+    <div className="space-y-6" data-screen="directors">
       <header className="flex flex-wrap items-center justify-between gap-4">
         <div className="flex items-center gap-3">
           <div className="flex h-12 w-12 items-center justify-center rounded-xl bg-accent-directors/10 text-accent-directors">
