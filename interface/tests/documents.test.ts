@@ -246,7 +246,8 @@ describe.skipIf(!binary)('the Documents and Templates screens', () => {
   });
 
   it.skipIf(!existsSync(sqlite))('refuses a verified export of a document changed behind its hash', async () => {
-    const database = join(dirname(server.saveDir), 'data', 'app.quillstack.minutebook', 'quillstack.db');
+    const { identifier } = JSON.parse(readFileSync(new URL('../../config/quillstack.json', import.meta.url), 'utf8'));
+    const database = join(dirname(server.saveDir), 'data', identifier, 'quillstack.db');
     execFileSync(sqlite, [database, `UPDATE documents SET content = content || ' (altered)' WHERE id = '${bylaws.id}'`]);
     const before = readdirSync(server.saveDir).length;
 
