@@ -1,5 +1,6 @@
 import { readFileSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
+import tailwindcss from '@tailwindcss/vite';
 import react from '@vitejs/plugin-react';
 import { defineConfig } from 'vitest/config';
 
@@ -18,7 +19,7 @@ const devPolicy = policy
   .join('; ');
 
 export default defineConfig({
-  plugins: [react()],
+  plugins: [react(), tailwindcss()],
   build: {
     outDir: 'dist',
     emptyOutDir: true,
@@ -43,7 +44,8 @@ export default defineConfig({
     headers: { 'Content-Security-Policy': devPolicy },
   },
   test: {
-    include: ['tests/**/*.test.ts'],
+    // Unit tests sit beside their modules; the browser and window tests live in tests/.
+    include: ['tests/**/*.test.ts', '{shell,data-access,i18n,reports,screens,template-library,backup-crypto}/**/*.test.{ts,tsx}'],
     testTimeout: 60_000,
     hookTimeout: 60_000,
     fileParallelism: false,

@@ -81,6 +81,16 @@ export function shellCall<T = unknown>(operation: string, args: CallArgs = {}): 
   return call('shell', operation, args) as Promise<T>;
 }
 
+export interface UpdateDescription {
+  version: string;
+  [detail: string]: unknown;
+}
+
+export type UpdateEvent =
+  | { event: 'Started'; data?: { contentLength?: number | null } }
+  | { event: 'Progress'; data: { chunkLength: number } }
+  | { event: 'Finished'; data?: unknown };
+
 // The platform-side helpers the screens use directly.
 export const shell = {
   version: () => shellCall<string>('app.version'),
@@ -90,7 +100,16 @@ export const shell = {
   // Writes the whole file; only the path the save dialog answered last is accepted.
   writeFile: (path: string, bytes: Uint8Array) =>
     shellCall<null>('fs.write_file', { path, data: bytesToBase64(bytes) }),
-  checkForUpdate: () => shellCall<unknown>('updater.check'),
+  // The newer version's description, or null when the endpoint offers none.
+  checkForUpdate: () => shellCall<UpdateDescription | null>('updater.check'),
+  // Downloads, verifies and installs the update the check found. The answer carries the
+  // progress events of the download, which are handed to the callback in order.
+  downloadAndInstall: async (update: UpdateDescription, onEvent: (event: UpdateEvent) => void) => {
+    const answer = await shellCall<{ events?: UpdateEvent[] } | null>('updater.download_and_install', {
+      version: update.version,
+    });
+    for (const event of answer?.events ?? []) onEvent(event);
+  },
   relaunch: () => shellCall<null>('process.relaunch'),
 };
 

@@ -1,13 +1,461 @@
-// The application root. The screens and the data loading are added by later work; for now it
-// shows the product's name and logo.
+// The root of the interface and the only holder of application-wide state: it decides what
+// fills the window, loads and holds the lists, hands every screen its lists with one reload
+// callback per list it changes, and switches among the views.
+import { Building2, Loader2, XCircle } from 'lucide-react';
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { useTranslation } from '../i18n';
+
+import { api } from '../data-access/api';
+import type {
+  AuditLog,
+  ComplianceItem,
+  Corporation,
+  Director,
+  Document,
+  Meeting,
+  RecurringEvent,
+  Resolution,
+  ShareTransaction,
+  Shareholding,
+} from '../data-access/types';
+import { CapTableView } from '../screens/cap-table';
+import { ComplianceView } from '../screens/compliance';
+import { CorporationsView, WelcomeDialog } from '../screens/corporations';
+import { DirectorsView } from '../screens/directors';
+import { DocumentsView } from '../screens/documents';
+import { MeetingsView } from '../screens/meetings';
+import { ResolutionsView } from '../screens/resolutions';
+import { TemplatesView } from '../screens/templates';
+import { applyTheme, initTheme, readStoredTheme } from '../styles/themes';
+import { DashboardView } from './DashboardView';
+import { Layout, type ViewId } from './Layout';
+import { LockScreen } from './LockScreen';
+import { SettingsView } from './SettingsView';
+import { useLockState } from './useLockState';
+import { readAuditLogLimit, STORAGE_KEYS } from './utils';
+
+// The eight lists of the selected corporation: always loaded, applied and emptied together.
+interface CorporationLists {
+  directors: Director[];
+  meetings: Meeting[];
+  resolutions: Resolution[];
+  documents: Document[];
+  shareholdings: Shareholding[];
+  shareTransactions: ShareTransaction[];
+  complianceItems: ComplianceItem[];
+  auditLogs: AuditLog[];
+}
+
+const EMPTY_LISTS: CorporationLists = {
+  directors: [],
+  meetings: [],
+  resolutions: [],
+  documents: [],
+  shareholdings: [],
+  shareTransactions: [],
+  complianceItems: [],
+  auditLogs: [],
+};
+
+// Views that show their screen even with no corporation selected.
+const VIEWS_WITHOUT_SELECTION: readonly ViewId[] = ['dashboard', 'corporations', 'settings'];
+// Views whose screens filter by the header's search term, which therefore survives a switch.
+const VIEWS_KEEPING_SEARCH: readonly ViewId[] = ['minutes', 'resolutions'];
+
+async function loadCorporationLists(corporationId: string): Promise<CorporationLists> {
+  const [directors, meetings, resolutions, documents, shareholdings, shareTransactions, complianceItems, auditLogs] =
+    await Promise.all([
+      api.directors.list(corporationId),
+      api.meetings.list(corporationId),
+      api.resolutions.list(corporationId),
+      api.documents.list(corporationId),
+      api.shareholdings.list(corporationId),
+      api.shareTransactions.list(corporationId),
+      api.compliance.listItems(corporationId),
+      api.audit.list(corporationId, readAuditLogLimit()),
+    ]);
+  return { directors, meetings, resolutions, documents, shareholdings, shareTransactions, complianceItems, auditLogs };
+}
+
+// An onboarding setting counts as set unless it is absent, null, false, 0 or empty.
+function settingIsSet(value: unknown): boolean {
+  return !(value === null || value === undefined || value === false || value === 0 || value === '');
+}
+
 export function App() {
+  const { t } = useTranslation();
+  const [locked, checking, unlock, lock, hasPassword, refreshLock] = useLockState();
+
+  const [loading, setLoading] = useState(true);
+  const [loadError, setLoadError] = useState<string | null>(null);
+  const [view, setView] = useState<ViewId>('dashboard');
+  const [sidebarOpen, setSidebarOpen] = useState(() => {
+    const stored = localStorage.getItem(STORAGE_KEYS.SIDEBAR_OPEN);
+    return stored === null || stored === 'true';
+  });
+  const [corporations, setCorporationList] = useState<Corporation[]>([]);
+  const [lists, setLists] = useState<CorporationLists>(EMPTY_LISTS);
+  const [recurringEvents, setRecurringEvents] = useState<RecurringEvent[]>([]);
+  const [selectedId, setSelectedId] = useState(() => localStorage.getItem(STORAGE_KEYS.SELECTED_CORPORATION) ?? '');
+  const [switcherOpen, setSwitcherOpen] = useState(false);
+  const [searchTerm, setSearchTerm] = useState('');
+  const [dark, setDark] = useState(() => localStorage.getItem(STORAGE_KEYS.DARK_MODE) === 'true');
+  const [searchOpen, setSearchOpen] = useState(false);
+  const [welcomeShown, setWelcomeShown] = useState(false);
+
+  // Only the newest load may apply its lists; answers of an older one are dropped.
+  const requestCounter = useRef(0);
+  // The selection now in force, for answers that arrive after it may have moved on.
+  const selectedRef = useRef(selectedId);
+  selectedRef.current = selectedId;
+  const corporationsRef = useRef(corporations);
+  corporationsRef.current = corporations;
+  // Whether the corporation list has arrived at least once (before that, an empty list says
+  // nothing about the stored selection).
+  const corporationsLoaded = useRef(false);
+
+  const replaceCorporations = useCallback((list: Corporation[]) => {
+    corporationsLoaded.current = true;
+    setCorporationList(list);
+  }, []);
+
+  const fullLoad = useCallback(async () => {
+    setLoading(true);
+    setLoadError(null);
+    try {
+      const list = await api.corporations.list();
+      replaceCorporations(list);
+      if (list.length > 0) {
+        const stored = localStorage.getItem(STORAGE_KEYS.SELECTED_CORPORATION) ?? '';
+        const chosen = list.some((c) => c.id === stored) ? stored : list[0].id;
+        setSelectedId(chosen);
+        const number = ++requestCounter.current;
+        const loaded = await loadCorporationLists(chosen);
+        if (requestCounter.current === number) setLists(loaded);
+      }
+      setRecurringEvents(await api.compliance.listRecurringEvents());
+    } catch (failure) {
+      console.error('Error loading data:', failure);
+      setLoadError(failure instanceof Error ? failure.message : t('app.loadDataFailed'));
+    } finally {
+      setLoading(false);
+    }
+  }, [replaceCorporations, t]);
+
+  // First render: theme, the full load, and the document-wide listener that closes the
+  // switcher on a press outside it.
+  useEffect(() => {
+    initTheme();
+    void fullLoad();
+    const closeSwitcher = (event: MouseEvent) => {
+      const target = event.target;
+      if (!(target instanceof Element) || !target.closest('[data-dropdown="corp"]')) setSwitcherOpen(false);
+    };
+    document.addEventListener('mousedown', closeSwitcher);
+    return () => document.removeEventListener('mousedown', closeSwitcher);
+  }, []);
+
+  useEffect(() => {
+    const [theme] = readStoredTheme();
+    applyTheme(theme, dark);
+    localStorage.setItem(STORAGE_KEYS.DARK_MODE, dark ? 'true' : 'false');
+  }, [dark]);
+
+  useEffect(() => {
+    localStorage.setItem(STORAGE_KEYS.SIDEBAR_OPEN, sidebarOpen ? 'true' : 'false');
+  }, [sidebarOpen]);
+
+  // Selection step: load the newly selected corporation's lists, or empty them.
+  useEffect(() => {
+    setSearchTerm('');
+    localStorage.setItem(STORAGE_KEYS.SELECTED_CORPORATION, selectedId);
+    if (selectedId === '') {
+      requestCounter.current += 1;
+      setLists(EMPTY_LISTS);
+      return;
+    }
+    const number = ++requestCounter.current;
+    loadCorporationLists(selectedId).then(
+      (loaded) => {
+        if (requestCounter.current === number) setLists(loaded);
+      },
+      (failure: unknown) => console.error('Error loading corporation data:', failure),
+    );
+  }, [selectedId]);
+
+  // Selection repair: a selection that names no listed corporation moves to the first one.
+  // With no corporation left, the selection is cleared, so that the lists of a deleted
+  // corporation are not shown as if it still existed.
+  useEffect(() => {
+    if (corporations.length > 0) {
+      if (!corporations.some((c) => c.id === selectedId)) setSelectedId(corporations[0].id);
+    } else if (corporationsLoaded.current && selectedId !== '') {
+      setSelectedId('');
+    }
+  }, [corporations, selectedId]);
+
+  // Welcome condition: no corporation and neither onboarding setting stored.
+  useEffect(() => {
+    if (loading || corporations.length > 0) return;
+    let active = true;
+    (async () => {
+      const dismissed = await api.settings.get('onboarding_dismissed');
+      const completed = await api.settings.get('onboarding_completed');
+      if (active && !settingIsSet(dismissed) && !settingIsSet(completed) && corporationsRef.current.length === 0) {
+        setWelcomeShown(true);
+      }
+    })().catch((failure: unknown) => console.error('Failed to read onboarding settings:', failure));
+    return () => {
+      active = false;
+    };
+  }, [corporations, loading]);
+
+  // Reload callbacks, made anew for each selection. Answers for a corporation that is no
+  // longer selected when they arrive are dropped rather than shown under another one.
+  const reloads = useMemo(() => {
+    const id = selectedId;
+    const still = () => selectedRef.current === id;
+    const reloadAudit = async () => {
+      const auditLogs = await api.audit.list(id, readAuditLogLimit());
+      if (still()) setLists((current) => ({ ...current, auditLogs }));
+    };
+    const reloadList =
+      <K extends keyof CorporationLists>(key: K, fetch: (corporationId: string) => Promise<CorporationLists[K]>, withAudit: boolean) =>
+      async () => {
+        if (id === '') return;
+        const list = await fetch(id);
+        if (still()) setLists((current) => ({ ...current, [key]: list }));
+        if (withAudit) await reloadAudit();
+      };
+    return {
+      setCorporations: async () => {
+        replaceCorporations(await api.corporations.list());
+        if (id !== '') await reloadAudit();
+      },
+      setDirectors: reloadList('directors', api.directors.list, true),
+      setMeetings: reloadList('meetings', api.meetings.list, true),
+      setResolutions: reloadList('resolutions', api.resolutions.list, true),
+      setDocuments: reloadList('documents', api.documents.list, true),
+      setShareTransactions: reloadList('shareTransactions', api.shareTransactions.list, true),
+      setShareholdings: reloadList('shareholdings', api.shareholdings.list, false),
+      setComplianceItems: reloadList('complianceItems', api.compliance.listItems, false),
+    };
+  }, [selectedId, replaceCorporations]);
+
+  const changeView = useCallback((next: ViewId) => {
+    setView(next);
+    if (!VIEWS_KEEPING_SEARCH.includes(next)) setSearchTerm('');
+  }, []);
+
+  const selectCorporation = useCallback((id: string) => setSelectedId(id), []);
+
+  const onSelectCorporation = useCallback(
+    (id: string) => {
+      setSelectedId(id);
+      changeView('dashboard');
+    },
+    [changeView],
+  );
+
+  const onWelcomeComplete = useCallback(
+    async (corporation: Corporation) => {
+      setWelcomeShown(false);
+      await fullLoad();
+      setSelectedId(corporation.id);
+      changeView('dashboard');
+    },
+    [fullLoad, changeView],
+  );
+
+  if (checking || locked) return <LockScreen onUnlock={unlock} />;
+
+  if (loading) {
+    return (
+      <div className="flex h-screen flex-col items-center justify-center gap-3 bg-background" data-app-loading>
+        <Loader2 size={32} className="animate-spin text-primary" />
+        <p className="text-sm">{t('app.loadingApp')}</p>
+      </div>
+    );
+  }
+
+  if (loadError !== null) {
+    return (
+      <div className="flex h-screen items-center justify-center bg-background p-6" data-app-load-failed>
+        <div className="card w-full max-w-md p-8 text-center">
+          <div className="mx-auto mb-4 flex h-14 w-14 items-center justify-center rounded-full bg-red-100 text-red-600 dark:bg-red-500/20 dark:text-red-400">
+            <XCircle size={28} />
+          </div>
+          <h2 className="mb-2">{t('app.failedToLoad')}</h2>
+          <p className="mb-6 text-sm" data-load-error>
+            {loadError}
+          </p>
+          <button type="button" className="btn-primary" onClick={() => window.location.reload()}>
+            {t('common.retry')}
+          </button>
+        </div>
+      </div>
+    );
+  }
+
+  const currentCorporation = corporations.find((c) => c.id === selectedId) ?? corporations[0] ?? null;
+  const { directors, meetings, resolutions, documents, shareholdings, shareTransactions, complianceItems, auditLogs } =
+    lists;
+
+  const screen = () => {
+    if (selectedId === '' && !VIEWS_WITHOUT_SELECTION.includes(view)) {
+      return (
+        <div className="flex min-h-[60vh] items-center justify-center" data-empty-state>
+          <div className="card max-w-md p-10 text-center">
+            <div className="mx-auto mb-4 flex h-14 w-14 items-center justify-center rounded-2xl bg-primary/10 text-primary dark:bg-blue-500/15 dark:text-blue-300">
+              <Building2 size={28} />
+            </div>
+            <h2 className="mb-2 text-xl">{t('app.createOrSelectCorporation')}</h2>
+            <p className="mb-6 text-sm">{t('app.activeCorporationRequired')}</p>
+            <button type="button" className="btn-primary" onClick={() => changeView('corporations')}>
+              {t('app.goToCorporations')}
+            </button>
+          </div>
+        </div>
+      );
+    }
+    switch (view) {
+      case 'dashboard':
+        return (
+          <DashboardView
+            corporations={corporations}
+            meetings={meetings}
+            resolutions={resolutions}
+            auditLogs={auditLogs}
+            selectedCorporationId={selectedId}
+            onViewMeetings={() => changeView('minutes')}
+          />
+        );
+      case 'corporations':
+        return (
+          <CorporationsView
+            corporations={corporations}
+            setCorporations={reloads.setCorporations}
+            selectedCorporationId={selectedId}
+            onSelectCorporation={onSelectCorporation}
+          />
+        );
+      case 'directors':
+        return (
+          <DirectorsView
+            directors={directors}
+            setDirectors={reloads.setDirectors}
+            selectedCorporationId={selectedId}
+            corporations={corporations}
+          />
+        );
+      case 'captable':
+        return (
+          <CapTableView
+            shareholdings={shareholdings}
+            setShareholdings={reloads.setShareholdings}
+            shareTransactions={shareTransactions}
+            setShareTransactions={reloads.setShareTransactions}
+            selectedCorporationId={selectedId}
+            corporations={corporations}
+          />
+        );
+      case 'minutes':
+        return (
+          <MeetingsView
+            meetings={meetings}
+            setMeetings={reloads.setMeetings}
+            corporations={corporations}
+            selectedCorporationId={selectedId}
+            searchTerm={searchTerm}
+          />
+        );
+      case 'resolutions':
+        return (
+          <ResolutionsView
+            resolutions={resolutions}
+            setResolutions={reloads.setResolutions}
+            corporations={corporations}
+            selectedCorporationId={selectedId}
+            searchTerm={searchTerm}
+          />
+        );
+      case 'compliance':
+        return (
+          <ComplianceView
+            complianceItems={complianceItems}
+            setComplianceItems={reloads.setComplianceItems}
+            recurringEvents={recurringEvents}
+            selectedCorporationId={selectedId}
+            corporations={corporations}
+          />
+        );
+      case 'templates':
+        return (
+          <TemplatesView setDocuments={reloads.setDocuments} selectedCorporationId={selectedId} corporations={corporations} />
+        );
+      case 'documents':
+        return (
+          <DocumentsView
+            documents={documents}
+            setDocuments={reloads.setDocuments}
+            setMeetings={reloads.setMeetings}
+            setResolutions={reloads.setResolutions}
+            selectedCorporationId={selectedId}
+            corporations={corporations}
+          />
+        );
+      case 'settings':
+        return (
+          <SettingsView
+            auditLogs={auditLogs}
+            corporations={corporations}
+            selectedCorporationId={selectedId}
+            directors={directors}
+            meetings={meetings}
+            resolutions={resolutions}
+            shareholdings={shareholdings}
+            shareTransactions={shareTransactions}
+            documents={documents}
+            onLockSettingsChange={refreshLock}
+          />
+        );
+    }
+  };
+
   return (
-    <main className="app-shell">
-      <picture>
-        <source srcSet="/faviconstakbgblue.png" media="(prefers-color-scheme: dark)" />
-        <img className="app-logo" src="/faviconstakwhite.png" alt="QuillStack" />
-      </picture>
-      <h1 className="app-name">QuillStack</h1>
-    </main>
+    <>
+      <Layout
+        view={view}
+        onViewChange={changeView}
+        corporations={corporations}
+        currentCorporation={currentCorporation}
+        selectedCorporationId={selectedId}
+        onSelectCorporation={selectCorporation}
+        meetings={meetings}
+        resolutions={resolutions}
+        documents={documents}
+        directors={directors}
+        searchTerm={searchTerm}
+        onSearchTermChange={setSearchTerm}
+        sidebarOpen={sidebarOpen}
+        onSidebarOpenChange={setSidebarOpen}
+        dark={dark}
+        onDarkChange={setDark}
+        switcherOpen={switcherOpen}
+        onSwitcherOpenChange={setSwitcherOpen}
+        searchOpen={searchOpen}
+        onSearchOpenChange={setSearchOpen}
+        hasPassword={hasPassword}
+        onLock={() => void lock()}
+      >
+        {screen()}
+      </Layout>
+      {welcomeShown && (
+        <WelcomeDialog
+          onComplete={(corporation) => void onWelcomeComplete(corporation)}
+          onSkip={() => setWelcomeShown(false)}
+        />
+      )}
+    </>
   );
 }

@@ -61,8 +61,8 @@ describe.skipIf(!binary)('the interface in a browser', () => {
       ),
     );
     expect(await page.title()).toBe('QuillStack - Corporate Records Management');
-    await page.waitForSelector('.app-name');
-    expect(await page.textContent('.app-name')).toBe('QuillStack');
+    // The interface booted under that policy: its root rendered the dashboard.
+    await page.waitForSelector('[data-screen="dashboard"]');
   });
 
   it('refuses a remote script, a frame and a connection elsewhere', async () => {

@@ -1,0 +1,168 @@
+// The first-run dialog: asks for the first corporation, or records that the user skipped it.
+// Either outcome is stored so that the dialog never comes back.
+import { useState } from 'react';
+import { useTranslation } from '../../i18n';
+import { Building2 } from 'lucide-react';
+
+import { api } from '../../data-access/api';
+import type { Corporation } from '../../data-access/types';
+import { useModalDialog } from '../../shell/useModalDialog';
+import { formatLocalDate } from '../../shell/utils';
+import { ErrorBanner, errorMessageOr, FieldLabel, inputClass, Modal, secondaryButtonClass, Spinner } from './controls';
+import { JURISDICTION_CODES, JURISDICTIONS } from './jurisdictions';
+
+export const ONBOARDING_COMPLETED_KEY = 'onboarding_completed';
+export const ONBOARDING_DISMISSED_KEY = 'onboarding_dismissed';
+
+export interface WelcomeDialogProps {
+  onComplete: (corporation: Corporation) => void;
+  onSkip: () => void;
+}
+
+export function WelcomeDialog({ onComplete, onSkip }: WelcomeDialogProps) {
+  const { t } = useTranslation();
+  const [name, setName] = useState('');
+  const [registrationNumber, setRegistrationNumber] = useState('');
+  const [jurisdiction, setJurisdiction] = useState('');
+  const [creating, setCreating] = useState(false);
+  const [error, setError] = useState('');
+
+  // A failed write of the skip leaves the dialog open without a message; the rejection is
+  // left to the page's unhandled-rejection report.
+  const skip = async () => {
+    await api.settings.set(ONBOARDING_DISMISSED_KEY, true);
+    onSkip();
+  };
+
+  const dialog = useModalDialog(true, () => {
+    if (!creating) void skip();
+  });
+
+  const create = async () => {
+    if (name.trim() === '') {
+      setError(t('welcome.errors.nameRequired'));
+      return;
+    }
+    if (registrationNumber.trim() === '') {
+      setError(t('welcome.errors.registrationRequired'));
+      return;
+    }
+    if (jurisdiction === '') {
+      setError(t('welcome.errors.jurisdictionRequired'));
+      return;
+    }
+    setCreating(true);
+    setError('');
+    try {
+      const corporation = await api.corporations.create({
+        name: name.trim(),
+        registrationNumber: registrationNumber.trim(),
+        jurisdiction,
+        incorporationDate: formatLocalDate(),
+      });
+      await api.settings.set(ONBOARDING_COMPLETED_KEY, true);
+      // The creating mark stays: the dialog is about to be removed.
+      onComplete(corporation);
+    } catch (failure) {
+      setError(errorMessageOr(failure, t('welcome.errors.createFailed')));
+      setCreating(false);
+    }
+  };
+
+  return (
+    <Modal dialog={dialog} widthClass="max-w-md">
+      <div className="flex flex-col items-center border-b border-border px-6 pb-5 pt-7 text-center">
+        <div className="mb-3 flex h-14 w-14 items-center justify-center rounded-2xl bg-accent-corporations/10 text-accent-corporations">
+          <Building2 className="h-7 w-7" aria-hidden="true" />
+        </div>
+        <h2 {...dialog.titleProps} className="text-xl font-semibold text-foreground">
+          {t('welcome.title')}
+        </h2>
+        <p className="mt-1 text-sm text-muted-foreground">{t('welcome.subtitle')}</p>
+      </div>
+
+      <form
+        className="space-y-4 overflow-y-auto px-6 py-5"
+        noValidate
+        onSubmit={(event) => {
+          event.preventDefault();
+          if (!creating) void create();
+        }}
+      >
+        <p className="text-sm font-medium text-foreground">{t('welcome.setupFirst')}</p>
+        <ErrorBanner text={error} />
+        <div>
+          <FieldLabel htmlFor="welcome-name" required>
+            {t('corporations.corporationName')}
+          </FieldLabel>
+          <input
+            id="welcome-name"
+            data-dialog-initial-focus
+            type="text"
+            className={inputClass}
+            placeholder="Acme Corporation Inc."
+            value={name}
+            disabled={creating}
+            onChange={(event) => setName(event.target.value)}
+          />
+        </div>
+        <div>
+          <FieldLabel htmlFor="welcome-registration" required>
+            {t('corporations.registrationNumber')}
+          </FieldLabel>
+          <input
+            id="welcome-registration"
+            type="text"
+            className={inputClass}
+            placeholder="BC1234567"
+            value={registrationNumber}
+            disabled={creating}
+            onChange={(event) => setRegistrationNumber(event.target.value)}
+          />
+        </div>
+        <div>
+          <FieldLabel htmlFor="welcome-jurisdiction" required>
+            {t('corporations.jurisdiction')}
+          </FieldLabel>
+          <select
+            id="welcome-jurisdiction"
+            className={inputClass}
+            value={jurisdiction}
+            disabled={creating}
+            onChange={(event) => setJurisdiction(event.target.value)}
+          >
+            <option value="">{t('welcome.selectJurisdiction')}</option>
+            {JURISDICTION_CODES.map((code) => {
+              const info = JURISDICTIONS[code];
+              return (
+                <optgroup key={code} label={`${info.flag} ${t(`jurisdictions.${code}`, { defaultValue: info.name })}`}>
+                  {info.subJurisdictions.map((region) => (
+                    <option key={region} value={`${region}, ${info.name}`}>
+                      {region}
+                    </option>
+                  ))}
+                </optgroup>
+              );
+            })}
+          </select>
+        </div>
+        <p className="text-xs text-muted-foreground">{t('welcome.moreDetailsLater')}</p>
+
+        <div className="grid grid-cols-2 gap-3 pt-1">
+          <button type="button" className={secondaryButtonClass} disabled={creating} onClick={() => void skip()}>
+            {t('welcome.skipForNow')}
+          </button>
+          <button type="submit" className="btn-primary inline-flex items-center justify-center gap-2" disabled={creating}>
+            {creating ? (
+              <>
+                <Spinner /> {t('welcome.creating')}
+              </>
+            ) : (
+              t('welcome.createAndStart')
+            )}
+          </button>
+        </div>
+      </form>
+    </Modal>
+  );
+}

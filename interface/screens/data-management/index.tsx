@@ -1,0 +1,422 @@
+// The settings screen's Data Management section: whether backups carry uploaded files, plain and
+// password-sealed backups with their restore, and the fresh start. The settings screen holds the
+// state (it owns the password dialog these handlers share with the lock-screen password) and
+// passes it in; restores and the fresh start end with a page reload so everything loads anew.
+import {
+  Database,
+  Download,
+  FileImage,
+  FileText,
+  HardDrive,
+  LoaderCircle,
+  Lock,
+  Shield,
+  Trash2,
+  TriangleAlert,
+  Upload,
+} from 'lucide-react';
+import { useRef, type ChangeEvent, type ReactNode } from 'react';
+
+import { decryptBackup, encryptBackup } from '../../backup-crypto';
+import { api } from '../../data-access/api';
+import { askConfirmation } from '../../shell/dialogs';
+import { useModalDialog } from '../../shell/useModalDialog';
+import {
+  INCLUDE_FILES_SETTING,
+  assertBackupFileSize,
+  backupFileName,
+  errorMessageOrFallback,
+  restoreWithCountCheck,
+  validateBackupShape,
+  type Translate,
+} from './backupFile';
+
+export type { Translate } from './backupFile';
+export { INCLUDE_FILES_SETTING } from './backupFile';
+
+const MIN_PASSWORD_LENGTH = 12;
+const MAX_PASSWORD_LENGTH = 256;
+const RELOAD_DELAY_MS = 100;
+// The list commands answer at most this many rows; a full answer means there may be more.
+const LIST_ROW_CAP = 1000;
+const CONFIRM_WORD = 'DELETE';
+
+const reloadSoon = () => {
+  window.setTimeout(() => window.location.reload(), RELOAD_DELAY_MS);
+};
+
+// What the backup handlers need of the settings screen's password dialog.
+export interface BackupPasswordDialog {
+  password: string;
+  confirmation: string;
+  pickedFile: File | null;
+  openExport(): void;
+  openImport(file: File): void;
+  setError(text: string): void;
+  close(): void;
+}
+
+export async function exportEncryptedBackup(
+  dialog: BackupPasswordDialog,
+  includeFiles: boolean,
+  t: Translate,
+): Promise<void> {
+  const { password, confirmation } = dialog;
+  if (password.length < MIN_PASSWORD_LENGTH) return dialog.setError(t('settings.errors.passwordMinLength'));
+  if (password.length > MAX_PASSWORD_LENGTH) return dialog.setError(t('settings.errors.passwordMaxLength'));
+  if (password !== confirmation) return dialog.setError(t('settings.errors.passwordsNoMatch'));
+  try {
+    const backup = await api.migration.exportBackup(includeFiles);
+    const sealed = await encryptBackup(JSON.stringify(backup), password);
+    await api.files.save({
+      content: sealed,
+      defaultName: backupFileName(includeFiles, 'qsbak'),
+      fileType: 'qsbak',
+    });
+  } catch (error) {
+    console.error('Failed to create encrypted backup:', error);
+    dialog.setError(t('settings.errors.encryptFailed'));
+    return;
+  }
+  // Saved or cancelled in the save dialog: either way the password is done with.
+  dialog.close();
+}
+
+export function pickEncryptedBackup(file: File | null | undefined, dialog: BackupPasswordDialog, t: Translate): void {
+  if (!file) return;
+  try {
+    assertBackupFileSize(file, t);
+  } catch (error) {
+    window.alert(errorMessageOrFallback(error, t('settings.errors.backupTooLarge')));
+    return;
+  }
+  dialog.openImport(file);
+}
+
+export async function importEncryptedBackup(dialog: BackupPasswordDialog, t: Translate): Promise<void> {
+  const file = dialog.pickedFile;
+  if (!file) return;
+  try {
+    const plaintext = await decryptBackup(await file.text(), dialog.password);
+    const backup = validateBackupShape(JSON.parse(plaintext), t);
+    await restoreWithCountCheck(backup, t);
+  } catch (error) {
+    console.error('Decrypt/Import error:', error);
+    dialog.setError(errorMessageOrFallback(error, t('settings.errors.decryptFailed')));
+    return;
+  }
+  dialog.close();
+  reloadSoon();
+}
+
+async function exportPlainBackup(includeFiles: boolean): Promise<void> {
+  try {
+    const backup = await api.migration.exportBackup(includeFiles);
+    await api.files.save({
+      content: JSON.stringify(backup, null, 2),
+      defaultName: backupFileName(includeFiles, 'json'),
+      fileType: 'json',
+    });
+  } catch (error) {
+    console.error('Failed to export data:', error);
+  }
+}
+
+async function importPlainBackup(file: File, t: Translate): Promise<void> {
+  try {
+    assertBackupFileSize(file, t);
+    const backup = validateBackupShape(JSON.parse(await file.text()), t);
+    if (!(await askConfirmation(t('settings.confirmations.replaceData')))) return;
+    await restoreWithCountCheck(backup, t);
+  } catch (error) {
+    console.error('Import error:', error);
+    window.alert(errorMessageOrFallback(error, t('settings.errors.importFailed')));
+    return;
+  }
+  reloadSoon();
+}
+
+// Lists one family until it comes back short of the list cap, handing each batch over.
+async function eachBatch<T>(list: () => Promise<T[]>, handle: (batch: T[]) => Promise<void>): Promise<void> {
+  for (;;) {
+    const batch = await list();
+    await handle(batch);
+    if (batch.length < LIST_ROW_CAP) return;
+  }
+}
+
+// Deletes every record through the ordinary commands, corporation by corporation, then the
+// recurring events, and last the audit trail (which by then holds the deletes' own entries).
+// Settings rows, the lock password among them, stay.
+export async function wipeAllRecords(): Promise<void> {
+  await eachBatch(api.corporations.list, async (corporations) => {
+    for (const { id } of corporations) {
+      const [directors, meetings, resolutions, documents, holdings, officers, transactions, items] =
+        await Promise.all([
+          api.directors.list(id),
+          api.meetings.list(id),
+          api.resolutions.list(id),
+          api.documents.list(id),
+          api.shareholdings.list(id),
+          api.officers.list(id),
+          api.shareTransactions.list(id),
+          api.compliance.listItems(id),
+        ]);
+      await Promise.all([
+        ...directors.map((r) => api.directors.delete(r.id)),
+        ...meetings.map((r) => api.meetings.delete(r.id)),
+        ...resolutions.map((r) => api.resolutions.delete(r.id)),
+        ...documents.map((r) => api.documents.delete(r.id)),
+        ...holdings.map((r) => api.shareholdings.delete(r.id)),
+        ...officers.map((r) => api.officers.delete(r.id)),
+        ...transactions.map((r) => api.shareTransactions.delete(r.id)),
+        ...items.map((r) => api.compliance.deleteItem(r.id)),
+      ]);
+      await api.corporations.delete(id);
+    }
+  });
+  await eachBatch(api.compliance.listRecurringEvents, async (events) => {
+    await Promise.all(events.map((event) => api.compliance.deleteRecurringEvent(event.id)));
+  });
+  await api.audit.clear();
+}
+
+export interface DataManagementSectionProps {
+  t: Translate;
+  includeFiles: boolean;
+  setIncludeFiles(value: boolean): void;
+  passwordDialog: BackupPasswordDialog;
+  onOpenFreshStart(): void;
+}
+
+function Block(props: { icon: ReactNode; title: string; text: string; frame?: string; children: ReactNode }) {
+  return (
+    <div className={`rounded-lg border p-4 ${props.frame ?? 'border-border'}`}>
+      <div className="mb-3 flex items-start gap-3">
+        <div className="mt-0.5 text-muted-foreground">{props.icon}</div>
+        <div>
+          <h4 className="text-base font-semibold text-foreground">{props.title}</h4>
+          <p className="text-sm text-muted-foreground">{props.text}</p>
+        </div>
+      </div>
+      {props.children}
+    </div>
+  );
+}
+
+const buttonClass =
+  'inline-flex items-center justify-center gap-2 rounded-lg border border-border px-4 py-2 text-sm font-medium text-foreground hover:bg-muted disabled:cursor-not-allowed disabled:opacity-50';
+
+export function DataManagementSection({
+  t,
+  includeFiles,
+  setIncludeFiles,
+  passwordDialog,
+  onOpenFreshStart,
+}: DataManagementSectionProps) {
+  const jsonInput = useRef<HTMLInputElement>(null);
+  const sealedInput = useRef<HTMLInputElement>(null);
+
+  const choose = (value: boolean) => {
+    setIncludeFiles(value);
+    api.settings.set(INCLUDE_FILES_SETTING, value).catch(() => undefined);
+  };
+
+  // The picker is emptied in every case, so the same file can be chosen again.
+  const onJsonChosen = async (event: ChangeEvent<HTMLInputElement>) => {
+    const input = event.currentTarget;
+    const file = input.files?.[0];
+    try {
+      if (file) await importPlainBackup(file, t);
+    } finally {
+      input.value = '';
+    }
+  };
+  const onSealedChosen = (event: ChangeEvent<HTMLInputElement>) => {
+    const input = event.currentTarget;
+    const file = input.files?.[0];
+    input.value = '';
+    pickEncryptedBackup(file, passwordDialog, t);
+  };
+
+  const choice = (selected: boolean) =>
+    `${buttonClass} flex-1 ${selected ? 'border-primary bg-primary/10 ring-1 ring-primary' : ''}`;
+
+  return (
+    <div className="space-y-4" data-section-content="data">
+      <Block icon={<HardDrive size={20} />} title={t('settings.data.exportContent')} text={t('settings.data.exportContentDesc')}>
+        <div className="flex gap-3">
+          <button type="button" className={choice(!includeFiles)} aria-pressed={!includeFiles} onClick={() => choose(false)}>
+            <FileText size={16} />
+            {t('settings.data.textOnly')}
+          </button>
+          <button type="button" className={choice(includeFiles)} aria-pressed={includeFiles} onClick={() => choose(true)}>
+            <FileImage size={16} />
+            {t('settings.data.includeFiles')}
+          </button>
+        </div>
+        <p className="mt-2 text-xs text-muted-foreground">
+          {includeFiles ? t('settings.data.includeFilesDesc') : t('settings.data.textOnlyDesc')}
+        </p>
+      </Block>
+
+      <Block icon={<FileText size={20} />} title={t('settings.data.standardBackup')} text={t('settings.data.standardBackupDesc')}>
+        <div className="flex flex-wrap gap-3">
+          <button type="button" className={buttonClass} onClick={() => void exportPlainBackup(includeFiles)}>
+            <Download size={16} />
+            {t('settings.data.exportJson')}
+          </button>
+          <button type="button" className={buttonClass} onClick={() => jsonInput.current?.click()}>
+            <Upload size={16} />
+            {t('settings.data.importJson')}
+          </button>
+          <input
+            ref={jsonInput}
+            type="file"
+            accept=".json"
+            className="hidden"
+            data-testid="import-json-input"
+            onChange={(event) => void onJsonChosen(event)}
+          />
+        </div>
+      </Block>
+
+      <Block
+        icon={<Shield size={20} className="text-emerald-600" />}
+        title={t('settings.data.encryptedBackup')}
+        text={t('settings.data.encryptedBackupDesc')}
+        frame="border-emerald-500/50"
+      >
+        <div className="flex flex-wrap gap-3">
+          <button type="button" className={buttonClass} onClick={passwordDialog.openExport}>
+            <Shield size={16} />
+            {t('settings.data.encryptedExport')}
+          </button>
+          <button type="button" className={buttonClass} onClick={() => sealedInput.current?.click()}>
+            <Lock size={16} />
+            {t('settings.data.encryptedImport')}
+          </button>
+          <input
+            ref={sealedInput}
+            type="file"
+            accept=".qsbak"
+            className="hidden"
+            data-testid="import-encrypted-input"
+            onChange={onSealedChosen}
+          />
+        </div>
+      </Block>
+
+      <Block
+        icon={<TriangleAlert size={20} className="text-red-600" />}
+        title={t('settings.data.freshStart')}
+        text={t('settings.data.freshStartDesc')}
+        frame="border-red-500/50"
+      >
+        <button
+          type="button"
+          className="inline-flex items-center gap-2 rounded-lg bg-red-600 px-4 py-2 text-sm font-medium text-white hover:bg-red-700"
+          onClick={onOpenFreshStart}
+        >
+          <Trash2 size={16} />
+          {t('settings.data.resetAllData')}
+        </button>
+      </Block>
+    </div>
+  );
+}
+
+export interface FreshStartState {
+  open: boolean;
+  typed: string;
+  error: string;
+  running: boolean;
+}
+
+export const CLOSED_FRESH_START: FreshStartState = { open: false, typed: '', error: '', running: false };
+
+export interface FreshStartDialogProps {
+  t: Translate;
+  state: FreshStartState;
+  update(change: (state: FreshStartState) => FreshStartState): void;
+}
+
+export function FreshStartDialog({ t, state, update }: FreshStartDialogProps) {
+  const close = () => update((s) => (s.running ? s : CLOSED_FRESH_START));
+  const { dialogProps, titleProps } = useModalDialog(state.open, close);
+  if (!state.open) return null;
+
+  const confirmed = state.typed === CONFIRM_WORD;
+  const wipe = async () => {
+    if (!confirmed) {
+      update((s) => ({ ...s, error: t('settings.errors.typeDeleteToConfirm') }));
+      return;
+    }
+    update((s) => ({ ...s, running: true, error: '' }));
+    try {
+      await wipeAllRecords();
+    } catch (error) {
+      console.error('Failed to clear data:', error);
+      update((s) => ({ ...s, running: false, error: t('settings.errors.freshStartFailed') }));
+      return;
+    }
+    // Stays running until the page goes.
+    reloadSoon();
+  };
+
+  return (
+    <div className="fixed inset-0 z-50 flex items-center justify-center bg-black/50 p-4 backdrop-blur-sm">
+      <div {...dialogProps} className="w-full max-w-md rounded-xl bg-card p-6 text-card-foreground shadow-lg outline-none">
+        <div className="mb-4 flex items-center gap-3">
+          <div className="rounded-lg bg-red-500/10 p-2 text-red-600">
+            <Database size={20} />
+          </div>
+          <h3 {...titleProps} className="text-lg font-semibold">
+            {t('settings.data.freshStart')}
+          </h3>
+        </div>
+        <p className="mb-4 text-sm text-muted-foreground">{t('settings.confirmations.freshStart')}</p>
+        {state.error !== '' && (
+          <div role="alert" className="mb-4 flex items-center gap-2 rounded-lg border border-red-500/40 bg-red-500/10 px-3 py-2 text-sm text-red-600">
+            <span className="h-2 w-2 shrink-0 rounded-full bg-red-600" />
+            {state.error}
+          </div>
+        )}
+        <label className="mb-1 block text-sm font-medium" htmlFor="fresh-start-word">
+          {t('settings.confirmations.freshStartDouble')}
+        </label>
+        <input
+          id="fresh-start-word"
+          type="text"
+          data-dialog-initial-focus
+          autoComplete="off"
+          placeholder={CONFIRM_WORD}
+          value={state.typed}
+          disabled={state.running}
+          onChange={(event) => {
+            const typed = event.target.value.toUpperCase();
+            update((s) => ({ ...s, typed, error: '' }));
+          }}
+          className="mb-4 w-full rounded-lg border border-border bg-background px-3 py-2 font-mono text-foreground"
+        />
+        <div className="mb-6 rounded-lg border border-amber-500/40 bg-amber-500/10 px-3 py-2 text-sm text-amber-700 dark:text-amber-300">
+          <strong>{t('common.warning')}:</strong> {t('settings.confirmations.freshStartWarning')}
+        </div>
+        <div className="flex justify-end gap-3">
+          <button type="button" className={buttonClass} disabled={state.running} onClick={close}>
+            {t('common.cancel')}
+          </button>
+          <button
+            type="button"
+            disabled={!confirmed || state.running}
+            onClick={() => void wipe()}
+            className="inline-flex items-center gap-2 rounded-lg bg-red-600 px-4 py-2 text-sm font-medium text-white hover:bg-red-700 disabled:cursor-not-allowed disabled:opacity-50"
+          >
+            {state.running ? <LoaderCircle size={16} className="animate-spin" /> : <Trash2 size={16} />}
+            {state.running ? t('settings.data.resetting') : t('settings.data.resetAllData')}
+          </button>
+        </div>
+      </div>
+    </div>
+  );
+}

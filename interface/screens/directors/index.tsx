@@ -1,0 +1,1 @@
+export { DirectorsView, DIRECTOR_POSITIONS, type DirectorsViewProps } from './DirectorsView';

@@ -1,0 +1,113 @@
+// The five exports of an open document. Text files go through the core's save_file; the PDF
+// and an attached file go as bytes through the shell's save dialog and file writer. The two
+// verified exports are written only after the core has confirmed the stored hash.
+import type { TFunction } from 'i18next';
+
+import { api } from '../../data-access/api';
+import { shell } from '../../data-access/bridge';
+import type { Corporation, Document } from '../../data-access/types';
+import { buildDocumentPdf } from '../../reports';
+import {
+  attachedFile,
+  buildCertificateOfAuthenticity,
+  buildVerifiedHtml,
+  buildVerifiedText,
+  certifiedVersion,
+} from './exportTexts';
+import { formatLocalDay } from './format';
+
+export type VerificationStatus = 'idle' | 'checking' | 'valid' | 'invalid' | 'error';
+
+export interface VerifiedExportContext {
+  t: TFunction;
+  /** The interface language code, for the page's `lang`. */
+  language: string;
+  /** The locale in which dates are written. */
+  locale: string;
+  /** The outcome of the export's own verification. */
+  setVerification: (status: 'valid' | 'invalid' | 'error') => void;
+  showError: (title: string, message: string) => void;
+}
+
+export async function savePlainText(document: Document): Promise<void> {
+  try {
+    await api.files.save({ content: document.content, defaultName: `${document.name}.txt`, fileType: 'txt' });
+  } catch (failure) {
+    console.error('Failed to save file:', failure);
+  }
+}
+
+// Asks the core whether the stored hash still matches; false shows why nothing was written.
+async function verifiedOrExplain(document: Document, context: VerifiedExportContext, notCreated: string): Promise<boolean> {
+  const valid = await api.documents.verify(document.id);
+  context.setVerification(valid ? 'valid' : 'invalid');
+  if (!valid) context.showError(context.t('documents.verificationFailed'), notCreated);
+  return valid;
+}
+
+function certificateFor(document: Document): string {
+  return buildCertificateOfAuthenticity(document.name, certifiedVersion(document), document.hash ?? '');
+}
+
+export async function saveVerifiedText(document: Document, context: VerifiedExportContext): Promise<void> {
+  const { t } = context;
+  try {
+    if (!(await verifiedOrExplain(document, context, t('documents.verifiedCopyNotCreated')))) return;
+    await api.files.save({
+      content: buildVerifiedText(document.content, certificateFor(document)),
+      defaultName: `${document.name}_verified.txt`,
+      fileType: 'txt',
+    });
+  } catch (failure) {
+    console.error('Failed to save verified file:', failure);
+    context.setVerification('error');
+    context.showError(t('documents.verificationUnavailable'), t('documents.verifyBeforeCopy'));
+  }
+}
+
+export async function saveVerifiedHtml(document: Document, context: VerifiedExportContext): Promise<void> {
+  const { t } = context;
+  try {
+    if (!(await verifiedOrExplain(document, context, t('documents.verifiedHtmlNotCreated')))) return;
+    const page = buildVerifiedHtml(document, {
+      lang: context.language || 'en',
+      labels: {
+        category: t('documents.category'),
+        type: t('documents.type'),
+        created: t('documents.created'),
+        version: t('documents.version'),
+      },
+      created: formatLocalDay(document.createdAt, context.locale),
+      certificate: certificateFor(document),
+    });
+    await api.files.save({ content: page, defaultName: `${document.name}_verified.html`, fileType: 'html' });
+  } catch (failure) {
+    console.error('Failed to export HTML:', failure);
+    context.setVerification('error');
+    context.showError(t('documents.verificationUnavailable'), t('documents.verifyBeforeExport'));
+  }
+}
+
+/** Builds the report first, then asks where to put it; a cancelled dialog ends quietly. */
+export async function saveDocumentPdf(document: Document, corporation: Corporation, t: TFunction): Promise<void> {
+  try {
+    const bytes = buildDocumentPdf(document, corporation);
+    const path = await shell.saveDialog(`${document.name}.pdf`, 'PDF', ['pdf']);
+    if (path) await shell.writeFile(path, bytes);
+  } catch (failure) {
+    console.error('Failed to export PDF:', failure);
+    window.alert(t('documents.errors.pdfExportFailed'));
+  }
+}
+
+/** Saves the attached file's own bytes under its stored name. */
+export async function saveAttachedFile(document: Document): Promise<void> {
+  if (!document.fileData || !document.fileName) return;
+  try {
+    const { bytes, extension } = attachedFile(document.fileData, document.fileName);
+    const path = await shell.saveDialog(document.fileName, 'File', [extension]);
+    if (path) await shell.writeFile(path, bytes);
+  } catch (failure) {
+    console.error('Failed to download file:', failure);
+  }
+}

@@ -1,0 +1,2 @@
+export { DocumentsView, type DocumentsViewProps } from './DocumentsView';
+export { buildCertificateOfAuthenticity, escapeHtml } from './exportTexts';

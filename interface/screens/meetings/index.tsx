@@ -1,0 +1,2 @@
+export { MeetingsView } from './MeetingsView';
+export type { MeetingsViewProps } from './MeetingsView';

@@ -1,0 +1,2 @@
+export { ResolutionsView } from './ResolutionsView';
+export type { ResolutionsViewProps } from './ResolutionsView';

@@ -1,0 +1,2 @@
+export { TemplatesView, type TemplatesViewProps } from './TemplatesView';
+export { resolveJurisdictionCode } from './jurisdiction';

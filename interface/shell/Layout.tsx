@@ -1,0 +1,486 @@
+// The frame around the current screen: the collapsible sidebar, and the header with the
+// corporations button, the corporation switcher, the global search and the lock and light or
+// dark buttons. It holds no data: everything is the root's state, read and changed here.
+import {
+  BookOpen,
+  Building2,
+  ChevronDown,
+  File,
+  FileText,
+  LayoutDashboard,
+  Lock,
+  Menu,
+  Moon,
+  Search,
+  Settings,
+  Shield,
+  Sun,
+  TrendingUp,
+  Users,
+  X,
+  Zap,
+  type LucideIcon,
+} from 'lucide-react';
+import type { ParseKeys } from 'i18next';
+import { useMemo, useRef, type KeyboardEvent, type ReactNode } from 'react';
+import { useTranslation } from '../i18n';
+
+import type { Corporation, Director, Document, Meeting, Resolution } from '../data-access/types';
+import { hasResults, searchRecords } from './search';
+import { parseLocalDate } from './utils';
+
+export type ViewId =
+  | 'dashboard'
+  | 'corporations'
+  | 'directors'
+  | 'captable'
+  | 'minutes'
+  | 'resolutions'
+  | 'compliance'
+  | 'templates'
+  | 'documents'
+  | 'settings';
+
+const NAV_ITEMS: { view: ViewId; labelKey: ParseKeys; icon: LucideIcon }[] = [
+  { view: 'dashboard', labelKey: 'nav.dashboard', icon: LayoutDashboard },
+  { view: 'directors', labelKey: 'nav.directors', icon: Users },
+  { view: 'captable', labelKey: 'nav.capTable', icon: TrendingUp },
+  { view: 'minutes', labelKey: 'nav.meetings', icon: FileText },
+  { view: 'resolutions', labelKey: 'nav.resolutions', icon: BookOpen },
+  { view: 'compliance', labelKey: 'nav.compliance', icon: Shield },
+  { view: 'templates', labelKey: 'nav.templates', icon: Zap },
+  { view: 'documents', labelKey: 'nav.documents', icon: File },
+];
+
+const QUICK_ACCESS: { view: ViewId; labelKey: ParseKeys; icon: LucideIcon; tone: string }[] = [
+  { view: 'minutes', labelKey: 'nav.meetings', icon: FileText, tone: 'text-emerald-600 dark:text-emerald-400' },
+  { view: 'resolutions', labelKey: 'nav.resolutions', icon: BookOpen, tone: 'text-violet-600 dark:text-violet-400' },
+  { view: 'documents', labelKey: 'nav.documents', icon: File, tone: 'text-slate-500 dark:text-slate-400' },
+];
+
+export interface LayoutProps {
+  view: ViewId;
+  onViewChange: (view: ViewId) => void;
+  corporations: Corporation[];
+  currentCorporation: Corporation | null;
+  selectedCorporationId: string;
+  onSelectCorporation: (id: string) => void;
+  meetings: Meeting[];
+  resolutions: Resolution[];
+  documents: Document[];
+  directors: Director[];
+  searchTerm: string;
+  onSearchTermChange: (term: string) => void;
+  sidebarOpen: boolean;
+  onSidebarOpenChange: (open: boolean) => void;
+  dark: boolean;
+  onDarkChange: (dark: boolean) => void;
+  switcherOpen: boolean;
+  onSwitcherOpenChange: (open: boolean) => void;
+  searchOpen: boolean;
+  onSearchOpenChange: (open: boolean) => void;
+  hasPassword: () => boolean;
+  onLock: () => void;
+  children: ReactNode;
+}
+
+function titleSize(title: string): string {
+  if (title.length > 20) return 'text-xs';
+  if (title.length > 12) return 'text-sm';
+  return 'text-base';
+}
+
+function Sidebar({ view, onViewChange, currentCorporation, sidebarOpen, onSidebarOpenChange, dark }: LayoutProps) {
+  const { t } = useTranslation();
+  const logo = currentCorporation?.logo ? currentCorporation.logo : null;
+  const title = logo && currentCorporation ? currentCorporation.name : 'QuillStack';
+
+  const item = (target: ViewId, labelKey: ParseKeys, Icon: LucideIcon) => (
+    <button
+      key={target}
+      type="button"
+      className={`sidebar-item w-full ${view === target ? 'active' : ''} ${sidebarOpen ? '' : 'justify-center'}`}
+      title={sidebarOpen ? undefined : t(labelKey)}
+      aria-current={view === target ? 'page' : undefined}
+      onClick={() => onViewChange(target)}
+      data-nav={target}
+    >
+      <Icon size={18} className="shrink-0" />
+      {sidebarOpen && <span className="truncate">{t(labelKey)}</span>}
+    </button>
+  );
+
+  return (
+    <aside
+      className={`flex shrink-0 flex-col border-r border-border bg-card transition-[width] duration-300 ease-out ${sidebarOpen ? 'w-64' : 'w-[72px]'}`}
+      data-sidebar={sidebarOpen ? 'expanded' : 'collapsed'}
+    >
+      <div className={`flex h-16 shrink-0 items-center gap-3 border-b border-border ${sidebarOpen ? 'px-5' : 'justify-center'}`}>
+        {logo ? (
+          <div className="flex h-10 w-10 shrink-0 items-center justify-center rounded-lg bg-white p-1 ring-1 ring-border">
+            <img src={logo} alt={currentCorporation?.name ?? ''} className="max-h-full max-w-full object-contain" />
+          </div>
+        ) : (
+          <img
+            src={dark ? '/faviconstakbgblue.png' : '/faviconstakwhite.png'}
+            alt="QuillStack"
+            className="h-9 w-9 shrink-0 rounded-lg object-cover"
+            data-product-logo
+          />
+        )}
+        {sidebarOpen && (
+          <div className="min-w-0 max-w-[150px]">
+            <p className={`truncate font-semibold leading-tight text-foreground ${titleSize(title)}`} data-sidebar-title>
+              {title}
+            </p>
+            <p className="truncate text-[10px] leading-tight">{t('app.tagline')}</p>
+          </div>
+        )}
+      </div>
+
+      <nav className="flex-1 space-y-1 overflow-y-auto px-3 py-4">
+        <p className="mb-2 h-4 px-3 text-[11px] font-semibold uppercase tracking-wider text-muted-foreground">
+          {sidebarOpen ? t('app.mainMenu') : ''}
+        </p>
+        {NAV_ITEMS.map(({ view: target, labelKey, icon }) => item(target, labelKey, icon))}
+      </nav>
+
+      <div className="space-y-1 border-t border-border px-3 py-3">
+        {item('settings', 'nav.settings', Settings)}
+        <button
+          type="button"
+          className={`sidebar-item w-full ${sidebarOpen ? '' : 'justify-center'}`}
+          title={sidebarOpen ? t('common.collapse') : t('common.expand')}
+          onClick={() => onSidebarOpenChange(!sidebarOpen)}
+          data-sidebar-toggle
+        >
+          {sidebarOpen ? <X size={18} className="shrink-0" /> : <Menu size={18} className="shrink-0" />}
+          {sidebarOpen && <span>{t('common.collapse')}</span>}
+        </button>
+      </div>
+    </aside>
+  );
+}
+
+function CorporationSwitcher({
+  corporations,
+  currentCorporation,
+  selectedCorporationId,
+  onSelectCorporation,
+  switcherOpen,
+  onSwitcherOpenChange,
+}: LayoutProps) {
+  const { t } = useTranslation();
+  return (
+    <div className="relative" data-dropdown="corp">
+      <button
+        type="button"
+        className="flex w-40 items-center justify-between gap-2 rounded-lg border border-border bg-card px-3 py-2 text-sm font-medium text-foreground hover:bg-muted xl:w-[220px]"
+        aria-haspopup="listbox"
+        aria-expanded={switcherOpen}
+        onClick={() => onSwitcherOpenChange(!switcherOpen)}
+        data-switcher
+      >
+        <span className="truncate">{currentCorporation ? currentCorporation.name : t('app.select')}</span>
+        <ChevronDown size={14} className={`shrink-0 transition-transform ${switcherOpen ? 'rotate-180' : ''}`} />
+      </button>
+      {switcherOpen && (
+        <>
+          <div className="fixed inset-0 z-40" onClick={() => onSwitcherOpenChange(false)} />
+          <div className="absolute left-0 top-full z-50 mt-2 w-64 overflow-hidden rounded-xl border border-border bg-card shadow-lg animate-fadeIn">
+            <p className="border-b border-border px-4 py-2.5 text-[11px] font-semibold uppercase tracking-wider text-muted-foreground">
+              {t('app.selectCorporation')}
+            </p>
+            <ul className="max-h-64 overflow-y-auto py-1" role="listbox">
+              {corporations.map((corporation) => {
+                const selected = corporation.id === selectedCorporationId;
+                return (
+                  <li key={corporation.id}>
+                    <button
+                      type="button"
+                      role="option"
+                      aria-selected={selected}
+                      className={`flex w-full flex-col items-start border-l-2 px-4 py-2 text-left text-sm hover:bg-muted ${
+                        selected ? 'border-blue-500 bg-blue-50 dark:bg-blue-500/10' : 'border-transparent'
+                      }`}
+                      onClick={() => {
+                        onSelectCorporation(corporation.id);
+                        onSwitcherOpenChange(false);
+                      }}
+                      data-switcher-entry={corporation.id}
+                    >
+                      <span className="w-full truncate font-medium text-foreground">{corporation.name}</span>
+                      <span className="w-full truncate text-xs text-muted-foreground">{corporation.registrationNumber}</span>
+                    </button>
+                  </li>
+                );
+              })}
+            </ul>
+          </div>
+        </>
+      )}
+    </div>
+  );
+}
+
+function GlobalSearch(props: LayoutProps) {
+  const {
+    corporations,
+    meetings,
+    resolutions,
+    documents,
+    directors,
+    searchTerm,
+    onSearchTermChange,
+    searchOpen,
+    onSearchOpenChange,
+    onViewChange,
+    onSelectCorporation,
+  } = props;
+  const { t, i18n } = useTranslation();
+  const wrapper = useRef<HTMLDivElement>(null);
+  const results = useMemo(
+    () => searchRecords(searchTerm, { corporations, meetings, resolutions, documents, directors }),
+    [searchTerm, corporations, meetings, resolutions, documents, directors],
+  );
+  const locale = i18n.resolvedLanguage ?? i18n.language;
+
+  const choose = (action: () => void) => {
+    onSearchOpenChange(false);
+    action();
+  };
+
+  const onKeyDown = (event: KeyboardEvent<HTMLInputElement>) => {
+    if (event.key === 'Escape') {
+      onSearchOpenChange(false);
+    } else if (event.key === 'ArrowDown') {
+      event.preventDefault();
+      wrapper.current?.querySelector<HTMLElement>('[data-search-result]')?.focus();
+    }
+  };
+
+  const resultButton = (key: string, onChoose: () => void, content: ReactNode) => (
+    <button
+      key={key}
+      type="button"
+      role="option"
+      aria-selected="false"
+      className="flex w-full items-center gap-2 rounded-md px-3 py-2 text-left text-sm text-foreground hover:bg-muted focus:bg-muted focus:outline-none"
+      onClick={() => choose(onChoose)}
+      data-search-result
+    >
+      {content}
+    </button>
+  );
+
+  const group = (name: string, headingKey: ParseKeys, items: ReactNode[]) =>
+    items.length === 0 ? null : (
+      <div key={name} className="py-1" data-search-group={name}>
+        <p className="px-3 py-1.5 text-[11px] font-semibold uppercase tracking-wider text-muted-foreground">{t(headingKey)}</p>
+        {items}
+      </div>
+    );
+
+  const muted = (text: string) => <span className="truncate text-xs text-muted-foreground">({text})</span>;
+
+  let content: ReactNode;
+  if (results === null) {
+    content = (
+      <div className="p-3">
+        <p className="mb-2 px-1 text-[11px] font-semibold uppercase tracking-wider text-muted-foreground">{t('app.quickAccess')}</p>
+        <div className="grid grid-cols-3 gap-2">
+          {QUICK_ACCESS.map(({ view, labelKey, icon: Icon, tone }) => (
+            <button
+              key={view}
+              type="button"
+              role="option"
+              aria-selected="false"
+              className="flex flex-col items-center gap-1.5 rounded-lg border border-border/60 px-2 py-3 text-xs font-medium text-foreground hover:bg-muted focus:bg-muted focus:outline-none"
+              onClick={() => choose(() => onViewChange(view))}
+              data-search-result
+            >
+              <Icon size={18} className={tone} />
+              {t(labelKey)}
+            </button>
+          ))}
+        </div>
+      </div>
+    );
+  } else if (!hasResults(results)) {
+    content = (
+      <div className="flex flex-col items-center gap-2 px-4 py-8 text-sm text-muted-foreground">
+        <Search size={20} className="opacity-50" />
+        {t('common.noResults')}
+      </div>
+    );
+  } else {
+    content = (
+      <div className="p-1">
+        {group(
+          'corporations',
+          'nav.corporations',
+          results.corporations.map((c) =>
+            resultButton(c.id, () => {
+              onSelectCorporation(c.id);
+              onSearchTermChange('');
+            }, <span className="truncate">{c.name}</span>),
+          ),
+        )}
+        {group(
+          'meetings',
+          'nav.meetings',
+          results.meetings.map((m) =>
+            resultButton(m.id, () => onViewChange('minutes'), (
+              <span className="truncate">{parseLocalDate(m.date).toLocaleDateString(locale)}</span>
+            )),
+          ),
+        )}
+        {group(
+          'resolutions',
+          'nav.resolutions',
+          results.resolutions.map((r) =>
+            resultButton(r.id, () => onViewChange('resolutions'), <span className="truncate">{r.title}</span>),
+          ),
+        )}
+        {group(
+          'documents',
+          'nav.documents',
+          results.documents.map((d) =>
+            resultButton(d.id, () => onViewChange('documents'), (
+              <>
+                <span className="truncate">{d.name}</span>
+                {muted(d.category)}
+              </>
+            )),
+          ),
+        )}
+        {group(
+          'directors',
+          'nav.directors',
+          results.directors.map((d) =>
+            resultButton(d.id, () => onViewChange('directors'), (
+              <>
+                <span className="truncate">{d.name}</span>
+                {muted(d.position)}
+              </>
+            )),
+          ),
+        )}
+      </div>
+    );
+  }
+
+  return (
+    <div
+      ref={wrapper}
+      className="relative min-w-0 max-w-xl flex-1"
+      onFocus={() => onSearchOpenChange(true)}
+      onBlur={(event) => {
+        const next = event.relatedTarget;
+        if (!(next instanceof Node) || !wrapper.current?.contains(next)) onSearchOpenChange(false);
+      }}
+    >
+      <input
+        type="text"
+        className="pr-10"
+        value={searchTerm}
+        placeholder={t('app.searchPlaceholder')}
+        role="combobox"
+        aria-autocomplete="list"
+        aria-expanded={searchOpen}
+        aria-controls="global-search-results"
+        onChange={(event) => {
+          onSearchTermChange(event.target.value);
+          // The focus may already be here after a choice closed the panel.
+          onSearchOpenChange(true);
+        }}
+        onKeyDown={onKeyDown}
+        data-global-search
+      />
+      <Search size={16} className="pointer-events-none absolute right-3 top-1/2 -translate-y-1/2 text-muted-foreground" />
+      {searchOpen && (
+        <div
+          id="global-search-results"
+          role="listbox"
+          className="absolute inset-x-0 top-full z-50 mt-2 max-h-[400px] overflow-y-auto rounded-xl border border-border bg-card shadow-lg animate-fadeIn"
+          // Keeps the focus where it is while a result is pressed, so the panel stays open
+          // until the click chooses it.
+          onMouseDown={(event) => event.preventDefault()}
+        >
+          {content}
+        </div>
+      )}
+    </div>
+  );
+}
+
+function Header(props: LayoutProps) {
+  const { view, onViewChange, corporations, hasPassword, onLock, dark, onDarkChange } = props;
+  const { t } = useTranslation();
+  const active = view === 'corporations';
+  return (
+    <header className="flex h-16 shrink-0 items-center gap-3 border-b border-border bg-card px-4 lg:px-6">
+      <button
+        type="button"
+        className={`flex shrink-0 items-center gap-2 rounded-lg px-3 py-2 text-sm font-medium transition-colors ${
+          active
+            ? 'bg-primary text-white shadow-sm'
+            : 'bg-blue-50 text-blue-700 hover:bg-blue-100 dark:bg-blue-500/15 dark:text-blue-300 dark:hover:bg-blue-500/25'
+        }`}
+        title={t('nav.corporations')}
+        onClick={() => onViewChange('corporations')}
+        data-corporations-button
+      >
+        <Building2 size={16} />
+        <span className="hidden xl:inline">{t('nav.corporations')}</span>
+        <span
+          className={`rounded-full px-1.5 py-px text-[11px] font-semibold ${active ? 'bg-white/20' : 'bg-blue-100 dark:bg-blue-500/25'}`}
+          data-corporation-count
+        >
+          {corporations.length}
+        </span>
+      </button>
+      <div className="h-6 w-px shrink-0 bg-border" />
+      <CorporationSwitcher {...props} />
+      <GlobalSearch {...props} />
+      <div className="ml-auto flex shrink-0 items-center gap-1">
+        {hasPassword() && (
+          <button
+            type="button"
+            className="rounded-lg p-2 text-muted-foreground hover:bg-muted hover:text-foreground"
+            title={t('app.lockApp')}
+            aria-label={t('app.lockApp')}
+            onClick={onLock}
+            data-lock-button
+          >
+            <Lock size={18} />
+          </button>
+        )}
+        <button
+          type="button"
+          className="rounded-lg p-2 text-muted-foreground hover:bg-muted hover:text-foreground"
+          title={dark ? t('app.lightMode') : t('app.darkMode')}
+          aria-label={dark ? t('app.lightMode') : t('app.darkMode')}
+          onClick={() => onDarkChange(!dark)}
+          data-theme-toggle
+        >
+          {dark ? <Sun size={18} /> : <Moon size={18} />}
+        </button>
+      </div>
+    </header>
+  );
+}
+
+export function Layout(props: LayoutProps) {
+  return (
+    <div className="flex h-screen overflow-hidden bg-background text-foreground">
+      <Sidebar {...props} />
+      <div className="flex min-w-0 flex-1 flex-col">
+        <Header {...props} />
+        <main className="flex-1 overflow-y-auto p-6 lg:p-8">
+          <div className="mx-auto max-w-6xl">{props.children}</div>
+        </main>
+      </div>
+    </div>
+  );
+}

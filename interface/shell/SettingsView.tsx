@@ -1,0 +1,625 @@
+// The settings screen: language, security (lock-screen password, automatic lock, audit log),
+// data management, the minute book summary, and about with updates. Every section is open
+// when the screen is shown; all state starts afresh each time.
+import {
+  ChevronDown,
+  Clock,
+  Database,
+  Download,
+  Eye,
+  EyeOff,
+  FileDown,
+  FileText,
+  Globe,
+  Info,
+  Key,
+  Lock,
+  Settings,
+  Shield,
+  X,
+} from 'lucide-react';
+import { useEffect, useState, type ReactNode } from 'react';
+
+import { AUDIT_LOG_LIMITS, api } from '../data-access/api';
+import { shell } from '../data-access/bridge';
+import type {
+  AuditLog,
+  Corporation,
+  Director,
+  Document,
+  Meeting,
+  Resolution,
+  ShareTransaction,
+  Shareholding,
+} from '../data-access/types';
+import { LANGUAGES, setAppLanguage, useTranslation } from '../i18n';
+import {
+  CLOSED_FRESH_START,
+  DataManagementSection,
+  FreshStartDialog,
+  INCLUDE_FILES_SETTING,
+  exportEncryptedBackup,
+  importEncryptedBackup,
+  type BackupPasswordDialog,
+  type FreshStartState,
+} from '../screens/data-management';
+import { AboutSection } from './AboutSection';
+import { hashPassword } from './crypto';
+import { askConfirmation } from './dialogs';
+import { MinuteBookSection, exportMinuteBookSummary } from './MinuteBookSection';
+import { useModalDialog } from './useModalDialog';
+import { useUpdater } from './useUpdater';
+import { STORAGE_KEYS, formatLocalDate } from './utils';
+
+export interface SettingsViewProps {
+  auditLogs: AuditLog[];
+  corporations: Corporation[];
+  selectedCorporationId: string | null;
+  directors: Director[];
+  meetings: Meeting[];
+  resolutions: Resolution[];
+  shareholdings: Shareholding[];
+  shareTransactions: ShareTransaction[];
+  documents: Document[];
+  onLockSettingsChange: () => Promise<void>;
+}
+
+type SectionId = 'language' | 'security' | 'data' | 'quillstack' | 'about';
+const SECTION_IDS: SectionId[] = ['language', 'security', 'data', 'quillstack', 'about'];
+
+export type PasswordDialogMode = 'change' | 'export' | 'import';
+
+const DEFAULT_AUTO_LOCK_MINUTES = 5;
+const AUTO_LOCK_CHOICES = [
+  [1, 'settings.time.1minute'],
+  [5, 'settings.time.5minutes'],
+  [15, 'settings.time.15minutes'],
+  [30, 'settings.time.30minutes'],
+  [60, 'settings.time.1hour'],
+] as const;
+const MIN_PASSWORD_LENGTH = 12;
+const MAX_PASSWORD_LENGTH = 256;
+const INITIAL_APP_VERSION = '0.1.0';
+
+// The stored limit when the integer at the start of its text is one of the two offered.
+function storedAuditLogLimit(): number {
+  const value = Number.parseInt(localStorage.getItem(STORAGE_KEYS.AUDIT_LOG_LIMIT) ?? '', 10);
+  return value === AUDIT_LOG_LIMITS.EXTENDED ? AUDIT_LOG_LIMITS.EXTENDED : AUDIT_LOG_LIMITS.DEFAULT;
+}
+
+function SectionCard(props: {
+  id: SectionId;
+  icon: ReactNode;
+  tile: string;
+  title: string;
+  subtitle: string;
+  open: boolean;
+  onToggle(id: SectionId): void;
+  children: ReactNode;
+}) {
+  return (
+    <section className="overflow-hidden rounded-xl border border-border bg-card shadow-sm" data-section={props.id}>
+      <button
+        type="button"
+        aria-expanded={props.open}
+        onClick={() => props.onToggle(props.id)}
+        className="flex w-full items-center gap-4 p-5 text-left hover:bg-muted/50"
+      >
+        <div className={`rounded-lg p-2.5 text-white ${props.tile}`}>{props.icon}</div>
+        <div className="flex-1">
+          <h2 className="text-base font-semibold text-card-foreground">{props.title}</h2>
+          <p className="text-sm text-muted-foreground">{props.subtitle}</p>
+        </div>
+        <ChevronDown size={20} className={`text-muted-foreground transition-transform ${props.open ? 'rotate-180' : ''}`} />
+      </button>
+      {props.open && <div className="border-t border-border p-5">{props.children}</div>}
+    </section>
+  );
+}
+
+function Row(props: { icon: ReactNode; title: string; text: string; children?: ReactNode }) {
+  return (
+    <div className="flex items-center gap-4 rounded-lg bg-muted/50 p-4">
+      <div className="text-muted-foreground">{props.icon}</div>
+      <div className="min-w-0 flex-1">
+        <p className="font-medium text-foreground">{props.title}</p>
+        <p className="text-sm text-muted-foreground">{props.text}</p>
+      </div>
+      {props.children}
+    </div>
+  );
+}
+
+const buttonClass =
+  'inline-flex items-center justify-center gap-2 rounded-lg border border-border px-4 py-2 text-sm font-medium text-foreground hover:bg-muted disabled:opacity-50';
+const primaryButtonClass =
+  'inline-flex items-center justify-center gap-2 rounded-lg bg-primary px-4 py-2 text-sm font-medium text-white hover:opacity-90 disabled:opacity-50';
+const selectClass = 'rounded-lg border border-border bg-background px-3 py-2 text-sm text-foreground';
+
+const actionBadge = (action: string) =>
+  ({
+    CREATE: 'bg-green-100 text-green-800 dark:bg-green-900/40 dark:text-green-300',
+    UPDATE: 'bg-blue-100 text-blue-800 dark:bg-blue-900/40 dark:text-blue-300',
+    DELETE: 'bg-red-100 text-red-800 dark:bg-red-900/40 dark:text-red-300',
+  })[action] ?? 'bg-muted text-muted-foreground';
+
+export function SettingsView(props: SettingsViewProps) {
+  const { t, i18n } = useTranslation();
+
+  const [openSections, setOpenSections] = useState<Set<SectionId>>(() => new Set(SECTION_IDS));
+  const [auditOpen, setAuditOpen] = useState(false);
+  const [minuteBookBusy, setMinuteBookBusy] = useState(false);
+  const [mode, setMode] = useState<PasswordDialogMode | null>(null);
+  const [password, setPassword] = useState('');
+  const [confirmation, setConfirmation] = useState('');
+  const [showClear, setShowClear] = useState(false);
+  const [dialogError, setDialogError] = useState('');
+  const [pickedFile, setPickedFile] = useState<File | null>(null);
+  const [autoLockMinutes, setAutoLockMinutes] = useState(DEFAULT_AUTO_LOCK_MINUTES);
+  const [passwordSet, setPasswordSet] = useState(false);
+  const [auditLimit, setAuditLimit] = useState(storedAuditLogLimit);
+  const [includeFiles, setIncludeFiles] = useState(true);
+  const [freshStart, setFreshStart] = useState<FreshStartState>(CLOSED_FRESH_START);
+  const [appVersion, setAppVersion] = useState(INITIAL_APP_VERSION);
+  const updater = useUpdater();
+
+  // Three reads, each answered on its own; a failed one leaves its start value.
+  useEffect(() => {
+    api.lockSettings
+      .get()
+      .then((record) => {
+        setAutoLockMinutes(record.autoLockMinutes);
+        setPasswordSet(Boolean(record.passwordHash));
+      })
+      .catch(() => undefined);
+    api.settings
+      .get(INCLUDE_FILES_SETTING)
+      .then((value) => {
+        if (typeof value === 'boolean') setIncludeFiles(value);
+      })
+      .catch(() => undefined);
+    shell
+      .version()
+      .then(setAppVersion)
+      .catch((error: unknown) => console.error('Failed to read app version:', error));
+  }, []);
+
+  const selectedCorporation = props.corporations.find((c) => c.id === props.selectedCorporationId) ?? null;
+
+  const toggleSection = (id: SectionId) =>
+    setOpenSections((open) => {
+      const next = new Set(open);
+      if (next.has(id)) next.delete(id);
+      else next.add(id);
+      return next;
+    });
+
+  const closePasswordDialog = () => {
+    setMode(null);
+    setPassword('');
+    setConfirmation('');
+    setDialogError('');
+    setPickedFile(null);
+    setShowClear(false);
+  };
+
+  const backupDialog: BackupPasswordDialog = {
+    password,
+    confirmation,
+    pickedFile,
+    openExport: () => setMode('export'),
+    openImport: (file) => {
+      setPickedFile(file);
+      setMode('import');
+    },
+    setError: setDialogError,
+    close: closePasswordDialog,
+  };
+
+  const savePassword = async () => {
+    if (password.length < MIN_PASSWORD_LENGTH) return setDialogError(t('settings.errors.passwordMinLength'));
+    if (password.length > MAX_PASSWORD_LENGTH) return setDialogError(t('settings.errors.passwordMaxLength'));
+    if (password !== confirmation) return setDialogError(t('settings.errors.passwordsNoMatch'));
+    try {
+      const passwordHash = await hashPassword(password);
+      const record = await api.lockSettings.get();
+      await api.lockSettings.set({ ...record, passwordHash });
+    } catch (error) {
+      // The dialog stays open with what was typed; the stored record is unchanged.
+      console.error('Failed to save lock settings:', error);
+      return;
+    }
+    setPasswordSet(true);
+    closePasswordDialog();
+    await props.onLockSettingsChange().catch((error: unknown) => console.error('Failed to refresh lock status:', error));
+  };
+
+  const removePassword = async () => {
+    if (!(await askConfirmation(t('settings.confirmations.disableLock')))) return;
+    try {
+      const record = await api.lockSettings.get();
+      await api.lockSettings.set({ ...record, passwordHash: null });
+    } catch (error) {
+      console.error('Failed to disable the lock screen:', error);
+      return;
+    }
+    setPasswordSet(false);
+    await props.onLockSettingsChange().catch((error: unknown) => console.error('Failed to refresh lock status:', error));
+  };
+
+  const changeAutoLock = async (minutes: number) => {
+    setAutoLockMinutes(minutes);
+    try {
+      const record = await api.lockSettings.get();
+      await api.lockSettings.set({ ...record, autoLockMinutes: minutes });
+    } catch (error) {
+      console.error('Failed to save the automatic-lock period:', error);
+    }
+  };
+
+  const changeAuditLimit = (limit: number) => {
+    setAuditLimit(limit);
+    localStorage.setItem(STORAGE_KEYS.AUDIT_LOG_LIMIT, String(limit));
+  };
+
+  const exportAuditLog = async () => {
+    if (props.auditLogs.length === 0) {
+      window.alert(t('settings.errors.noAuditLogs'));
+      return;
+    }
+    try {
+      await api.files.save({
+        content: JSON.stringify(props.auditLogs, null, 2),
+        defaultName: `audit-log-${formatLocalDate()}.txt`,
+        fileType: 'txt',
+      });
+    } catch (error) {
+      console.error('Failed to export audit log:', error);
+    }
+  };
+
+  const exportMinuteBook = async () => {
+    if (!selectedCorporation) return;
+    setMinuteBookBusy(true);
+    try {
+      await exportMinuteBookSummary(selectedCorporation, props, t('settings.errors.minuteBookExportFailed'));
+    } finally {
+      setMinuteBookBusy(false);
+    }
+  };
+
+  const runPasswordAction = () => {
+    if (mode === 'change') void savePassword();
+    else if (mode === 'export') void exportEncryptedBackup(backupDialog, includeFiles, t);
+    else if (mode === 'import') void importEncryptedBackup(backupDialog, t);
+  };
+
+  const passwordDialog = useModalDialog(mode !== null, closePasswordDialog);
+  const auditDialog = useModalDialog(auditOpen, () => setAuditOpen(false));
+  const count = props.auditLogs.length;
+
+  const dialogTitle =
+    mode === 'change'
+      ? t(passwordSet ? 'settings.password.changePassword' : 'settings.password.setPassword')
+      : mode === 'export'
+        ? t('settings.password.createBackup')
+        : t('settings.password.decryptBackup');
+  const dialogText =
+    mode === 'change'
+      ? t('settings.password.newPasswordDesc')
+      : mode === 'export'
+        ? t('settings.password.enterPassword')
+        : t('settings.password.decryptFile', { filename: pickedFile?.name ?? '' });
+  const actionLabel =
+    mode === 'change'
+      ? t('settings.password.savePassword')
+      : mode === 'export'
+        ? t('settings.password.createBackupBtn')
+        : t('settings.password.decryptImport');
+  const passwordHint = mode === 'import' ? 'current-password' : 'new-password';
+
+  return (
+    <div className="mx-auto max-w-4xl space-y-6 p-6" data-screen="settings">
+      <header className="flex items-center gap-4">
+        <div className="rounded-xl bg-primary p-3 text-white">
+          <Settings size={24} />
+        </div>
+        <div>
+          <h1 className="text-2xl font-bold text-foreground">{t('settings.title')}</h1>
+          <p className="text-sm text-muted-foreground">{t('settings.auditLogEntries', { count })}</p>
+        </div>
+      </header>
+
+      <SectionCard
+        id="language"
+        icon={<Globe size={20} />}
+        tile="bg-blue-600"
+        title={t('settings.language')}
+        subtitle={t('settings.selectLanguage')}
+        open={openSections.has('language')}
+        onToggle={toggleSection}
+      >
+        <div className="grid grid-cols-3 gap-3">
+          {LANGUAGES.map((language) => {
+            const current = language.code === i18n.language;
+            return (
+              <button
+                key={language.code}
+                type="button"
+                aria-pressed={current}
+                onClick={() => setAppLanguage(language.code)}
+                className={`rounded-lg border p-3 text-left ${
+                  current ? 'border-primary bg-primary/10 ring-1 ring-primary' : 'border-border hover:bg-muted'
+                }`}
+              >
+                <span className="block font-bold text-foreground">{language.nativeName}</span>
+                <span className="block text-sm text-muted-foreground">{language.name}</span>
+              </button>
+            );
+          })}
+        </div>
+      </SectionCard>
+
+      <SectionCard
+        id="security"
+        icon={<Shield size={20} />}
+        tile="bg-green-600"
+        title={t('settings.security.title')}
+        subtitle={t('settings.security.subtitle')}
+        open={openSections.has('security')}
+        onToggle={toggleSection}
+      >
+        <div className="space-y-3">
+          <Row
+            icon={<Lock size={20} className={passwordSet ? 'text-green-600' : ''} />}
+            title={t('settings.security.lockScreen')}
+            text={t('settings.security.lockScreenDesc')}
+          >
+            <span className="flex items-center gap-1.5 text-sm text-muted-foreground" data-testid="lock-status">
+              <span className={`h-2 w-2 rounded-full ${passwordSet ? 'bg-green-500' : 'bg-gray-400'}`} />
+              {passwordSet ? t('common.enabled') : t('common.disabled')}
+            </span>
+            <button type="button" className={primaryButtonClass} onClick={() => setMode('change')}>
+              {passwordSet ? t('common.change') : t('common.enable')}
+            </button>
+            {passwordSet && (
+              <button type="button" className={buttonClass} onClick={() => void removePassword()}>
+                {t('common.disable')}
+              </button>
+            )}
+          </Row>
+          {passwordSet && (
+            <Row icon={<Clock size={20} />} title={t('settings.security.autoLockTimer')} text={t('settings.security.autoLockDesc')}>
+              <select
+                className={selectClass}
+                value={autoLockMinutes}
+                onChange={(event) => void changeAutoLock(Number(event.target.value))}
+              >
+                {AUTO_LOCK_CHOICES.map(([minutes, key]) => (
+                  <option key={minutes} value={minutes}>
+                    {t(key)}
+                  </option>
+                ))}
+              </select>
+            </Row>
+          )}
+          <button type="button" className="block w-full text-left" onClick={() => setAuditOpen(true)}>
+            <Row icon={<FileText size={20} />} title={t('settings.security.auditLog')} text={t('settings.security.auditLogDesc')}>
+              <span className="rounded-full bg-primary/10 px-3 py-1 text-sm text-primary">
+                {t('settings.security.entries', { count })}
+              </span>
+            </Row>
+          </button>
+          <Row icon={<Database size={20} />} title={t('settings.security.auditLogLimit')} text={t('settings.security.auditLogLimitDesc')}>
+            <select className={selectClass} value={auditLimit} onChange={(event) => changeAuditLimit(Number(event.target.value))}>
+              {[AUDIT_LOG_LIMITS.DEFAULT, AUDIT_LOG_LIMITS.EXTENDED].map((limit) => (
+                <option key={limit} value={limit}>
+                  {t('settings.security.entries', { count: limit })}
+                </option>
+              ))}
+            </select>
+          </Row>
+          <Row icon={<Key size={20} />} title={t('settings.security.hashAlgorithm')} text={t('settings.security.hashAlgorithmDesc')}>
+            <span className="rounded-full bg-muted px-3 py-1 font-mono text-sm text-foreground">SHA-256</span>
+          </Row>
+        </div>
+      </SectionCard>
+
+      <SectionCard
+        id="data"
+        icon={<Database size={20} />}
+        tile="bg-gradient-to-br from-emerald-500 to-teal-600"
+        title={t('settings.data.title')}
+        subtitle={t('settings.data.subtitle')}
+        open={openSections.has('data')}
+        onToggle={toggleSection}
+      >
+        <DataManagementSection
+          t={t}
+          includeFiles={includeFiles}
+          setIncludeFiles={setIncludeFiles}
+          passwordDialog={backupDialog}
+          onOpenFreshStart={() => setFreshStart({ ...CLOSED_FRESH_START, open: true })}
+        />
+      </SectionCard>
+
+      <SectionCard
+        id="quillstack"
+        icon={<FileDown size={20} />}
+        tile="bg-indigo-600"
+        title={t('settings.minuteBook.title')}
+        subtitle={t('settings.minuteBook.subtitle')}
+        open={openSections.has('quillstack')}
+        onToggle={toggleSection}
+      >
+        <MinuteBookSection
+          t={t}
+          corporation={selectedCorporation}
+          busy={minuteBookBusy}
+          onExport={() => void exportMinuteBook()}
+        />
+      </SectionCard>
+
+      <SectionCard
+        id="about"
+        icon={<Info size={20} />}
+        tile="bg-slate-600"
+        title={t('settings.about.title')}
+        subtitle={t('settings.about.subtitle')}
+        open={openSections.has('about')}
+        onToggle={toggleSection}
+      >
+        <AboutSection t={t} appVersion={appVersion} updater={updater} />
+      </SectionCard>
+
+      {mode !== null && (
+        <div className="fixed inset-0 z-50 flex items-center justify-center bg-black/50 p-4 backdrop-blur-sm">
+          <div
+            {...passwordDialog.dialogProps}
+            data-password-mode={mode}
+            className="w-full max-w-md rounded-xl bg-card p-6 text-card-foreground shadow-lg outline-none"
+          >
+            <div className="mb-2 flex items-center gap-3">
+              <div className="rounded-lg bg-primary/10 p-2 text-primary">
+                <Lock size={20} />
+              </div>
+              <h3 {...passwordDialog.titleProps} className="text-lg font-semibold">
+                {dialogTitle}
+              </h3>
+            </div>
+            <p className="mb-4 text-sm text-muted-foreground">{dialogText}</p>
+            {dialogError !== '' && (
+              <div
+                role="alert"
+                className="mb-4 flex items-center gap-2 rounded-lg border border-red-500/40 bg-red-500/10 px-3 py-2 text-sm text-red-600"
+              >
+                <span className="h-2 w-2 shrink-0 rounded-full bg-red-600" />
+                {dialogError}
+              </div>
+            )}
+            {/* A form for the browser's password filling; Enter submits nothing. */}
+            <form onSubmit={(event) => event.preventDefault()}>
+              <label className="mb-1 block text-sm font-medium" htmlFor="settings-password">
+                {t('settings.password.password')}
+              </label>
+              <div className="relative mb-4">
+                <input
+                  id="settings-password"
+                  type={showClear ? 'text' : 'password'}
+                  maxLength={MAX_PASSWORD_LENGTH}
+                  autoComplete={passwordHint}
+                  placeholder={t('settings.password.enterPasswordPlaceholder')}
+                  value={password}
+                  onChange={(event) => {
+                    setPassword(event.target.value);
+                    setDialogError('');
+                  }}
+                  className="w-full rounded-lg border border-border bg-background px-3 py-2 pr-10 text-foreground"
+                />
+                <button
+                  type="button"
+                  aria-label={showClear ? t('lockScreen.hidePassword') : t('lockScreen.showPassword')}
+                  onClick={() => setShowClear((shown) => !shown)}
+                  className="absolute inset-y-0 right-0 flex items-center px-3 text-muted-foreground"
+                >
+                  {showClear ? <EyeOff size={16} /> : <Eye size={16} />}
+                </button>
+              </div>
+              {mode !== 'import' && (
+                <>
+                  <label className="mb-1 block text-sm font-medium" htmlFor="settings-password-confirm">
+                    {t('settings.password.confirmPassword')}
+                  </label>
+                  <input
+                    id="settings-password-confirm"
+                    type={showClear ? 'text' : 'password'}
+                    maxLength={MAX_PASSWORD_LENGTH}
+                    autoComplete="new-password"
+                    placeholder={t('settings.password.confirmPasswordPlaceholder')}
+                    value={confirmation}
+                    onChange={(event) => {
+                      setConfirmation(event.target.value);
+                      setDialogError('');
+                    }}
+                    className="mb-4 w-full rounded-lg border border-border bg-background px-3 py-2 text-foreground"
+                  />
+                </>
+              )}
+            </form>
+            <div className="mt-2 flex justify-end gap-3">
+              <button type="button" className={buttonClass} onClick={closePasswordDialog}>
+                {t('common.cancel')}
+              </button>
+              <button type="button" className={primaryButtonClass} onClick={runPasswordAction}>
+                {actionLabel}
+              </button>
+            </div>
+          </div>
+        </div>
+      )}
+
+      {auditOpen && (
+        <div className="fixed inset-0 z-50 flex items-center justify-center bg-black/50 p-4 backdrop-blur-sm">
+          <div
+            {...auditDialog.dialogProps}
+            className="flex max-h-[80vh] w-full max-w-3xl flex-col rounded-xl bg-card text-card-foreground shadow-lg outline-none"
+          >
+            <div className="flex items-center gap-3 border-b border-border p-5">
+              <FileText size={20} className="text-primary" />
+              <div className="flex-1">
+                <h3 {...auditDialog.titleProps} className="text-lg font-semibold">
+                  {t('settings.auditLog.title')}
+                </h3>
+                <p className="text-sm text-muted-foreground">{t('settings.auditLog.totalEntries', { count })}</p>
+              </div>
+              <button type="button" className={buttonClass} onClick={() => void exportAuditLog()}>
+                <Download size={16} />
+                {t('common.export')}
+              </button>
+              <button
+                type="button"
+                aria-label={t('settings.auditLog.close')}
+                onClick={() => setAuditOpen(false)}
+                className="rounded-lg p-2 text-muted-foreground hover:bg-muted"
+              >
+                <X size={18} />
+              </button>
+            </div>
+            <div className="flex-1 space-y-3 overflow-y-auto p-5">
+              {count === 0 ? (
+                <div className="flex flex-col items-center gap-2 py-10 text-muted-foreground">
+                  <FileText size={32} />
+                  <p>{t('settings.auditLog.noEntries')}</p>
+                </div>
+              ) : (
+                [...props.auditLogs].reverse().map((entry) => (
+                  <article key={entry.id} className="rounded-lg border border-border p-4" data-audit-entry={entry.id}>
+                    <div className="mb-2 flex items-center gap-2">
+                      <span className={`rounded px-2 py-0.5 text-xs font-semibold ${actionBadge(entry.action)}`}>
+                        {entry.action}
+                      </span>
+                      <span className="font-medium text-foreground">{entry.entity}</span>
+                      <span className="ml-auto text-xs text-muted-foreground">
+                        {new Date(entry.timestamp).toLocaleString(i18n.resolvedLanguage)}
+                      </span>
+                    </div>
+                    <p className="text-sm text-foreground">{entry.details}</p>
+                    <details className="mt-2 text-xs text-muted-foreground">
+                      <summary className="flex cursor-pointer items-center gap-1">
+                        <Key size={12} />
+                        {t('settings.auditLog.hash')}: {entry.hash.slice(0, 16)}...
+                      </summary>
+                      <code className="mt-1 block break-all font-mono">{entry.hash}</code>
+                    </details>
+                  </article>
+                ))
+              )}
+            </div>
+          </div>
+        </div>
+      )}
+
+      <FreshStartDialog t={t} state={freshStart} update={setFreshStart} />
+    </div>
+  );
+}

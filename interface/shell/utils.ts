@@ -1,0 +1,85 @@
+// Small helpers shared by the shell and the screens: calendar dates read and written as local
+// days, the focus rules of dialogs, and the names of the preferences kept in local storage.
+import { AUDIT_LOG_LIMITS } from '../data-access/api';
+
+// ---- Calendar dates ----
+
+const CALENDAR_DATE = /^(\d{4})-(\d{2})-(\d{2})$/;
+
+// A "YYYY-MM-DD" text names a day of the user's own calendar, so it becomes local midnight of
+// that day (reading it as UTC would show the previous day west of Greenwich). Out-of-range
+// parts carry over as calendar arithmetic does. Any other text goes to the general parser.
+export function parseLocalDate(text: string | null | undefined): Date {
+  if (text === null || text === undefined) return new Date(Number.NaN);
+  const match = CALENDAR_DATE.exec(text);
+  if (!match) return new Date(text);
+  const date = new Date(2000, 0, 1, 0, 0, 0, 0);
+  // setFullYear keeps years below 100 as written (the Date constructor maps them to 19xx).
+  date.setFullYear(Number(match[1]), Number(match[2]) - 1, Number(match[3]));
+  return date;
+}
+
+// The local calendar day of a moment as "YYYY-MM-DD"; today when no moment is given.
+export function formatLocalDate(date: Date = new Date()): string {
+  const month = String(date.getMonth() + 1).padStart(2, '0');
+  const day = String(date.getDate()).padStart(2, '0');
+  return `${date.getFullYear()}-${month}-${day}`;
+}
+
+// ---- Dialog focus ----
+
+const FOCUSABLE_INPUT = 'input:not([disabled]):not([type="hidden"]):not([tabindex="-1"])';
+const FOCUSABLE_SELECT = 'select:not([disabled]):not([tabindex="-1"])';
+const FOCUSABLE_TEXTAREA = 'textarea:not([disabled]):not([tabindex="-1"])';
+
+// What Tab may reach inside a dialog.
+export const FOCUSABLE_SELECTOR = [
+  'a[href]:not([tabindex="-1"])',
+  'button:not([disabled]):not([tabindex="-1"])',
+  FOCUSABLE_INPUT,
+  FOCUSABLE_SELECT,
+  FOCUSABLE_TEXTAREA,
+  '[contenteditable="true"]:not([tabindex="-1"])',
+  '[tabindex]:not([tabindex="-1"])',
+].join(', ');
+
+// The candidates for a dialog's first focus; the first one in document order wins.
+export const INITIAL_FOCUS_SELECTOR = [
+  '[data-dialog-initial-focus]',
+  FOCUSABLE_INPUT,
+  FOCUSABLE_SELECT,
+  FOCUSABLE_TEXTAREA,
+].join(', ');
+
+// An element that can really take the focus: laid out, and not hidden from assistive tools.
+export function isFocusTarget(element: Element): boolean {
+  return (
+    element.getClientRects().length > 0 &&
+    element.getAttribute('aria-hidden') !== 'true' &&
+    !element.hasAttribute('hidden')
+  );
+}
+
+// ---- Preferences in local storage ----
+
+export const STORAGE_KEYS = {
+  DARK_MODE: 'quillstack-dark-mode',
+  SELECTED_CORPORATION: 'quillstack_selected_corporation',
+  SIDEBAR_OPEN: 'quillstack_sidebar_open',
+  AUDIT_LOG_LIMIT: 'quillstack_audit_log_limit',
+} as const;
+
+// The two keys that their own modules read and write by name.
+export const LANGUAGE_STORAGE_KEY = 'quillstack_language';
+export const THEME_STORAGE_KEY = 'quillstack-theme';
+
+// The number of audit entries to ask for: the stored limit when it is one of the two offered,
+// else the default. Read afresh before every request so a change applies at the next reload.
+export function readAuditLogLimit(): number {
+  const stored = localStorage.getItem(STORAGE_KEYS.AUDIT_LOG_LIMIT);
+  if (stored !== null && /^[+-]?\d+$/.test(stored.trim())) {
+    const value = Number.parseInt(stored.trim(), 10);
+    if (value === AUDIT_LOG_LIMITS.DEFAULT || value === AUDIT_LOG_LIMITS.EXTENDED) return value;
+  }
+  return AUDIT_LOG_LIMITS.DEFAULT;
+}
