@@ -112,7 +112,19 @@ int serve_loopback(Database& db, const AppConfig& config, const LoopbackOptions&
       res.set_header("Content-Security-Policy",
                      content_security_policy(config, {origin}, file->script_digests));
     }
-    res.set_content(embedded_file_bytes(*file), type);
+    // The files are stored Brotli-compressed: hand those bytes over as they are to a browser
+    // that takes them, rather than having them decompressed and compressed again per request.
+    if (req.get_header_value("Accept-Encoding").find("br") != std::string::npos) {
+      // A provider of known length is sent as it is; plain content would be compressed again.
+      res.set_header("Content-Encoding", "br");
+      const std::string_view bytes = file->brotli;
+      res.set_content_provider(bytes.size(), type,
+                               [bytes](size_t offset, size_t length, httplib::DataSink& sink) {
+                                 return sink.write(bytes.data() + offset, length);
+                               });
+    } else {
+      res.set_content(embedded_file_bytes(*file), type);
+    }
   });
 
   port = options.port == 0 ? server.bind_to_any_port("127.0.0.1")
