@@ -229,7 +229,7 @@ describe.skipIf(!binary)('corporate records in the browser', () => {
       holdingsTable.locator('tbody tr').evaluateAll((rows) =>
         rows.map((row) => [row.children[0].textContent, row.children[2].textContent, row.children[3].textContent]),
       );
-    expect(await ownership()).toEqual([
+    await expect.poll(ownership).toEqual([
       ['Aster Lee', '100', '25.00%'],
       ['Birch Patel', '300', '75.00%'],
     ]);
@@ -240,7 +240,7 @@ describe.skipIf(!binary)('corporate records in the browser', () => {
     await page.fill('#holding-shares', '100');
     await page.getByRole('button', { name: 'Update', exact: true }).click();
     await page.getByRole('heading', { name: 'Edit Shareholding' }).waitFor({ state: 'detached' });
-    expect(await ownership()).toEqual([
+    await expect.poll(ownership).toEqual([
       ['Aster Lee', '100', '50.00%'],
       ['Birch Patel', '100', '50.00%'],
     ]);
@@ -249,7 +249,7 @@ describe.skipIf(!binary)('corporate records in the browser', () => {
     await holdingsTable.locator('tr', { hasText: 'Aster Lee' }).getByRole('button', { name: 'Delete' }).click();
     await holdingsTable.locator('tr', { hasText: 'Aster Lee' }).waitFor({ state: 'detached' });
     expect(boxes).toEqual(['Are you sure you want to delete “Aster Lee”?']);
-    expect(await ownership()).toEqual([['Birch Patel', '100', '100.00%']]);
+    await expect.poll(ownership).toEqual([['Birch Patel', '100', '100.00%']]);
 
     await page.getByRole('tab', { name: 'Registry' }).click();
     const registry = page.getByTestId('registry-table');
