@@ -3,7 +3,6 @@
 import { useRef, type ReactNode } from 'react';
 import { AlertCircle, Loader2 } from 'lucide-react';
 
-import { shell } from '../../data-access/bridge';
 import type { ModalDialog } from '../../shell/useModalDialog';
 
 export function Spinner({ className = 'h-4 w-4' }: { className?: string }) {
@@ -96,13 +95,7 @@ export function errorMessageOr(failure: unknown, fallback: string): string {
   return failure instanceof Error ? failure.message : fallback;
 }
 
-// Builds the report first, then asks where to put it; a cancelled dialog ends quietly.
-export async function saveReport(build: () => Uint8Array, fileName: string): Promise<void> {
-  const bytes = build();
-  const path = await shell.saveDialog(fileName, 'PDF', ['pdf']);
-  if (path === null || path === undefined || path === '') return;
-  await shell.writeFile(path, bytes);
-}
+export { saveReport } from '../../reports/save';
 
 export function localeOf(language: string | undefined): string {
   if (!language) return 'en';

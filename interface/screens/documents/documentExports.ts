@@ -4,6 +4,7 @@
 import type { TFunction } from 'i18next';
 
 import { api } from '../../data-access/api';
+import { exportPdf } from '../../reports/save';
 import { shell } from '../../data-access/bridge';
 import type { Corporation, Document } from '../../data-access/types';
 import { buildDocumentPdf } from '../../reports';
@@ -89,15 +90,8 @@ export async function saveVerifiedHtml(document: Document, context: VerifiedExpo
 }
 
 /** Builds the report first, then asks where to put it; a cancelled dialog ends quietly. */
-export async function saveDocumentPdf(document: Document, corporation: Corporation, t: TFunction): Promise<void> {
-  try {
-    const bytes = buildDocumentPdf(document, corporation);
-    const path = await shell.saveDialog(`${document.name}.pdf`, 'PDF', ['pdf']);
-    if (path) await shell.writeFile(path, bytes);
-  } catch (failure) {
-    console.error('Failed to export PDF:', failure);
-    window.alert(t('documents.errors.pdfExportFailed'));
-  }
+export function saveDocumentPdf(document: Document, corporation: Corporation, t: TFunction): Promise<void> {
+  return exportPdf(() => buildDocumentPdf(document, corporation), `${document.name}.pdf`, t('documents.errors.pdfExportFailed'));
 }
 
 /** Saves the attached file's own bytes under its stored name. */
