@@ -46,8 +46,9 @@ std::string parse_timestamp_ref(const Statement& row, int index) {
 }
 
 AuditLog audit_log_from_row(const Statement& row) {
-  return AuditLog{row.text(0), row.opt_text(1), parse_timestamp_ref(row, 2), row.text(3),
-                  row.text(4), row.text(5),     row.text(6)};
+  return AuditLog{row.text(0), row.opt_text(1), parse_timestamp_ref(row, 2),
+                  row.text(3), row.text(4),     row.text(5),
+                  row.text(6)};
 }
 
 Result<std::vector<AuditLog>> list_audit_logs(Database& db,
@@ -58,13 +59,14 @@ Result<std::vector<AuditLog>> list_audit_logs(Database& db,
     const int64_t count = !limit ? 50 : std::clamp<int64_t>(*limit, 1, 500);
     const std::string select = std::string("SELECT ") + kAuditColumns + " FROM audit_logs ";
     if (corporation_id) {
-      return query_all<AuditLog>(
-          *conn,
-          select + "WHERE corporation_id = ?1 OR corporation_id IS NULL ORDER BY timestamp DESC LIMIT ?2",
-          audit_log_from_row, *corporation_id, count);
+      return query_all<AuditLog>(*conn,
+                                 select +
+                                     "WHERE corporation_id = ?1 OR corporation_id IS NULL ORDER BY "
+                                     "timestamp DESC LIMIT ?2",
+                                 audit_log_from_row, *corporation_id, count);
     }
-    return query_all<AuditLog>(*conn, select + "ORDER BY timestamp DESC LIMIT ?1", audit_log_from_row,
-                               count);
+    return query_all<AuditLog>(*conn, select + "ORDER BY timestamp DESC LIMIT ?1",
+                               audit_log_from_row, count);
   });
 }
 

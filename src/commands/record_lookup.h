@@ -23,7 +23,11 @@ inline RecordLabel find_label_for_delete(Connection& conn, std::string_view sql,
   std::optional<RecordLabel> found;
   try {
     found = query_optional<RecordLabel>(
-        conn, sql, [](const Statement& row) { return RecordLabel{row.text(0), row.text(1)}; }, id);
+        conn, sql,
+        [](const Statement& row) {
+          return RecordLabel{row.text(0), row.text(1)};
+        },
+        id);
   } catch (const DbError&) {
     found.reset();
   }

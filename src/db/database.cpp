@@ -16,8 +16,8 @@ namespace {
 void set_mode(const fs::path& path, mode_t mode) {
   if (::chmod(path.c_str(), mode) != 0) {
     throw SetupError("Failed to restrict permissions for " + path.string() + ": " +
-                     std::system_category().message(errno) + " (os error " +
-                     std::to_string(errno) + ")");
+                     std::system_category().message(errno) + " (os error " + std::to_string(errno) +
+                     ")");
   }
 }
 

@@ -65,7 +65,8 @@ void migrate_legacy_database(const fs::path& data_dir, const fs::path& db_path,
   }
   rc = sqlite3_busy_timeout(h.previous, 10000);
   if (rc != SQLITE_OK) {
-    throw SetupError("Failed to configure legacy database migration: " + message_of(h.previous, rc));
+    throw SetupError("Failed to configure legacy database migration: " +
+                     message_of(h.previous, rc));
   }
   const fs::path temp_path =
       data_dir / (std::string(kDatabaseFileName) + ".migrating-" + std::to_string(::getpid()));
@@ -84,7 +85,8 @@ void migrate_legacy_database(const fs::path& data_dir, const fs::path& db_path,
     // The source's own busy wait counts against the same bound.
     const auto remaining = std::chrono::duration_cast<std::chrono::milliseconds>(
         deadline - std::chrono::steady_clock::now());
-    sqlite3_busy_timeout(h.previous, static_cast<int>(std::clamp<int64_t>(remaining.count(), 1, 10000)));
+    sqlite3_busy_timeout(h.previous,
+                         static_cast<int>(std::clamp<int64_t>(remaining.count(), 1, 10000)));
     rc = sqlite3_backup_step(h.backup, 100);
     if (rc == SQLITE_DONE) break;
     if (rc != SQLITE_OK && rc != SQLITE_BUSY && rc != SQLITE_LOCKED) {

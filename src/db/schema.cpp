@@ -206,7 +206,9 @@ const MigrationGroup kMigrations[] = {
      {"CREATE UNIQUE INDEX IF NOT EXISTS idx_compliance_recurrence_source\n"
       "ON compliance_items(recurrence_source_id)\n"
       "WHERE recurrence_source_id IS NOT NULL"}},
-    {"audit_logs", {{"corporation_id", "ALTER TABLE audit_logs ADD COLUMN corporation_id TEXT"}}, {}},
+    {"audit_logs",
+     {{"corporation_id", "ALTER TABLE audit_logs ADD COLUMN corporation_id TEXT"}},
+     {}},
     {"compliance_items",
      {{"is_recurring",
        "ALTER TABLE compliance_items ADD COLUMN is_recurring INTEGER NOT NULL DEFAULT 0"},
@@ -246,8 +248,8 @@ int count_of(Connection& conn, std::string_view sql, std::string_view bound) {
 
 // The column test formats names into SQL, so it only ever accepts our own constant names.
 bool is_plain_identifier(std::string_view name) {
-  return !name.empty() &&
-         std::all_of(name.begin(), name.end(), [](char c) { return (c >= 'a' && c <= 'z') || c == '_'; });
+  return !name.empty() && std::all_of(name.begin(), name.end(),
+                                      [](char c) { return (c >= 'a' && c <= 'z') || c == '_'; });
 }
 
 bool column_exists(Connection& conn, std::string_view table, std::string_view column) {
@@ -270,8 +272,8 @@ void run_migrations(Connection& conn) {
 }  // namespace
 
 bool table_exists(Connection& conn, std::string_view table) {
-  return count_of(conn, "SELECT COUNT(*) FROM sqlite_master WHERE type='table' AND name=?1", table) >
-         0;
+  return count_of(conn, "SELECT COUNT(*) FROM sqlite_master WHERE type='table' AND name=?1",
+                  table) > 0;
 }
 
 void create_tables(Connection& conn) {

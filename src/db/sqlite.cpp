@@ -63,13 +63,15 @@ void Connection::execute_batch(const std::string& sql) {
   }
 }
 
-bool Connection::in_autocommit() const { return db_ == nullptr || sqlite3_get_autocommit(db_) != 0; }
+bool Connection::in_autocommit() const {
+  return db_ == nullptr || sqlite3_get_autocommit(db_) != 0;
+}
 
 std::string Connection::last_error() const { return db_ ? sqlite3_errmsg(db_) : "no connection"; }
 
 Statement::Statement(Connection& conn, std::string_view sql) : conn_(conn) {
-  const int rc = sqlite3_prepare_v2(conn.handle(), sql.data(), static_cast<int>(sql.size()), &stmt_,
-                                    nullptr);
+  const int rc =
+      sqlite3_prepare_v2(conn.handle(), sql.data(), static_cast<int>(sql.size()), &stmt_, nullptr);
   if (rc != SQLITE_OK) {
     std::string text = conn.last_error();
     const int offset = sqlite3_error_offset(conn.handle());

@@ -22,11 +22,13 @@ class ReadError : public std::runtime_error {
 };
 
 [[noreturn]] inline void refuse_type(const JsonValue& found, std::string_view expected) {
-  throw ReadError("invalid type: " + describe_unexpected(found) + ", expected " + std::string(expected));
+  throw ReadError("invalid type: " + describe_unexpected(found) + ", expected " +
+                  std::string(expected));
 }
 
 [[noreturn]] inline void refuse_value(const JsonValue& found, std::string_view expected) {
-  throw ReadError("invalid value: " + describe_unexpected(found) + ", expected " + std::string(expected));
+  throw ReadError("invalid value: " + describe_unexpected(found) + ", expected " +
+                  std::string(expected));
 }
 
 template <class T>
@@ -47,7 +49,9 @@ struct RecordSpec {
 
 // A record type is readable when its family declares `record_spec(std::type_identity<T>)`.
 template <class T>
-concept ReadableRecord = requires { record_spec(std::type_identity<T>{}); };
+concept ReadableRecord = requires {
+  record_spec(std::type_identity<T>{});
+};
 
 template <class T, class Enable = void>
 struct ValueReader;
@@ -89,7 +93,8 @@ struct ValueReader<I, std::enable_if_t<std::is_integral_v<I> && !std::is_same_v<
   static I read(const JsonValue& v) {
     if (v.kind == JsonValue::Kind::Int) {
       if constexpr (std::is_signed_v<I>) {
-        if (v.integer >= std::numeric_limits<I>::min() && v.integer <= std::numeric_limits<I>::max()) {
+        if (v.integer >= std::numeric_limits<I>::min() &&
+            v.integer <= std::numeric_limits<I>::max()) {
           return static_cast<I>(v.integer);
         }
       } else {

@@ -59,7 +59,8 @@ class TreeBuilder : public nlohmann::json_sax<Json> {
     stack_.pop_back();
     return true;
   }
-  bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception& e) override {
+  bool parse_error(std::size_t position, const std::string&,
+                   const nlohmann::detail::exception& e) override {
     error = std::string(e.what()) + " (byte " + std::to_string(position) + ")";
     return false;
   }
@@ -138,7 +139,8 @@ const JsonValue* JsonValue::find(std::string_view key) const {
 
 JsonValue parse_json(std::string_view text) {
   TreeBuilder builder;
-  const bool ok = Json::sax_parse(text.begin(), text.end(), &builder, nlohmann::detail::input_format_t::json, true);
+  const bool ok = Json::sax_parse(text.begin(), text.end(), &builder,
+                                  nlohmann::detail::input_format_t::json, true);
   if (!ok) throw JsonParseError(builder.error.empty() ? "invalid JSON" : builder.error);
   return std::move(builder.root);
 }

@@ -9,7 +9,7 @@
 
 namespace quillstack {
 
-using Json = nlohmann::json;                // objects sorted by key: stored settings
+using Json = nlohmann::json;                 // objects sorted by key: stored settings
 using OrderedJson = nlohmann::ordered_json;  // objects in insertion order: record answers
 
 // A JSON value exactly as it was written: object members keep their order and duplicates,

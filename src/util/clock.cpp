@@ -38,8 +38,9 @@ std::string format_parts(int64_t seconds, int64_t nanos) {
     std::snprintf(year, sizeof year, "%+05lld", static_cast<long long>(y));
   }
   char buf[96];
-  std::snprintf(buf, sizeof buf, "%s-%02u-%02uT%02d:%02d:%02d", year, m, d, static_cast<int>(rem / 3600),
-                static_cast<int>(rem % 3600 / 60), static_cast<int>(rem % 60));
+  std::snprintf(buf, sizeof buf, "%s-%02u-%02uT%02d:%02d:%02d", year, m, d,
+                static_cast<int>(rem / 3600), static_cast<int>(rem % 3600 / 60),
+                static_cast<int>(rem % 60));
   std::string out = buf;
   if (nanos != 0) {
     char frac[32];

@@ -12,7 +12,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-
 void write_all(const fs::path& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
 }

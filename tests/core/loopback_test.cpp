@@ -69,7 +69,8 @@ TEST(Loopback, ServesCommandsOnlyWithTokenHostAndOrigin) {
   TempDir dir;
   ServerProcess server(dir.path());
   std::smatch m;
-  const std::regex ready(R"(QuillStack serving at http://127\.0\.0\.1:(\d+)/#token=([0-9a-f]{64})\n)");
+  const std::regex ready(
+      R"(QuillStack serving at http://127\.0\.0\.1:(\d+)/#token=([0-9a-f]{64})\n)");
   ASSERT_TRUE(std::regex_match(server.ready_line, m, ready)) << server.ready_line;
   const int port = std::stoi(m[1]);
   const std::string token = m[2];
@@ -89,8 +90,9 @@ TEST(Loopback, ServesCommandsOnlyWithTokenHostAndOrigin) {
   res = client.Post("/invoke/get_setting", good, "{}", "application/json");
   EXPECT_EQ(res->status, 400);
   EXPECT_EQ(res->get_header_value("Content-Type"), "text/plain; charset=utf-8");
-  EXPECT_EQ(res->body,
-            "invalid args `key` for command `get_setting`: command get_setting missing required key key");
+  EXPECT_EQ(
+      res->body,
+      "invalid args `key` for command `get_setting`: command get_setting missing required key key");
   res = client.Post("/invoke/nope", good, "{}", "application/json");
   EXPECT_EQ(res->status, 400);
   EXPECT_EQ(res->body, "Command nope not found");
@@ -105,15 +107,17 @@ TEST(Loopback, ServesCommandsOnlyWithTokenHostAndOrigin) {
   res = client.Post("/invoke/set_setting", {{"X-QuillStack-Token", std::string(64, '0')}}, write,
                     "application/json");
   EXPECT_EQ(res->status, 401);
-  res = client.Post("/invoke/set_setting", {{"X-QuillStack-Token", token}, {"Host", "evil.example:80"}},
-                    write, "application/json");
+  res = client.Post("/invoke/set_setting",
+                    {{"X-QuillStack-Token", token}, {"Host", "evil.example:80"}}, write,
+                    "application/json");
   EXPECT_EQ(res->status, 403);
   res = client.Post("/invoke/set_setting",
                     {{"X-QuillStack-Token", token}, {"Origin", "http://evil.example"}}, write,
                     "application/json");
   EXPECT_EQ(res->status, 403);
   EXPECT_FALSE(res->has_header("Access-Control-Allow-Origin"));
-  res = client.Post("/invoke/set_setting", {{"X-QuillStack-Token", token}, {"Origin", "http://" + host}},
+  res = client.Post("/invoke/set_setting",
+                    {{"X-QuillStack-Token", token}, {"Origin", "http://" + host}},
                     R"({"key":"allowed","value":1})", "application/json");
   EXPECT_EQ(res->status, 200);
   res = client.Post("/invoke/get_all_settings", good, "{}", "application/json");
@@ -126,8 +130,9 @@ TEST(Loopback, SetupFailureIsFatalWithItsText) {
   ServerProcess server(dir.path());
   EXPECT_EQ(server.ready_line, "");
   EXPECT_NE(server.wait_exit(), 0);
-  EXPECT_EQ(server.error_output().rfind(
-                "Failed to setup app: error encountered during setup hook: Failed to create app data dir: ", 0),
+  EXPECT_EQ(server.error_output().rfind("Failed to setup app: error encountered during setup hook: "
+                                        "Failed to create app data dir: ",
+                                        0),
             0u);
 }
 

@@ -1,17 +1,17 @@
 // Relocating the previous installation's database into the current data directory.
+#include "db/relocation.h"
+
 #include <sys/stat.h>
 
 #include <fstream>
 #include <iterator>
 
-#include "db/relocation.h"
 #include "test_support.h"
 
 namespace quillstack::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
 
 class Relocation : public ::testing::Test {
  protected:
@@ -21,11 +21,13 @@ class Relocation : public ::testing::Test {
 
   void make_previous(const std::string& sql) {
     fs::create_directories(previous());
-    ASSERT_EQ(run_shell("sqlite3 '" + (previous() / "quillstack.db").string() + "' \"" + sql + "\""), 0);
+    ASSERT_EQ(
+        run_shell("sqlite3 '" + (previous() / "quillstack.db").string() + "' \"" + sql + "\""), 0);
   }
   std::string relocate() {
     try {
-      migrate_legacy_database(current(), current() / "quillstack.db", std::chrono::milliseconds(300));
+      migrate_legacy_database(current(), current() / "quillstack.db",
+                              std::chrono::milliseconds(300));
       return "";
     } catch (const SetupError& e) {
       return e.what();
@@ -35,8 +37,9 @@ class Relocation : public ::testing::Test {
 };
 
 TEST_F(Relocation, CopiesThePreviousDatabaseOnce) {
-  make_previous("CREATE TABLE settings (key TEXT PRIMARY KEY, value_json TEXT NOT NULL);"
-                "INSERT INTO settings VALUES ('k', '1');");
+  make_previous(
+      "CREATE TABLE settings (key TEXT PRIMARY KEY, value_json TEXT NOT NULL);"
+      "INSERT INTO settings VALUES ('k', '1');");
   const std::string before = read_all(previous() / "quillstack.db");
   EXPECT_EQ(relocate(), "");
   struct stat st {};
@@ -85,8 +88,8 @@ TEST_F(Relocation, SourceThatStaysLockedFailsAfterTheBound) {
   // Hold an exclusive lock on the previous database for the whole copy.
   sqlite3* holder = nullptr;
   ASSERT_EQ(sqlite3_open((previous() / "quillstack.db").c_str(), &holder), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(holder, "PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE;", nullptr, nullptr,
-                         nullptr),
+  ASSERT_EQ(sqlite3_exec(holder, "PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE;", nullptr,
+                         nullptr, nullptr),
             SQLITE_OK);
   const std::string text = relocate();
   sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);

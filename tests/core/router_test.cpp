@@ -13,13 +13,12 @@ struct SampleInput {
 };
 
 const RecordSpec<SampleInput>& record_spec(std::type_identity<SampleInput>) {
-  static const RecordSpec<SampleInput> spec{"SampleInput",
-                                            1,
-                                            {field("name", &SampleInput::name),
-                                             field("note", &SampleInput::note),
-                                             field("email", &SampleInput::email),
-                                             field("share", &SampleInput::share),
-                                             field("count", &SampleInput::count)}};
+  static const RecordSpec<SampleInput> spec{
+      "SampleInput",
+      1,
+      {field("name", &SampleInput::name), field("note", &SampleInput::note),
+       field("email", &SampleInput::email), field("share", &SampleInput::share),
+       field("count", &SampleInput::count)}};
   return spec;
 }
 
@@ -44,17 +43,22 @@ TEST_F(Router, ArgumentFailureTexts) {
   };
   const Case cases[] = {
       {"get_setting", "{}",
-       "invalid args `key` for command `get_setting`: command get_setting missing required key key"},
+       "invalid args `key` for command `get_setting`: command get_setting missing required key "
+       "key"},
       {"get_setting", "[\"key\"]",
-       "invalid args `key` for command `get_setting`: command get_setting missing required key key"},
+       "invalid args `key` for command `get_setting`: command get_setting missing required key "
+       "key"},
       {"get_setting", R"({"key":null})",
        "invalid args `key` for command `get_setting`: invalid type: null, expected a string"},
       {"get_setting", R"({"key":5})",
-       "invalid args `key` for command `get_setting`: invalid type: integer `5`, expected a string"},
+       "invalid args `key` for command `get_setting`: invalid type: integer `5`, expected a "
+       "string"},
       {"set_setting", R"({"key":"k"})",
-       "invalid args `value` for command `set_setting`: command set_setting missing required key value"},
+       "invalid args `value` for command `set_setting`: command set_setting missing required key "
+       "value"},
       {"list_audit_logs", R"({"limit":-1})",
-       "invalid args `limit` for command `list_audit_logs`: invalid value: integer `-1`, expected u32"},
+       "invalid args `limit` for command `list_audit_logs`: invalid value: integer `-1`, expected "
+       "u32"},
       {"list_audit_logs", R"({"limit":4294967296})",
        "invalid args `limit` for command `list_audit_logs`: invalid value: integer `4294967296`, "
        "expected u32"},
@@ -65,7 +69,8 @@ TEST_F(Router, ArgumentFailureTexts) {
        "invalid args `limit` for command `list_audit_logs`: invalid type: floating point `2.0`, "
        "expected u32"},
       {"list_audit_logs", R"({"limit":"50"})",
-       "invalid args `limit` for command `list_audit_logs`: invalid type: string \"50\", expected u32"},
+       "invalid args `limit` for command `list_audit_logs`: invalid type: string \"50\", expected "
+       "u32"},
       {"list_audit_logs", R"({"corporationId":true})",
        "invalid args `corporationId` for command `list_audit_logs`: invalid type: boolean `true`, "
        "expected a string"},
@@ -74,8 +79,8 @@ TEST_F(Router, ArgumentFailureTexts) {
 }
 
 TEST_F(Router, OptionalArgumentsAndIgnoredKeys) {
-  for (const char* args : {"{}", R"({"corporationId":null,"limit":null})", R"({"limit":500})", "[1,2]",
-                           R"({"limit":0,"other":{"deep":[1]}})"}) {
+  for (const char* args : {"{}", R"({"corporationId":null,"limit":null})", R"({"limit":500})",
+                           "[1,2]", R"({"limit":0,"other":{"deep":[1]}})"}) {
     EXPECT_TRUE(ok("list_audit_logs", args).is_array()) << args;
   }
   // A repeated top-level key: the last one counts.
@@ -85,9 +90,10 @@ TEST_F(Router, OptionalArgumentsAndIgnoredKeys) {
 
 TEST_F(Router, BytesPayloadIsRefusedForEveryKey) {
   const Answer a = route_command(context_, {"get_setting", "raw", true});
-  EXPECT_EQ(a.text,
-            "invalid args `key` for command `get_setting`: command get_setting expected a value for "
-            "key key but the IPC call used a bytes payload");
+  EXPECT_EQ(
+      a.text,
+      "invalid args `key` for command `get_setting`: command get_setting expected a value for "
+      "key key but the IPC call used a bytes payload");
   const Answer b = route_command(context_, {"list_audit_logs", "raw", true});
   EXPECT_EQ(b.text,
             "invalid args `corporationId` for command `list_audit_logs`: command list_audit_logs "
@@ -95,13 +101,18 @@ TEST_F(Router, BytesPayloadIsRefusedForEveryKey) {
 }
 
 TEST_F(Router, MalformedAndTooDeepJsonAreRefusedWithoutRunning) {
-  EXPECT_EQ(fails("set_setting", R"({"key":"k","value":)").rfind("invalid JSON arguments: ", 0), 0u);
-  const std::string deep = R"({"key":"k","value":)" + std::string(200, '[') + std::string(200, ']') + "}";
-  EXPECT_EQ(fails("set_setting", deep), "invalid JSON arguments: JSON nesting deeper than 128 levels");
+  EXPECT_EQ(fails("set_setting", R"({"key":"k","value":)").rfind("invalid JSON arguments: ", 0),
+            0u);
+  const std::string deep =
+      R"({"key":"k","value":)" + std::string(200, '[') + std::string(200, ']') + "}";
+  EXPECT_EQ(fails("set_setting", deep),
+            "invalid JSON arguments: JSON nesting deeper than 128 levels");
   EXPECT_EQ(count("SELECT COUNT(*) FROM settings"), 0);
 }
 
-SampleInput read_sample(const std::string& text) { return read_value<SampleInput>(parse_json(text)); }
+SampleInput read_sample(const std::string& text) {
+  return read_value<SampleInput>(parse_json(text));
+}
 
 std::string sample_error(const std::string& text) {
   try {
@@ -127,7 +138,8 @@ TEST(Reader, PatchHasThreeStates) {
   EXPECT_EQ(set.email.value(), "");
   EXPECT_EQ(set.share.value(), 25.0);
   EXPECT_EQ(read_sample(R"({"name":"n","share":25.0})").share.value(), 25.0);
-  EXPECT_EQ(read_sample(R"({"name":"n","share":9007199254740993})").share.value(), 9007199254740992.0);
+  EXPECT_EQ(read_sample(R"({"name":"n","share":9007199254740993})").share.value(),
+            9007199254740992.0);
 
   // The array form may stop early: missing trailing positions are absent.
   const SampleInput positional = read_sample(R"(["n", null, null])");

@@ -13,9 +13,10 @@ TEST_F(Settings, ValuesAreStoredAsCompactSortedJson) {
   ok("set_setting", R"({"key":"lock_settings","value":{"passwordHash":null,"manuallyLocked":false,
       "lastActivity":1,"autoLockMinutes":5,"nested":{"b":1,"a":[1, 2.5]},"dup":1,"dup":2}})");
   auto conn = db_->conn();
-  EXPECT_EQ(query_one<std::string>(*conn, "SELECT value_json FROM settings",
-                                   [](const Statement& r) { return r.text(0); }),
-            R"({"autoLockMinutes":5,"dup":2,"lastActivity":1,"manuallyLocked":false,"nested":{"a":[1,2.5],"b":1},"passwordHash":null})");
+  EXPECT_EQ(
+      query_one<std::string>(*conn, "SELECT value_json FROM settings",
+                             [](const Statement& r) { return r.text(0); }),
+      R"({"autoLockMinutes":5,"dup":2,"lastActivity":1,"manuallyLocked":false,"nested":{"a":[1,2.5],"b":1},"passwordHash":null})");
 }
 
 TEST_F(Settings, ReadWriteDeleteAndNull) {
@@ -45,14 +46,17 @@ TEST_F(Settings, ReadWriteDeleteAndNull) {
 
 TEST_F(Settings, UnparsableStoredValues) {
   sql("INSERT INTO settings VALUES ('bad', 'not json'), ('empty', ''), ('good', '[1]')");
-  EXPECT_EQ(fails("get_setting", R"({"key":"empty"})"), "EOF while parsing a value at line 1 column 0");
+  EXPECT_EQ(fails("get_setting", R"({"key":"empty"})"),
+            "EOF while parsing a value at line 1 column 0");
   EXPECT_FALSE(fails("get_setting", R"({"key":"bad"})").empty());
   const auto all = ok("get_all_settings");
   ASSERT_EQ(all.size(), 1u);
   EXPECT_EQ(all[0]["key"], "good");
 }
 
-TEST_F(Settings, AllSettingsOfAnEmptyTable) { EXPECT_EQ(ok("get_all_settings"), OrderedJson::array()); }
+TEST_F(Settings, AllSettingsOfAnEmptyTable) {
+  EXPECT_EQ(ok("get_all_settings"), OrderedJson::array());
+}
 
 class Audit : public CommandTest {
  protected:
@@ -74,7 +78,8 @@ TEST_F(Audit, EntryCarriesTimestampAndHashOverItsFourTexts) {
   EXPECT_EQ(keys, (std::vector<std::string>{"id", "corporationId", "timestamp", "action", "entity",
                                             "details", "hash"}));
   EXPECT_EQ(e["timestamp"], "2024-05-01T09:30:00.250+00:00");
-  EXPECT_EQ(e["hash"], sha256_hex("2024-05-01T09:30:00.250+00:00CREATECorporationCreated corporation: Acme"));
+  EXPECT_EQ(e["hash"],
+            sha256_hex("2024-05-01T09:30:00.250+00:00CREATECorporationCreated corporation: Acme"));
   EXPECT_EQ(e["id"].get<std::string>().size(), 36u);
   EXPECT_EQ(e["id"].get<std::string>()[14], '4');
 }
@@ -84,7 +89,8 @@ TEST(AuditTime, TimestampForms) {
   EXPECT_EQ(format_rfc3339(SystemTime(seconds(0))), "1970-01-01T00:00:00+00:00");
   EXPECT_EQ(format_rfc3339(SystemTime(nanoseconds(1'000'000'000 + 120'000))),
             "1970-01-01T00:00:01.000120+00:00");
-  EXPECT_EQ(format_rfc3339(SystemTime(nanoseconds(1'000'000'001))), "1970-01-01T00:00:01.000000001+00:00");
+  EXPECT_EQ(format_rfc3339(SystemTime(nanoseconds(1'000'000'001))),
+            "1970-01-01T00:00:01.000000001+00:00");
   EXPECT_EQ(*rfc3339_from_millis(0), "1970-01-01T00:00:00+00:00");
   EXPECT_EQ(*rfc3339_from_millis(1500), "1970-01-01T00:00:01.500+00:00");
   EXPECT_EQ(*rfc3339_from_millis(-1), "1969-12-31T23:59:59.999+00:00");

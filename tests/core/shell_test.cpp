@@ -14,7 +14,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-
 class ShellTest : public ::testing::Test {
  protected:
   Answer shell(std::string_view op, const std::string& body = "{}",

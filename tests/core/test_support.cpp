@@ -44,7 +44,8 @@ OrderedJson CommandTest::ok(std::string_view command, std::string_view args) {
 
 std::string CommandTest::fails(std::string_view command, std::string_view args) {
   const Answer a = call(command, args);
-  EXPECT_NE(a.status, Answer::Status::Ok) << command << " " << args << " unexpectedly -> " << a.text;
+  EXPECT_NE(a.status, Answer::Status::Ok)
+      << command << " " << args << " unexpectedly -> " << a.text;
   return a.text;
 }
 
