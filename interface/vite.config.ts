@@ -13,9 +13,7 @@ const appConfig: AppConfigFile = JSON.parse(
 );
 const { bridgeSources, devSources, policy } = appConfig.security;
 const devPolicy = policy
-  .map(([name, sources]) =>
-    `${name} ${sources === '@bridge' ? [...bridgeSources, ...devSources].join(' ') : sources}`,
-  )
+  .map(([name, sources]) => `${name} ${sources === '@bridge' ? [...bridgeSources, ...devSources].join(' ') : sources}`)
   .join('; ');
 
 export default defineConfig({
@@ -33,8 +31,7 @@ export default defineConfig({
       },
       preserveEntrySignatures: 'strict',
       output: {
-        entryFileNames: (chunk) =>
-          chunk.name === 'bridge' ? 'assets/bridge.js' : 'assets/[name]-[hash].js',
+        entryFileNames: (chunk) => (chunk.name === 'bridge' ? 'assets/bridge.js' : 'assets/[name]-[hash].js'),
       },
     },
   },
@@ -45,7 +42,10 @@ export default defineConfig({
   },
   test: {
     // Unit tests sit beside their modules; the browser and window tests live in tests/.
-    include: ['tests/**/*.test.ts', '{shell,data-access,i18n,reports,screens,template-library,backup-crypto}/**/*.test.{ts,tsx}'],
+    include: [
+      'tests/**/*.test.ts',
+      '{shell,data-access,i18n,reports,screens,template-library,backup-crypto}/**/*.test.{ts,tsx}',
+    ],
     testTimeout: 60_000,
     hookTimeout: 60_000,
     fileParallelism: false,

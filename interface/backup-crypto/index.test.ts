@@ -69,7 +69,9 @@ describe('encrypted backup envelope', () => {
     };
     const ciphertextLength = atob(parsed.cipher.ciphertext).length;
     for (const at of [0, ciphertextLength - 1]) {
-      await fails(JSON.stringify({ ...parsed, cipher: { ...parsed.cipher, ciphertext: flip(parsed.cipher.ciphertext, at) } }));
+      await fails(
+        JSON.stringify({ ...parsed, cipher: { ...parsed.cipher, ciphertext: flip(parsed.cipher.ciphertext, at) } }),
+      );
     }
     await fails(JSON.stringify({ ...parsed, cipher: { ...parsed.cipher, nonce: flip(parsed.cipher.nonce, 3) } }));
   });

@@ -60,8 +60,7 @@ export const DEFAULT_LOCK_SETTINGS: LockSettings = Object.freeze({
   manuallyLocked: false,
 });
 
-const call = <T>(command: string, args: Record<string, unknown> = {}) =>
-  invoke(command, args) as Promise<T>;
+const call = <T>(command: string, args: Record<string, unknown> = {}) => invoke(command, args) as Promise<T>;
 
 const lockSettingsApi = {
   async get(): Promise<LockSettings> {
@@ -77,8 +76,7 @@ export const api = {
     list: () => call<Corporation[]>('list_corporations'),
     get: (id: string) => call<Corporation | null>('get_corporation', { id }),
     create: (input: CreateCorporationInput) => call<Corporation>('create_corporation', { input }),
-    update: (id: string, input: UpdateCorporationInput) =>
-      call<Corporation>('update_corporation', { id, input }),
+    update: (id: string, input: UpdateCorporationInput) => call<Corporation>('update_corporation', { id, input }),
     delete: (id: string) => call<null>('delete_corporation', { id }),
   },
   directors: {
@@ -96,8 +94,7 @@ export const api = {
   resolutions: {
     list: (corporationId: string) => call<Resolution[]>('list_resolutions', { corporationId }),
     create: (input: CreateResolutionInput) => call<Resolution>('create_resolution', { input }),
-    update: (id: string, input: UpdateResolutionInput) =>
-      call<Resolution>('update_resolution', { id, input }),
+    update: (id: string, input: UpdateResolutionInput) => call<Resolution>('update_resolution', { id, input }),
     delete: (id: string) => call<null>('delete_resolution', { id }),
   },
   documents: {
@@ -106,8 +103,7 @@ export const api = {
     create: (input: CreateDocumentInput) => call<Document>('create_document', { input }),
     update: (id: string, input: UpdateDocumentInput) => call<Document>('update_document', { id, input }),
     delete: (id: string) => call<null>('delete_document', { id }),
-    getVersions: (documentId: string) =>
-      call<DocumentVersion[]>('get_document_versions', { documentId }),
+    getVersions: (documentId: string) => call<DocumentVersion[]>('get_document_versions', { documentId }),
     verify: (id: string) => call<boolean>('verify_document', { id }),
   },
   shareholdings: {
@@ -115,14 +111,8 @@ export const api = {
     create: (input: CreateShareholdingInput) => call<Shareholding>('create_shareholding', { input }),
     createWithLedger: (input: CreateShareholdingInput, transactionDate: string) =>
       call<Shareholding>('create_shareholding_with_ledger', { input, transactionDate }),
-    update: (id: string, input: UpdateShareholdingInput) =>
-      call<Shareholding>('update_shareholding', { id, input }),
-    updateWithLedger: (
-      id: string,
-      corporationId: string,
-      input: UpdateShareholdingInput,
-      transactionDate: string,
-    ) =>
+    update: (id: string, input: UpdateShareholdingInput) => call<Shareholding>('update_shareholding', { id, input }),
+    updateWithLedger: (id: string, corporationId: string, input: UpdateShareholdingInput, transactionDate: string) =>
       call<Shareholding>('update_shareholding_with_ledger', {
         id,
         corporationId,
@@ -134,10 +124,8 @@ export const api = {
       call<null>('delete_shareholding_with_ledger', { id, corporationId, transactionDate }),
   },
   shareTransactions: {
-    list: (corporationId: string) =>
-      call<ShareTransaction[]>('list_share_transactions', { corporationId }),
-    create: (input: CreateShareTransactionInput) =>
-      call<ShareTransaction>('create_share_transaction', { input }),
+    list: (corporationId: string) => call<ShareTransaction[]>('list_share_transactions', { corporationId }),
+    create: (input: CreateShareTransactionInput) => call<ShareTransaction>('create_share_transaction', { input }),
     update: (id: string, input: UpdateShareTransactionInput) =>
       call<ShareTransaction>('update_share_transaction', { id, input }),
     delete: (id: string) => call<null>('delete_share_transaction', { id }),
@@ -149,10 +137,8 @@ export const api = {
     delete: (id: string) => call<null>('delete_officer', { id }),
   },
   compliance: {
-    listItems: (corporationId: string) =>
-      call<ComplianceItem[]>('list_compliance_items', { corporationId }),
-    createItem: (input: CreateComplianceItemInput) =>
-      call<ComplianceItem>('create_compliance_item', { input }),
+    listItems: (corporationId: string) => call<ComplianceItem[]>('list_compliance_items', { corporationId }),
+    createItem: (input: CreateComplianceItemInput) => call<ComplianceItem>('create_compliance_item', { input }),
     updateItem: (id: string, input: UpdateComplianceItemInput) =>
       call<ComplianceItem>('update_compliance_item', { id, input }),
     deleteItem: (id: string) => call<null>('delete_compliance_item', { id }),
@@ -175,10 +161,8 @@ export const api = {
   },
   lockSettings: lockSettingsApi,
   migration: {
-    exportBackup: (includeFiles: boolean) =>
-      call<LocalStorageExport>('export_backup', { includeFiles }),
-    importFromLocalStorage: (data: LocalStorageExport) =>
-      call<MigrationResult>('import_from_localstorage', { data }),
+    exportBackup: (includeFiles: boolean) => call<LocalStorageExport>('export_backup', { includeFiles }),
+    importFromLocalStorage: (data: LocalStorageExport) => call<MigrationResult>('import_from_localstorage', { data }),
     checkStatus: () => call<boolean>('check_migration_status'),
   },
   files: {

@@ -155,7 +155,8 @@ export const enTranslation = {
     createCorporation: 'Create Corporation',
     emptyDescription: 'Create your first corporation to start managing directors, meetings, and compliance.',
     incorporated: 'Incorporated',
-    deleteConfirm: 'Are you sure you want to delete “{{name}}”? This will also delete all associated directors, meetings, resolutions, documents, and shareholdings.',
+    deleteConfirm:
+      'Are you sure you want to delete “{{name}}”? This will also delete all associated directors, meetings, resolutions, documents, and shareholdings.',
     errors: {
       imageType: 'Please select an image file',
       imageSize: 'Image must be less than 500KB',
@@ -208,7 +209,8 @@ export const enTranslation = {
     left: 'Left',
     deleteConfirm: 'Are you sure you want to delete “{{name}}”?',
     members: '{{count}} members',
-    emptyDescription: 'Directors are the people legally responsible for governing this corporation. Add your first director to begin building the board.',
+    emptyDescription:
+      'Directors are the people legally responsible for governing this corporation. Add your first director to begin building the board.',
     saveChanges: 'Save Changes',
     errors: {
       nameRequired: 'Name is required',
@@ -306,7 +308,8 @@ export const enTranslation = {
     closeDetails: 'Close meeting details',
     noSummary: 'No summary provided',
     selectCorporation: 'Select a corporation to view meetings',
-    emptyDescription: 'Record your board and shareholder meetings to keep a complete history of discussions and decisions.',
+    emptyDescription:
+      'Record your board and shareholder meetings to keep a complete history of discussions and decisions.',
     recordFirstMeeting: 'Record First Meeting',
     noSearchResults: 'No meetings match your search',
     yearCount: '{{count}} year',
@@ -341,7 +344,8 @@ export const enTranslation = {
     closeDetails: 'Close resolution details',
     noDescription: 'No description provided',
     selectCorporation: 'Select a corporation to view resolutions',
-    emptyDescription: 'Resolutions record the formal decisions of the board and the shareholders. Add your first resolution to start the record.',
+    emptyDescription:
+      'Resolutions record the formal decisions of the board and the shareholders. Add your first resolution to start the record.',
     noFilterResults: 'No resolutions match your filter',
     clearFilter: 'Clear filter',
     resolutionCount: '{{count}} resolution',
@@ -391,7 +395,7 @@ export const enTranslation = {
       monthly: 'Monthly',
       quarterly: 'Quarterly',
       yearly: 'Yearly',
-      "one-time": 'One-time',
+      'one-time': 'One-time',
     },
     saveChanges: 'Save Changes',
     eventsOnDay: 'Events on this day',
@@ -499,13 +503,17 @@ export const enTranslation = {
     verificationFailed: 'Verification Failed',
     verificationUnavailable: 'Verification Unavailable',
     verifiedCopyNotCreated: 'This document no longer matches its stored SHA-256 hash. A verified copy was not created.',
-    verifiedHtmlNotCreated: 'This document no longer matches its stored SHA-256 hash. A verified HTML export was not created.',
+    verifiedHtmlNotCreated:
+      'This document no longer matches its stored SHA-256 hash. A verified HTML export was not created.',
     verifyBeforeCopy: 'QuillStack could not verify this document. Please try again before creating a verified copy.',
-    verifyBeforeExport: 'QuillStack could not verify this document. Please try again before creating a verified export.',
+    verifyBeforeExport:
+      'QuillStack could not verify this document. Please try again before creating a verified export.',
     sendToMeetings: 'Send to Meetings',
     sendToResolutions: 'Send to Resolutions',
-    confirmSendToMeeting: 'Create a new meeting record from “{{name}}”? The document content will be added as the meeting summary.',
-    confirmSendToResolution: 'Create a new resolution from “{{name}}”? The document will be added as a pending resolution.',
+    confirmSendToMeeting:
+      'Create a new meeting record from “{{name}}”? The document content will be added as the meeting summary.',
+    confirmSendToResolution:
+      'Create a new resolution from “{{name}}”? The document will be added as a pending resolution.',
     success: 'Success',
     error: 'Error',
     sentToMeetings: 'Document sent to Meetings. You can edit the meeting details there.',
@@ -543,10 +551,12 @@ export const enTranslation = {
     noDocumentsInCategory: 'No documents in this category',
     shaRecordedHint: 'SHA-256 hash recorded; open document to verify',
     summaryCount: '{{documents}} documents in {{categories}} categories',
-    emptyDescription: 'Store articles of incorporation, bylaws, share certificates, and other important corporate records.',
+    emptyDescription:
+      'Store articles of incorporation, bylaws, share certificates, and other important corporate records.',
     itemCount: '{{count}} item',
     itemCount_plural: '{{count}} items',
-    folderHint: 'Click a folder to view documents. A shield marks a recorded SHA-256 hash; open the document to verify its current contents.',
+    folderHint:
+      'Click a folder to view documents. A shield marks a recorded SHA-256 hash; open the document to verify its current contents.',
     errors: {
       pdfExportFailed: 'Failed to export PDF',
       fileType: 'Only images (PNG, JPG, GIF) and PDF files are allowed.',
@@ -591,7 +601,8 @@ export const enTranslation = {
       resetAllData: 'Reset All Data',
       resetting: 'Resetting...',
       exportContent: 'Export Content',
-      exportContentDesc: 'Choose what to include in your backups. Uploaded files (images and PDFs) can significantly increase export size.',
+      exportContentDesc:
+        'Choose what to include in your backups. Uploaded files (images and PDFs) can significantly increase export size.',
       textOnly: 'Text Only',
       includeFiles: 'Include Uploaded Files',
       includeFilesDesc: 'Backups will include all uploaded images and PDFs. The file is larger, but fully portable.',
@@ -653,7 +664,8 @@ export const enTranslation = {
     confirmations: {
       replaceData: 'This will replace all existing data. Are you sure you want to continue?',
       disableLock: 'Are you sure you want to disable the lock screen?',
-      freshStart: 'Are you sure you want to delete ALL data? This will remove all corporations, directors, meetings, resolutions, documents, and audit logs. This action cannot be undone.',
+      freshStart:
+        'Are you sure you want to delete ALL data? This will remove all corporations, directors, meetings, resolutions, documents, and audit logs. This action cannot be undone.',
       freshStartDouble: 'Type DELETE to confirm you want to erase everything:',
       freshStartWarning: 'This will permanently delete all your data. Make sure you have a backup if needed.',
     },
@@ -661,7 +673,8 @@ export const enTranslation = {
       title: 'Minute Book Summary PDF',
       subtitle: 'Generate an index of core corporate records',
       complete: 'Minute Book Summary',
-      description: 'Generate a PDF summary for {{corporation}} listing corporate information, directors, capitalization, meetings, resolutions, and document metadata. It does not embed full records or uploaded files; use a full backup for restore.',
+      description:
+        'Generate a PDF summary for {{corporation}} listing corporate information, directors, capitalization, meetings, resolutions, and document metadata. It does not embed full records or uploaded files; use a full backup for restore.',
       selectedCorporation: 'the selected corporation',
       exporting: 'Exporting...',
       exportPdf: 'Export Summary PDF',
@@ -677,11 +690,11 @@ export const enTranslation = {
       installButton: 'Install Update',
     },
     time: {
-      "1minute": '1 minute',
-      "5minutes": '5 minutes',
-      "15minutes": '15 minutes',
-      "30minutes": '30 minutes',
-      "1hour": '1 hour',
+      '1minute': '1 minute',
+      '5minutes': '5 minutes',
+      '15minutes': '15 minutes',
+      '30minutes': '30 minutes',
+      '1hour': '1 hour',
     },
   },
   lockScreen: {
@@ -692,7 +705,8 @@ export const enTranslation = {
     wrongPassword: 'Wrong password. Please try again.',
     productSubtitle: 'Corporate Records Management',
     remainsLocked: 'QuillStack remains locked',
-    readFailed: 'QuillStack could not read the lock settings. Retry after confirming the app can access its local data.',
+    readFailed:
+      'QuillStack could not read the lock settings. Retry after confirming the app can access its local data.',
     setupTitle: 'Set Up Lock Screen',
     setupDescription: 'Create a password to protect your data',
     unlockDescription: 'Enter your password to continue',

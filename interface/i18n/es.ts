@@ -61,7 +61,8 @@ export const esTranslation: TranslationTable = {
     loadDataFailed: 'No se pudieron cargar los datos',
     select: 'Seleccionar',
     createOrSelectCorporation: 'Cree o seleccione una sociedad',
-    activeCorporationRequired: 'QuillStack necesita una sociedad activa antes de poder crear registros en esta sección.',
+    activeCorporationRequired:
+      'QuillStack necesita una sociedad activa antes de poder crear registros en esta sección.',
     goToCorporations: 'Ir a Sociedades',
   },
   nav: {
@@ -151,11 +152,14 @@ export const esTranslation: TranslationTable = {
     enterTaxId: 'Introduzca {{label}}',
     otherTaxId: 'Otra identificación fiscal (opcional)',
     otherTaxPlaceholder: 'Cualquier otro número de identificación fiscal',
-    selectCountryForTax: 'Seleccione un país o región en Datos básicos para ver los campos de identificación fiscal de esa jurisdicción',
+    selectCountryForTax:
+      'Seleccione un país o región en Datos básicos para ver los campos de identificación fiscal de esa jurisdicción',
     createCorporation: 'Crear sociedad',
-    emptyDescription: 'Cree su primera sociedad para empezar a gestionar directores, reuniones y cumplimiento normativo.',
+    emptyDescription:
+      'Cree su primera sociedad para empezar a gestionar directores, reuniones y cumplimiento normativo.',
     incorporated: 'Constituida',
-    deleteConfirm: '¿Seguro que desea eliminar “{{name}}”? También se eliminarán todos los directores, reuniones, resoluciones, documentos y participaciones accionariales asociados.',
+    deleteConfirm:
+      '¿Seguro que desea eliminar “{{name}}”? También se eliminarán todos los directores, reuniones, resoluciones, documentos y participaciones accionariales asociados.',
     errors: {
       imageType: 'Seleccione un archivo de imagen',
       imageSize: 'La imagen debe ocupar menos de 500 KB',
@@ -208,7 +212,8 @@ export const esTranslation: TranslationTable = {
     left: 'Cese',
     deleteConfirm: '¿Seguro que desea eliminar “{{name}}”?',
     members: '{{count}} miembros',
-    emptyDescription: 'Los directores son las personas legalmente responsables de la administración de esta sociedad. Añada su primer director para empezar a formar el consejo.',
+    emptyDescription:
+      'Los directores son las personas legalmente responsables de la administración de esta sociedad. Añada su primer director para empezar a formar el consejo.',
     saveChanges: 'Guardar cambios',
     errors: {
       nameRequired: 'El nombre es obligatorio',
@@ -234,7 +239,8 @@ export const esTranslation: TranslationTable = {
     shareholders: 'Accionistas',
     registry: 'Registro',
     shareDistribution: 'Distribución de acciones',
-    emptyChartDescription: 'La tabla de capitalización muestra quién posee acciones y sus porcentajes de participación.',
+    emptyChartDescription:
+      'La tabla de capitalización muestra quién posee acciones y sus porcentajes de participación.',
     editShareholding: 'Editar participación',
     addShareholding: 'Añadir participación',
     namePlaceholder: 'Nombre o entidad',
@@ -253,7 +259,8 @@ export const esTranslation: TranslationTable = {
     consideration: 'Contraprestación',
     considerationPlaceholder: 'p. ej., $1,000 en efectivo',
     shareholdings: 'Participaciones accionariales',
-    noShareholdersDescription: 'No hay accionistas registrados. Añada accionistas para hacer un seguimiento de la titularidad.',
+    noShareholdersDescription:
+      'No hay accionistas registrados. Añada accionistas para hacer un seguimiento de la titularidad.',
     typeClass: 'Tipo/Clase',
     dividendShort: 'Div.',
     voteShort: 'Voto',
@@ -274,8 +281,10 @@ export const esTranslation: TranslationTable = {
     errors: {
       nameRequired: 'El nombre del accionista es obligatorio',
       sharesPositive: 'El número de acciones debe ser mayor que 0',
-      corporationChangedEdit: 'La sociedad seleccionada ha cambiado. Vuelva a abrir la participación antes de editarla.',
-      corporationChangedDelete: 'La sociedad seleccionada ha cambiado. Vuelva a abrir la participación antes de eliminarla.',
+      corporationChangedEdit:
+        'La sociedad seleccionada ha cambiado. Vuelva a abrir la participación antes de editarla.',
+      corporationChangedDelete:
+        'La sociedad seleccionada ha cambiado. Vuelva a abrir la participación antes de eliminarla.',
       saveFailed: 'No se pudo guardar la participación',
       deleteFailed: 'No se pudo eliminar la participación',
       exportFailed: 'No se pudo exportar el PDF',
@@ -306,7 +315,8 @@ export const esTranslation: TranslationTable = {
     closeDetails: 'Cerrar los detalles de la reunión',
     noSummary: 'No se ha indicado un resumen',
     selectCorporation: 'Seleccione una sociedad para ver sus reuniones',
-    emptyDescription: 'Registre las reuniones del consejo y de los accionistas para conservar un historial completo de deliberaciones y decisiones.',
+    emptyDescription:
+      'Registre las reuniones del consejo y de los accionistas para conservar un historial completo de deliberaciones y decisiones.',
     recordFirstMeeting: 'Registrar la primera reunión',
     noSearchResults: 'Ninguna reunión coincide con su búsqueda',
     yearCount: '{{count}} año',
@@ -341,7 +351,8 @@ export const esTranslation: TranslationTable = {
     closeDetails: 'Cerrar los detalles de la resolución',
     noDescription: 'No se ha indicado una descripción',
     selectCorporation: 'Seleccione una sociedad para ver sus resoluciones',
-    emptyDescription: 'Las resoluciones recogen las decisiones formales del consejo y de los accionistas. Añada su primera resolución para iniciar el registro.',
+    emptyDescription:
+      'Las resoluciones recogen las decisiones formales del consejo y de los accionistas. Añada su primera resolución para iniciar el registro.',
     noFilterResults: 'Ninguna resolución coincide con el filtro',
     clearFilter: 'Quitar filtro',
     resolutionCount: '{{count}} resolución',
@@ -402,7 +413,8 @@ export const esTranslation: TranslationTable = {
     today: 'Hoy',
     nextMonth: 'Mes siguiente',
     items: 'Elementos de cumplimiento',
-    itemsDescription: 'Aún no hay elementos de cumplimiento. Añada presentaciones, declaraciones fiscales y otros plazos para controlarlos aquí.',
+    itemsDescription:
+      'Aún no hay elementos de cumplimiento. Añada presentaciones, declaraciones fiscales y otros plazos para controlarlos aquí.',
     jurisdictionTitle: 'Requisitos de cumplimiento: {{jurisdiction}}',
     categories: {
       filing: 'Presentación',
@@ -498,14 +510,20 @@ export const esTranslation: TranslationTable = {
     confirmDelete: '¿Seguro que desea eliminar “{{name}}”? Esta acción no se puede deshacer.',
     verificationFailed: 'Verificación fallida',
     verificationUnavailable: 'Verificación no disponible',
-    verifiedCopyNotCreated: 'Este documento ya no coincide con su hash SHA-256 almacenado. No se ha creado la copia verificada.',
-    verifiedHtmlNotCreated: 'Este documento ya no coincide con su hash SHA-256 almacenado. No se ha creado la exportación HTML verificada.',
-    verifyBeforeCopy: 'QuillStack no pudo verificar este documento. Vuelva a intentarlo antes de crear una copia verificada.',
-    verifyBeforeExport: 'QuillStack no pudo verificar este documento. Vuelva a intentarlo antes de crear una exportación verificada.',
+    verifiedCopyNotCreated:
+      'Este documento ya no coincide con su hash SHA-256 almacenado. No se ha creado la copia verificada.',
+    verifiedHtmlNotCreated:
+      'Este documento ya no coincide con su hash SHA-256 almacenado. No se ha creado la exportación HTML verificada.',
+    verifyBeforeCopy:
+      'QuillStack no pudo verificar este documento. Vuelva a intentarlo antes de crear una copia verificada.',
+    verifyBeforeExport:
+      'QuillStack no pudo verificar este documento. Vuelva a intentarlo antes de crear una exportación verificada.',
     sendToMeetings: 'Enviar a Reuniones',
     sendToResolutions: 'Enviar a Resoluciones',
-    confirmSendToMeeting: '¿Crear un nuevo registro de reunión a partir de “{{name}}”? El contenido del documento se añadirá como resumen de la reunión.',
-    confirmSendToResolution: '¿Crear una nueva resolución a partir de “{{name}}”? El documento se añadirá como resolución pendiente.',
+    confirmSendToMeeting:
+      '¿Crear un nuevo registro de reunión a partir de “{{name}}”? El contenido del documento se añadirá como resumen de la reunión.',
+    confirmSendToResolution:
+      '¿Crear una nueva resolución a partir de “{{name}}”? El documento se añadirá como resolución pendiente.',
     success: 'Operación correcta',
     error: 'Error',
     sentToMeetings: 'Documento enviado a Reuniones. Puede editar allí los detalles de la reunión.',
@@ -543,10 +561,12 @@ export const esTranslation: TranslationTable = {
     noDocumentsInCategory: 'No hay documentos en esta categoría',
     shaRecordedHint: 'Hash SHA-256 registrado; abra el documento para verificarlo',
     summaryCount: '{{documents}} documentos en {{categories}} categorías',
-    emptyDescription: 'Guarde escrituras de constitución, estatutos, certificados de acciones y otros registros societarios importantes.',
+    emptyDescription:
+      'Guarde escrituras de constitución, estatutos, certificados de acciones y otros registros societarios importantes.',
     itemCount: '{{count}} elemento',
     itemCount_plural: '{{count}} elementos',
-    folderHint: 'Haga clic en una carpeta para ver los documentos. Un escudo indica un hash SHA-256 registrado; abra el documento para verificar su contenido actual.',
+    folderHint:
+      'Haga clic en una carpeta para ver los documentos. Un escudo indica un hash SHA-256 registrado; abra el documento para verificar su contenido actual.',
     errors: {
       pdfExportFailed: 'No se pudo exportar el PDF',
       fileType: 'Solo se permiten imágenes (PNG, JPG, GIF) y archivos PDF.',
@@ -591,11 +611,14 @@ export const esTranslation: TranslationTable = {
       resetAllData: 'Restablecer todos los datos',
       resetting: 'Restableciendo...',
       exportContent: 'Contenido de la exportación',
-      exportContentDesc: 'Elija qué incluir en sus copias de seguridad. Los archivos subidos (imágenes y PDF) pueden aumentar considerablemente el tamaño de la exportación.',
+      exportContentDesc:
+        'Elija qué incluir en sus copias de seguridad. Los archivos subidos (imágenes y PDF) pueden aumentar considerablemente el tamaño de la exportación.',
       textOnly: 'Solo texto',
       includeFiles: 'Incluir archivos subidos',
-      includeFilesDesc: 'Las copias de seguridad incluirán todas las imágenes y los PDF subidos. El archivo es más grande, pero totalmente portátil.',
-      textOnlyDesc: 'Las copias de seguridad incluirán solo el contenido de texto. El archivo es más pequeño y se excluyen los archivos subidos.',
+      includeFilesDesc:
+        'Las copias de seguridad incluirán todas las imágenes y los PDF subidos. El archivo es más grande, pero totalmente portátil.',
+      textOnlyDesc:
+        'Las copias de seguridad incluirán solo el contenido de texto. El archivo es más pequeño y se excluyen los archivos subidos.',
     },
     about: {
       title: 'Acerca de',
@@ -633,15 +656,18 @@ export const esTranslation: TranslationTable = {
       passwordMaxLength: 'La contraseña debe tener 256 caracteres o menos',
       passwordsNoMatch: 'Las contraseñas no coinciden',
       encryptFailed: 'No se pudo crear la copia de seguridad cifrada',
-      decryptFailed: 'No se pudo descifrar la copia de seguridad. La contraseña es incorrecta o el archivo está dañado.',
-      importFailed: 'No se pudieron importar los datos. Asegúrese de que el archivo sea una copia de seguridad válida de QuillStack.',
+      decryptFailed:
+        'No se pudo descifrar la copia de seguridad. La contraseña es incorrecta o el archivo está dañado.',
+      importFailed:
+        'No se pudieron importar los datos. Asegúrese de que el archivo sea una copia de seguridad válida de QuillStack.',
       readFailed: 'No se pudo leer el archivo. Vuelva a intentarlo.',
       noAuditLogs: 'No hay registros de auditoría que exportar',
       freshStartCancelled: 'Se ha cancelado el reinicio desde cero.',
       freshStartFailed: 'No se pudieron borrar los datos. Vuelva a intentarlo.',
       typeDeleteToConfirm: 'Escriba DELETE para confirmar',
       invalidBackupObject: 'Copia de seguridad de QuillStack no válida: se esperaba un objeto JSON.',
-      invalidCorporations: 'Copia de seguridad de QuillStack no válida: falta la colección de sociedades o no es válida.',
+      invalidCorporations:
+        'Copia de seguridad de QuillStack no válida: falta la colección de sociedades o no es válida.',
       invalidCollection: 'Copia de seguridad de QuillStack no válida: {{collection}} debe ser una matriz.',
       invalidRecord: 'Copia de seguridad de QuillStack no válida: {{collection}} contiene un registro no válido.',
       backupTooLarge: 'Las copias de seguridad deben ocupar 50 MB o menos.',
@@ -653,15 +679,18 @@ export const esTranslation: TranslationTable = {
     confirmations: {
       replaceData: 'Se reemplazarán todos los datos existentes. ¿Seguro que desea continuar?',
       disableLock: '¿Seguro que desea desactivar la pantalla de bloqueo?',
-      freshStart: '¿Seguro que desea eliminar TODOS los datos? Se eliminarán todas las sociedades, directores, reuniones, resoluciones, documentos y registros de auditoría. Esta acción no se puede deshacer.',
+      freshStart:
+        '¿Seguro que desea eliminar TODOS los datos? Se eliminarán todas las sociedades, directores, reuniones, resoluciones, documentos y registros de auditoría. Esta acción no se puede deshacer.',
       freshStartDouble: 'Escriba DELETE para confirmar que desea borrarlo todo:',
-      freshStartWarning: 'Se eliminarán definitivamente todos sus datos. Asegúrese de tener una copia de seguridad si la necesita.',
+      freshStartWarning:
+        'Se eliminarán definitivamente todos sus datos. Asegúrese de tener una copia de seguridad si la necesita.',
     },
     minuteBook: {
       title: 'Resumen del libro de actas en PDF',
       subtitle: 'Genere un índice de los registros societarios principales',
       complete: 'Resumen del libro de actas',
-      description: 'Genere un resumen en PDF de {{corporation}} con la información societaria, los directores, la capitalización, las reuniones, las resoluciones y los metadatos de los documentos. No incluye los registros completos ni los archivos subidos; para restaurar, utilice una copia de seguridad completa.',
+      description:
+        'Genere un resumen en PDF de {{corporation}} con la información societaria, los directores, la capitalización, las reuniones, las resoluciones y los metadatos de los documentos. No incluye los registros completos ni los archivos subidos; para restaurar, utilice una copia de seguridad completa.',
       selectedCorporation: 'la sociedad seleccionada',
       exporting: 'Exportando...',
       exportPdf: 'Exportar resumen en PDF',
@@ -692,7 +721,8 @@ export const esTranslation: TranslationTable = {
     wrongPassword: 'Contraseña incorrecta. Vuelva a intentarlo.',
     productSubtitle: 'Gestión de registros societarios',
     remainsLocked: 'QuillStack sigue bloqueado',
-    readFailed: 'QuillStack no pudo leer la configuración de bloqueo. Vuelva a intentarlo tras confirmar que la aplicación puede acceder a sus datos locales.',
+    readFailed:
+      'QuillStack no pudo leer la configuración de bloqueo. Vuelva a intentarlo tras confirmar que la aplicación puede acceder a sus datos locales.',
     setupTitle: 'Configurar la pantalla de bloqueo',
     setupDescription: 'Cree una contraseña para proteger sus datos',
     unlockDescription: 'Introduzca su contraseña para continuar',
@@ -702,7 +732,8 @@ export const esTranslation: TranslationTable = {
     setPassword: 'Establecer contraseña',
     tryAgainIn: 'Vuelva a intentarlo en {{count}} s',
     skipForNow: 'Omitir por ahora',
-    localRecords: 'Sus registros permanecen en este equipo. Use copias de seguridad cifradas para obtener copias protegidas.',
+    localRecords:
+      'Sus registros permanecen en este equipo. Use copias de seguridad cifradas para obtener copias protegidas.',
     errors: {
       passwordMinLength: 'La contraseña debe tener al menos 12 caracteres',
       passwordMaxLength: 'La contraseña debe tener 256 caracteres o menos',
@@ -719,7 +750,8 @@ export const esTranslation: TranslationTable = {
     subtitle: 'Su libro de actas societario, simplificado.',
     setupFirst: 'Configuremos su primera sociedad:',
     selectJurisdiction: 'Seleccione una jurisdicción...',
-    moreDetailsLater: 'Más adelante, en Configuración, podrá añadir datos como la información de contacto y las direcciones.',
+    moreDetailsLater:
+      'Más adelante, en Configuración, podrá añadir datos como la información de contacto y las direcciones.',
     skipForNow: 'Omitir por ahora',
     creating: 'Creando...',
     createAndStart: 'Crear y empezar',

@@ -61,7 +61,8 @@ export const frTranslation: TranslationTable = {
     loadDataFailed: 'Impossible de charger les données',
     select: 'Sélectionner',
     createOrSelectCorporation: 'Créez ou sélectionnez une société',
-    activeCorporationRequired: 'QuillStack a besoin d’une société active avant de pouvoir créer des enregistrements dans cette section.',
+    activeCorporationRequired:
+      'QuillStack a besoin d’une société active avant de pouvoir créer des enregistrements dans cette section.',
     goToCorporations: 'Aller aux sociétés',
   },
   nav: {
@@ -151,11 +152,14 @@ export const frTranslation: TranslationTable = {
     enterTaxId: 'Saisissez\u00a0: {{label}}',
     otherTaxId: 'Autre identifiant fiscal (facultatif)',
     otherTaxPlaceholder: 'Tout autre numéro d’identification fiscale',
-    selectCountryForTax: 'Sélectionnez un pays ou une région dans Informations générales pour afficher les champs d’identification fiscale propres à la juridiction',
+    selectCountryForTax:
+      'Sélectionnez un pays ou une région dans Informations générales pour afficher les champs d’identification fiscale propres à la juridiction',
     createCorporation: 'Créer la société',
-    emptyDescription: 'Créez votre première société pour commencer à gérer les administrateurs, les réunions et la conformité.',
+    emptyDescription:
+      'Créez votre première société pour commencer à gérer les administrateurs, les réunions et la conformité.',
     incorporated: 'Constituée le',
-    deleteConfirm: 'Voulez-vous vraiment supprimer «\u00a0{{name}}\u00a0»\u00a0? Les administrateurs, réunions, résolutions, documents et participations associés seront également supprimés.',
+    deleteConfirm:
+      'Voulez-vous vraiment supprimer «\u00a0{{name}}\u00a0»\u00a0? Les administrateurs, réunions, résolutions, documents et participations associés seront également supprimés.',
     errors: {
       imageType: 'Veuillez sélectionner un fichier image',
       imageSize: 'L’image doit faire moins de 500 Ko',
@@ -208,7 +212,8 @@ export const frTranslation: TranslationTable = {
     left: 'Départ',
     deleteConfirm: 'Voulez-vous vraiment supprimer «\u00a0{{name}}\u00a0»\u00a0?',
     members: '{{count}} membres',
-    emptyDescription: 'Les administrateurs sont les personnes légalement responsables de la direction de cette société. Ajoutez votre premier administrateur pour commencer à constituer le conseil.',
+    emptyDescription:
+      'Les administrateurs sont les personnes légalement responsables de la direction de cette société. Ajoutez votre premier administrateur pour commencer à constituer le conseil.',
     saveChanges: 'Enregistrer les modifications',
     errors: {
       nameRequired: 'Le nom est obligatoire',
@@ -234,7 +239,8 @@ export const frTranslation: TranslationTable = {
     shareholders: 'Actionnaires',
     registry: 'Registre',
     shareDistribution: 'Répartition des actions',
-    emptyChartDescription: 'La table de capitalisation indique qui détient des actions et quels sont les pourcentages de participation.',
+    emptyChartDescription:
+      'La table de capitalisation indique qui détient des actions et quels sont les pourcentages de participation.',
     editShareholding: 'Modifier la participation',
     addShareholding: 'Ajouter une participation',
     namePlaceholder: 'Nom ou entité',
@@ -253,7 +259,8 @@ export const frTranslation: TranslationTable = {
     consideration: 'Contrepartie',
     considerationPlaceholder: 'p. ex. 1\u00a0000\u00a0$ en espèces',
     shareholdings: 'Participations',
-    noShareholdersDescription: 'Aucun actionnaire enregistré. Ajoutez des actionnaires pour suivre la détention du capital.',
+    noShareholdersDescription:
+      'Aucun actionnaire enregistré. Ajoutez des actionnaires pour suivre la détention du capital.',
     typeClass: 'Type/Catégorie',
     dividendShort: 'Div.',
     voteShort: 'Vote',
@@ -262,10 +269,12 @@ export const frTranslation: TranslationTable = {
     totalSharesOutstanding: 'Total des actions en circulation',
     largestHolder: 'Principal détenteur',
     autoRegistry: 'Registre généré automatiquement',
-    autoRegistryDescription: 'Les opérations sont enregistrées automatiquement lorsque vous ajoutez, modifiez ou supprimez des actionnaires.',
+    autoRegistryDescription:
+      'Les opérations sont enregistrées automatiquement lorsque vous ajoutez, modifiez ou supprimez des actionnaires.',
     allotment: 'Émission',
     cancellation: 'Annulation',
-    noTransactions: 'Aucune opération pour le moment. Ajoutez des actionnaires pour générer des inscriptions au registre.',
+    noTransactions:
+      'Aucune opération pour le moment. Ajoutez des actionnaires pour générer des inscriptions au registre.',
     noTransactionType: 'Aucune opération de type {{type}}',
     type: 'Type',
     totalAllotted: 'Total émis',
@@ -306,7 +315,8 @@ export const frTranslation: TranslationTable = {
     closeDetails: 'Fermer les détails de la réunion',
     noSummary: 'Aucun résumé fourni',
     selectCorporation: 'Sélectionnez une société pour afficher ses réunions',
-    emptyDescription: 'Consignez les réunions du conseil et des actionnaires pour conserver un historique complet des délibérations et des décisions.',
+    emptyDescription:
+      'Consignez les réunions du conseil et des actionnaires pour conserver un historique complet des délibérations et des décisions.',
     recordFirstMeeting: 'Enregistrer la première réunion',
     noSearchResults: 'Aucune réunion ne correspond à votre recherche',
     yearCount: '{{count}} an',
@@ -341,7 +351,8 @@ export const frTranslation: TranslationTable = {
     closeDetails: 'Fermer les détails de la résolution',
     noDescription: 'Aucune description fournie',
     selectCorporation: 'Sélectionnez une société pour afficher ses résolutions',
-    emptyDescription: 'Les résolutions consignent les décisions formelles du conseil et des actionnaires. Ajoutez votre première résolution pour commencer le registre.',
+    emptyDescription:
+      'Les résolutions consignent les décisions formelles du conseil et des actionnaires. Ajoutez votre première résolution pour commencer le registre.',
     noFilterResults: 'Aucune résolution ne correspond au filtre',
     clearFilter: 'Effacer le filtre',
     resolutionCount: '{{count}} résolution',
@@ -402,7 +413,8 @@ export const frTranslation: TranslationTable = {
     today: 'Aujourd’hui',
     nextMonth: 'Mois suivant',
     items: 'Éléments de conformité',
-    itemsDescription: 'Aucun élément de conformité pour le moment. Ajoutez des dépôts, des déclarations fiscales et d’autres échéances pour les suivre ici.',
+    itemsDescription:
+      'Aucun élément de conformité pour le moment. Ajoutez des dépôts, des déclarations fiscales et d’autres échéances pour les suivre ici.',
     jurisdictionTitle: 'Exigences de conformité\u00a0: {{jurisdiction}}',
     categories: {
       filing: 'Dépôt',
@@ -498,14 +510,20 @@ export const frTranslation: TranslationTable = {
     confirmDelete: 'Voulez-vous vraiment supprimer «\u00a0{{name}}\u00a0»\u00a0? Cette action est irréversible.',
     verificationFailed: 'Échec de la vérification',
     verificationUnavailable: 'Vérification indisponible',
-    verifiedCopyNotCreated: 'Ce document ne correspond plus à son empreinte SHA-256 enregistrée. Aucune copie vérifiée n’a été créée.',
-    verifiedHtmlNotCreated: 'Ce document ne correspond plus à son empreinte SHA-256 enregistrée. Aucune exportation HTML vérifiée n’a été créée.',
-    verifyBeforeCopy: 'QuillStack n’a pas pu vérifier ce document. Veuillez réessayer avant de créer une copie vérifiée.',
-    verifyBeforeExport: 'QuillStack n’a pas pu vérifier ce document. Veuillez réessayer avant de créer une exportation vérifiée.',
+    verifiedCopyNotCreated:
+      'Ce document ne correspond plus à son empreinte SHA-256 enregistrée. Aucune copie vérifiée n’a été créée.',
+    verifiedHtmlNotCreated:
+      'Ce document ne correspond plus à son empreinte SHA-256 enregistrée. Aucune exportation HTML vérifiée n’a été créée.',
+    verifyBeforeCopy:
+      'QuillStack n’a pas pu vérifier ce document. Veuillez réessayer avant de créer une copie vérifiée.',
+    verifyBeforeExport:
+      'QuillStack n’a pas pu vérifier ce document. Veuillez réessayer avant de créer une exportation vérifiée.',
     sendToMeetings: 'Envoyer vers Réunions',
     sendToResolutions: 'Envoyer vers Résolutions',
-    confirmSendToMeeting: 'Créer un procès-verbal de réunion à partir de «\u00a0{{name}}\u00a0»\u00a0? Le contenu du document sera ajouté comme résumé de la réunion.',
-    confirmSendToResolution: 'Créer une résolution à partir de «\u00a0{{name}}\u00a0»\u00a0? Le document sera ajouté comme résolution en attente.',
+    confirmSendToMeeting:
+      'Créer un procès-verbal de réunion à partir de «\u00a0{{name}}\u00a0»\u00a0? Le contenu du document sera ajouté comme résumé de la réunion.',
+    confirmSendToResolution:
+      'Créer une résolution à partir de «\u00a0{{name}}\u00a0»\u00a0? Le document sera ajouté comme résolution en attente.',
     success: 'Opération réussie',
     error: 'Erreur',
     sentToMeetings: 'Document envoyé vers Réunions. Vous pouvez y modifier les détails de la réunion.',
@@ -543,10 +561,12 @@ export const frTranslation: TranslationTable = {
     noDocumentsInCategory: 'Aucun document dans cette catégorie',
     shaRecordedHint: 'Empreinte SHA-256 enregistrée\u00a0; ouvrez le document pour la vérifier',
     summaryCount: '{{documents}} documents dans {{categories}} catégories',
-    emptyDescription: 'Conservez les statuts constitutifs, les règlements, les certificats d’actions et les autres registres importants de la société.',
+    emptyDescription:
+      'Conservez les statuts constitutifs, les règlements, les certificats d’actions et les autres registres importants de la société.',
     itemCount: '{{count}} élément',
     itemCount_plural: '{{count}} éléments',
-    folderHint: 'Cliquez sur un dossier pour afficher les documents. Un bouclier signale une empreinte SHA-256 enregistrée\u00a0; ouvrez le document pour vérifier son contenu actuel.',
+    folderHint:
+      'Cliquez sur un dossier pour afficher les documents. Un bouclier signale une empreinte SHA-256 enregistrée\u00a0; ouvrez le document pour vérifier son contenu actuel.',
     errors: {
       pdfExportFailed: 'Impossible d’exporter le PDF',
       fileType: 'Seules les images (PNG, JPG, GIF) et les fichiers PDF sont autorisés.',
@@ -591,11 +611,14 @@ export const frTranslation: TranslationTable = {
       resetAllData: 'Réinitialiser toutes les données',
       resetting: 'Réinitialisation...',
       exportContent: 'Contenu de l’exportation',
-      exportContentDesc: 'Choisissez ce que vos sauvegardes doivent contenir. Les fichiers importés (images et PDF) peuvent augmenter sensiblement la taille de l’exportation.',
+      exportContentDesc:
+        'Choisissez ce que vos sauvegardes doivent contenir. Les fichiers importés (images et PDF) peuvent augmenter sensiblement la taille de l’exportation.',
       textOnly: 'Texte uniquement',
       includeFiles: 'Inclure les fichiers importés',
-      includeFilesDesc: 'Les sauvegardes incluront toutes les images et tous les PDF importés. Le fichier est plus volumineux, mais entièrement portable.',
-      textOnlyDesc: 'Les sauvegardes n’incluront que le contenu textuel. Le fichier est plus léger et les fichiers importés sont exclus.',
+      includeFilesDesc:
+        'Les sauvegardes incluront toutes les images et tous les PDF importés. Le fichier est plus volumineux, mais entièrement portable.',
+      textOnlyDesc:
+        'Les sauvegardes n’incluront que le contenu textuel. Le fichier est plus léger et les fichiers importés sont exclus.',
     },
     about: {
       title: 'À propos',
@@ -641,7 +664,8 @@ export const frTranslation: TranslationTable = {
       freshStartFailed: 'Impossible d’effacer les données. Veuillez réessayer.',
       typeDeleteToConfirm: 'Veuillez saisir DELETE pour confirmer',
       invalidBackupObject: 'Sauvegarde QuillStack non valide\u00a0: un objet JSON est attendu.',
-      invalidCorporations: 'Sauvegarde QuillStack non valide\u00a0: la collection des sociétés est absente ou non valide.',
+      invalidCorporations:
+        'Sauvegarde QuillStack non valide\u00a0: la collection des sociétés est absente ou non valide.',
       invalidCollection: 'Sauvegarde QuillStack non valide\u00a0: {{collection}} doit être un tableau.',
       invalidRecord: 'Sauvegarde QuillStack non valide\u00a0: {{collection}} contient un enregistrement non valide.',
       backupTooLarge: 'Les fichiers de sauvegarde ne doivent pas dépasser 50 Mo.',
@@ -653,15 +677,18 @@ export const frTranslation: TranslationTable = {
     confirmations: {
       replaceData: 'Toutes les données existantes seront remplacées. Voulez-vous vraiment continuer\u00a0?',
       disableLock: 'Voulez-vous vraiment désactiver l’écran de verrouillage\u00a0?',
-      freshStart: 'Voulez-vous vraiment supprimer TOUTES les données\u00a0? Toutes les sociétés, administrateurs, réunions, résolutions, documents et entrées du journal d’audit seront supprimés. Cette action est irréversible.',
+      freshStart:
+        'Voulez-vous vraiment supprimer TOUTES les données\u00a0? Toutes les sociétés, administrateurs, réunions, résolutions, documents et entrées du journal d’audit seront supprimés. Cette action est irréversible.',
       freshStartDouble: 'Saisissez DELETE pour confirmer que vous voulez tout effacer\u00a0:',
-      freshStartWarning: 'Toutes vos données seront définitivement supprimées. Assurez-vous de disposer d’une sauvegarde si nécessaire.',
+      freshStartWarning:
+        'Toutes vos données seront définitivement supprimées. Assurez-vous de disposer d’une sauvegarde si nécessaire.',
     },
     minuteBook: {
       title: 'Synthèse PDF du registre des procès-verbaux',
       subtitle: 'Générez un index des principaux registres de la société',
       complete: 'Synthèse du registre des procès-verbaux',
-      description: 'Générez une synthèse PDF pour {{corporation}} présentant les informations de la société, les administrateurs, la capitalisation, les réunions, les résolutions et les métadonnées des documents. Elle n’intègre ni les enregistrements complets ni les fichiers importés\u00a0; utilisez une sauvegarde complète pour une restauration.',
+      description:
+        'Générez une synthèse PDF pour {{corporation}} présentant les informations de la société, les administrateurs, la capitalisation, les réunions, les résolutions et les métadonnées des documents. Elle n’intègre ni les enregistrements complets ni les fichiers importés\u00a0; utilisez une sauvegarde complète pour une restauration.',
       selectedCorporation: 'la société sélectionnée',
       exporting: 'Exportation...',
       exportPdf: 'Exporter la synthèse en PDF',
@@ -692,7 +719,8 @@ export const frTranslation: TranslationTable = {
     wrongPassword: 'Mot de passe erroné. Veuillez réessayer.',
     productSubtitle: 'Gestion des registres de sociétés',
     remainsLocked: 'QuillStack reste verrouillé',
-    readFailed: 'QuillStack n’a pas pu lire les paramètres de verrouillage. Réessayez après avoir vérifié que l’application peut accéder à ses données locales.',
+    readFailed:
+      'QuillStack n’a pas pu lire les paramètres de verrouillage. Réessayez après avoir vérifié que l’application peut accéder à ses données locales.',
     setupTitle: 'Configurer l’écran de verrouillage',
     setupDescription: 'Créez un mot de passe pour protéger vos données',
     unlockDescription: 'Saisissez votre mot de passe pour continuer',
@@ -702,12 +730,14 @@ export const frTranslation: TranslationTable = {
     setPassword: 'Définir le mot de passe',
     tryAgainIn: 'Réessayez dans {{count}} s',
     skipForNow: 'Ignorer pour l’instant',
-    localRecords: 'Vos registres restent sur cet appareil. Utilisez des sauvegardes chiffrées pour en conserver des copies protégées.',
+    localRecords:
+      'Vos registres restent sur cet appareil. Utilisez des sauvegardes chiffrées pour en conserver des copies protégées.',
     errors: {
       passwordMinLength: 'Le mot de passe doit comporter au moins 12 caractères',
       passwordMaxLength: 'Le mot de passe doit comporter 256 caractères au maximum',
       passwordsNoMatch: 'Les mots de passe ne correspondent pas',
-      saveFailed: 'QuillStack n’a pas pu enregistrer les paramètres de verrouillage. Vos registres restent verrouillés.',
+      saveFailed:
+        'QuillStack n’a pas pu enregistrer les paramètres de verrouillage. Vos registres restent verrouillés.',
       incorrectPassword: 'Mot de passe incorrect',
       retryAfter: 'Mot de passe incorrect. Réessayez dans {{count}} seconde.',
       retryAfter_plural: 'Mot de passe incorrect. Réessayez dans {{count}} secondes.',
@@ -719,7 +749,8 @@ export const frTranslation: TranslationTable = {
     subtitle: 'Le registre de votre société, en toute simplicité.',
     setupFirst: 'Configurons votre première société\u00a0:',
     selectJurisdiction: 'Sélectionnez une juridiction...',
-    moreDetailsLater: 'Vous pourrez ajouter plus tard, dans les paramètres, des informations comme les coordonnées et les adresses.',
+    moreDetailsLater:
+      'Vous pourrez ajouter plus tard, dans les paramètres, des informations comme les coordonnées et les adresses.',
     skipForNow: 'Ignorer pour l’instant',
     creating: 'Création...',
     createAndStart: 'Créer et commencer',

@@ -118,8 +118,7 @@ void i18n.use(initReactI18next).init({
 // `_plural` twin for every other number, 0 included. The library's per-language plural
 // categories are replaced by that one rule; the twin is taken from the table in which the
 // key itself is found.
-i18n.services.pluralResolver.getSuffix = (_code: string, count: number) =>
-  count === 1 ? '' : '_plural';
+i18n.services.pluralResolver.getSuffix = (_code: string, count: number) => (count === 1 ? '' : '_plural');
 
 if (isRightToLeft(initialLanguage)) setDocumentDirection('rtl');
 

@@ -155,7 +155,8 @@ export const jaTranslation: TranslationTable = {
     createCorporation: '法人を作成',
     emptyDescription: '最初の法人を作成して、取締役、会議、コンプライアンスの管理を始めましょう。',
     incorporated: '設立',
-    deleteConfirm: '「{{name}}」を削除してもよろしいですか？関連するすべての取締役、会議、決議、文書、株式保有も削除されます。',
+    deleteConfirm:
+      '「{{name}}」を削除してもよろしいですか？関連するすべての取締役、会議、決議、文書、株式保有も削除されます。',
     errors: {
       imageType: '画像ファイルを選択してください',
       imageSize: '画像は 500KB 未満にしてください',
@@ -208,7 +209,8 @@ export const jaTranslation: TranslationTable = {
     left: '退任',
     deleteConfirm: '「{{name}}」を削除してもよろしいですか？',
     members: '{{count}} 名',
-    emptyDescription: '取締役は、この法人の運営について法的責任を負う人です。最初の取締役を追加して、取締役会の構成を始めましょう。',
+    emptyDescription:
+      '取締役は、この法人の運営について法的責任を負う人です。最初の取締役を追加して、取締役会の構成を始めましょう。',
     saveChanges: '変更を保存',
     errors: {
       nameRequired: '氏名は必須です',
@@ -341,7 +343,8 @@ export const jaTranslation: TranslationTable = {
     closeDetails: '決議の詳細を閉じる',
     noDescription: '説明は入力されていません',
     selectCorporation: '決議を表示するには法人を選択してください',
-    emptyDescription: '決議は、取締役会と株主による正式な決定を記録するものです。最初の決議を追加して記録を始めましょう。',
+    emptyDescription:
+      '決議は、取締役会と株主による正式な決定を記録するものです。最初の決議を追加して記録を始めましょう。',
     noFilterResults: 'フィルターに一致する決議はありません',
     clearFilter: 'フィルターを解除',
     resolutionCount: '決議 {{count}} 件',
@@ -402,7 +405,8 @@ export const jaTranslation: TranslationTable = {
     today: '今日',
     nextMonth: '翌月',
     items: 'コンプライアンス項目',
-    itemsDescription: 'まだコンプライアンス項目はありません。届出、税務申告、その他の期限を追加すると、ここで管理できます。',
+    itemsDescription:
+      'まだコンプライアンス項目はありません。届出、税務申告、その他の期限を追加すると、ここで管理できます。',
     jurisdictionTitle: '{{jurisdiction}} のコンプライアンス要件',
     categories: {
       filing: '届出',
@@ -498,10 +502,14 @@ export const jaTranslation: TranslationTable = {
     confirmDelete: '「{{name}}」を削除してもよろしいですか？この操作は元に戻せません。',
     verificationFailed: '検証に失敗しました',
     verificationUnavailable: '検証できません',
-    verifiedCopyNotCreated: 'この文書は保存されている SHA-256 ハッシュと一致しなくなりました。検証済みのコピーは作成されませんでした。',
-    verifiedHtmlNotCreated: 'この文書は保存されている SHA-256 ハッシュと一致しなくなりました。検証済みの HTML エクスポートは作成されませんでした。',
-    verifyBeforeCopy: 'QuillStack はこの文書を検証できませんでした。検証済みのコピーを作成する前に、もう一度お試しください。',
-    verifyBeforeExport: 'QuillStack はこの文書を検証できませんでした。検証済みのエクスポートを作成する前に、もう一度お試しください。',
+    verifiedCopyNotCreated:
+      'この文書は保存されている SHA-256 ハッシュと一致しなくなりました。検証済みのコピーは作成されませんでした。',
+    verifiedHtmlNotCreated:
+      'この文書は保存されている SHA-256 ハッシュと一致しなくなりました。検証済みの HTML エクスポートは作成されませんでした。',
+    verifyBeforeCopy:
+      'QuillStack はこの文書を検証できませんでした。検証済みのコピーを作成する前に、もう一度お試しください。',
+    verifyBeforeExport:
+      'QuillStack はこの文書を検証できませんでした。検証済みのエクスポートを作成する前に、もう一度お試しください。',
     sendToMeetings: '会議に送る',
     sendToResolutions: '決議に送る',
     confirmSendToMeeting: '「{{name}}」から新しい会議の記録を作成しますか？文書の内容は会議の概要として追加されます。',
@@ -546,7 +554,8 @@ export const jaTranslation: TranslationTable = {
     emptyDescription: '定款、細則、株券など、重要な法人記録を保管しましょう。',
     itemCount: '{{count}} 件',
     itemCount_plural: '{{count}} 件',
-    folderHint: 'フォルダーをクリックすると文書が表示されます。盾のマークは SHA-256 ハッシュが記録されていることを示します。現在の内容を検証するには文書を開いてください。',
+    folderHint:
+      'フォルダーをクリックすると文書が表示されます。盾のマークは SHA-256 ハッシュが記録されていることを示します。現在の内容を検証するには文書を開いてください。',
     errors: {
       pdfExportFailed: 'PDF をエクスポートできませんでした',
       fileType: '画像（PNG、JPG、GIF）と PDF ファイルのみアップロードできます。',
@@ -591,11 +600,14 @@ export const jaTranslation: TranslationTable = {
       resetAllData: 'すべてのデータをリセット',
       resetting: 'リセット中...',
       exportContent: 'エクスポートする内容',
-      exportContentDesc: 'バックアップに含める内容を選択してください。アップロードしたファイル（画像や PDF）を含めると、エクスポートのサイズが大幅に増えることがあります。',
+      exportContentDesc:
+        'バックアップに含める内容を選択してください。アップロードしたファイル（画像や PDF）を含めると、エクスポートのサイズが大幅に増えることがあります。',
       textOnly: 'テキストのみ',
       includeFiles: 'アップロードしたファイルを含める',
-      includeFilesDesc: 'アップロードしたすべての画像と PDF がバックアップに含まれます。ファイルは大きくなりますが、そのまま持ち運べます。',
-      textOnlyDesc: 'テキストの内容のみがバックアップに含まれます。ファイルは小さくなり、アップロードしたファイルは除外されます。',
+      includeFilesDesc:
+        'アップロードしたすべての画像と PDF がバックアップに含まれます。ファイルは大きくなりますが、そのまま持ち運べます。',
+      textOnlyDesc:
+        'テキストの内容のみがバックアップに含まれます。ファイルは小さくなり、アップロードしたファイルは除外されます。',
     },
     about: {
       title: 'このアプリについて',
@@ -634,7 +646,8 @@ export const jaTranslation: TranslationTable = {
       passwordsNoMatch: 'パスワードが一致しません',
       encryptFailed: '暗号化バックアップを作成できませんでした',
       decryptFailed: 'バックアップを復号できませんでした。パスワードが間違っているか、ファイルが破損しています。',
-      importFailed: 'データをインポートできませんでした。ファイルが有効な QuillStack のバックアップであることを確認してください。',
+      importFailed:
+        'データをインポートできませんでした。ファイルが有効な QuillStack のバックアップであることを確認してください。',
       readFailed: 'ファイルを読み込めませんでした。もう一度お試しください。',
       noAuditLogs: 'エクスポートする監査ログがありません',
       freshStartCancelled: '初期化を取り消しました。',
@@ -653,7 +666,8 @@ export const jaTranslation: TranslationTable = {
     confirmations: {
       replaceData: '既存のデータはすべて置き換えられます。続行してもよろしいですか？',
       disableLock: 'ロック画面を無効にしてもよろしいですか？',
-      freshStart: 'すべてのデータを削除してもよろしいですか？すべての法人、取締役、会議、決議、文書、監査ログが削除されます。この操作は元に戻せません。',
+      freshStart:
+        'すべてのデータを削除してもよろしいですか？すべての法人、取締役、会議、決議、文書、監査ログが削除されます。この操作は元に戻せません。',
       freshStartDouble: 'すべて消去することを確認するため、DELETE と入力してください:',
       freshStartWarning: 'すべてのデータが完全に削除されます。必要に応じて、バックアップがあることを確認してください。',
     },
@@ -661,7 +675,8 @@ export const jaTranslation: TranslationTable = {
       title: '議事録台帳サマリー PDF',
       subtitle: '主要な法人記録の索引を作成します',
       complete: '議事録台帳サマリー',
-      description: '{{corporation}} の法人情報、取締役、資本構成、会議、決議、文書のメタデータをまとめた PDF サマリーを作成します。記録の全文やアップロードしたファイルは含まれないため、復元には完全なバックアップを使用してください。',
+      description:
+        '{{corporation}} の法人情報、取締役、資本構成、会議、決議、文書のメタデータをまとめた PDF サマリーを作成します。記録の全文やアップロードしたファイルは含まれないため、復元には完全なバックアップを使用してください。',
       selectedCorporation: '選択中の法人',
       exporting: 'エクスポート中...',
       exportPdf: 'サマリー PDF をエクスポート',
@@ -692,7 +707,8 @@ export const jaTranslation: TranslationTable = {
     wrongPassword: 'パスワードが違います。もう一度お試しください。',
     productSubtitle: '法人記録管理',
     remainsLocked: 'QuillStack はロックされたままです',
-    readFailed: 'QuillStack はロック設定を読み込めませんでした。アプリがローカルデータにアクセスできることを確認してから、もう一度お試しください。',
+    readFailed:
+      'QuillStack はロック設定を読み込めませんでした。アプリがローカルデータにアクセスできることを確認してから、もう一度お試しください。',
     setupTitle: 'ロック画面を設定',
     setupDescription: 'データを保護するパスワードを作成してください',
     unlockDescription: '続行するにはパスワードを入力してください',

@@ -155,7 +155,8 @@ export const koTranslation: TranslationTable = {
     createCorporation: '법인 생성',
     emptyDescription: '첫 번째 법인을 생성하고 이사, 회의, 규정 준수 관리를 시작하세요.',
     incorporated: '설립',
-    deleteConfirm: '“{{name}}”을(를) 삭제하시겠습니까? 연결된 모든 이사, 회의, 결의, 문서 및 주식 보유 내역도 함께 삭제됩니다.',
+    deleteConfirm:
+      '“{{name}}”을(를) 삭제하시겠습니까? 연결된 모든 이사, 회의, 결의, 문서 및 주식 보유 내역도 함께 삭제됩니다.',
     errors: {
       imageType: '이미지 파일을 선택하세요',
       imageSize: '이미지는 500KB 미만이어야 합니다',
@@ -208,7 +209,8 @@ export const koTranslation: TranslationTable = {
     left: '퇴임',
     deleteConfirm: '“{{name}}”을(를) 삭제하시겠습니까?',
     members: '{{count}}명',
-    emptyDescription: '이사는 이 법인의 경영에 법적 책임을 지는 사람입니다. 첫 번째 이사를 추가하여 이사회 구성을 시작하세요.',
+    emptyDescription:
+      '이사는 이 법인의 경영에 법적 책임을 지는 사람입니다. 첫 번째 이사를 추가하여 이사회 구성을 시작하세요.',
     saveChanges: '변경 사항 저장',
     errors: {
       nameRequired: '이름은 필수 항목입니다',
@@ -499,7 +501,8 @@ export const koTranslation: TranslationTable = {
     verificationFailed: '검증 실패',
     verificationUnavailable: '검증할 수 없음',
     verifiedCopyNotCreated: '이 문서가 저장된 SHA-256 해시와 더 이상 일치하지 않습니다. 검증본을 만들지 않았습니다.',
-    verifiedHtmlNotCreated: '이 문서가 저장된 SHA-256 해시와 더 이상 일치하지 않습니다. 검증된 HTML 내보내기를 만들지 않았습니다.',
+    verifiedHtmlNotCreated:
+      '이 문서가 저장된 SHA-256 해시와 더 이상 일치하지 않습니다. 검증된 HTML 내보내기를 만들지 않았습니다.',
     verifyBeforeCopy: 'QuillStack이 이 문서를 검증하지 못했습니다. 검증본을 만들기 전에 다시 시도하세요.',
     verifyBeforeExport: 'QuillStack이 이 문서를 검증하지 못했습니다. 검증된 내보내기를 만들기 전에 다시 시도하세요.',
     sendToMeetings: '회의로 보내기',
@@ -546,7 +549,8 @@ export const koTranslation: TranslationTable = {
     emptyDescription: '설립 정관, 정관 세칙, 주권 및 기타 중요한 법인 기록을 보관하세요.',
     itemCount: '{{count}}개 항목',
     itemCount_plural: '{{count}}개 항목',
-    folderHint: '폴더를 클릭하여 문서를 확인하세요. 방패 표시는 기록된 SHA-256 해시를 나타내며, 문서를 열면 현재 내용을 검증할 수 있습니다.',
+    folderHint:
+      '폴더를 클릭하여 문서를 확인하세요. 방패 표시는 기록된 SHA-256 해시를 나타내며, 문서를 열면 현재 내용을 검증할 수 있습니다.',
     errors: {
       pdfExportFailed: 'PDF를 내보내지 못했습니다',
       fileType: '이미지(PNG, JPG, GIF)와 PDF 파일만 허용됩니다.',
@@ -591,7 +595,8 @@ export const koTranslation: TranslationTable = {
       resetAllData: '모든 데이터 초기화',
       resetting: '초기화하는 중...',
       exportContent: '내보낼 내용',
-      exportContentDesc: '백업에 포함할 내용을 선택하세요. 업로드한 파일(이미지 및 PDF)은 내보내기 크기를 크게 늘릴 수 있습니다.',
+      exportContentDesc:
+        '백업에 포함할 내용을 선택하세요. 업로드한 파일(이미지 및 PDF)은 내보내기 크기를 크게 늘릴 수 있습니다.',
       textOnly: '텍스트만',
       includeFiles: '업로드한 파일 포함',
       includeFilesDesc: '백업에 업로드한 모든 이미지와 PDF가 포함됩니다. 파일은 커지지만 그대로 옮겨 쓸 수 있습니다.',
@@ -653,7 +658,8 @@ export const koTranslation: TranslationTable = {
     confirmations: {
       replaceData: '기존 데이터가 모두 대체됩니다. 계속하시겠습니까?',
       disableLock: '잠금 화면을 사용 중지하시겠습니까?',
-      freshStart: '모든 데이터를 삭제하시겠습니까? 모든 법인, 이사, 회의, 결의, 문서 및 감사 로그가 삭제됩니다. 이 작업은 되돌릴 수 없습니다.',
+      freshStart:
+        '모든 데이터를 삭제하시겠습니까? 모든 법인, 이사, 회의, 결의, 문서 및 감사 로그가 삭제됩니다. 이 작업은 되돌릴 수 없습니다.',
       freshStartDouble: '모든 내용을 지우려면 DELETE를 입력하여 확인하세요:',
       freshStartWarning: '모든 데이터가 영구적으로 삭제됩니다. 필요하다면 백업이 있는지 확인하세요.',
     },
@@ -661,7 +667,8 @@ export const koTranslation: TranslationTable = {
       title: '의사록 대장 요약 PDF',
       subtitle: '핵심 법인 기록의 색인을 생성합니다',
       complete: '의사록 대장 요약',
-      description: '{{corporation}}의 법인 정보, 이사, 자본 구성, 회의, 결의 및 문서 메타데이터를 정리한 PDF 요약을 생성합니다. 전체 기록이나 업로드한 파일은 포함되지 않으므로, 복원하려면 전체 백업을 사용하세요.',
+      description:
+        '{{corporation}}의 법인 정보, 이사, 자본 구성, 회의, 결의 및 문서 메타데이터를 정리한 PDF 요약을 생성합니다. 전체 기록이나 업로드한 파일은 포함되지 않으므로, 복원하려면 전체 백업을 사용하세요.',
       selectedCorporation: '선택한 법인',
       exporting: '내보내는 중...',
       exportPdf: '요약 PDF 내보내기',
@@ -692,7 +699,8 @@ export const koTranslation: TranslationTable = {
     wrongPassword: '비밀번호가 틀렸습니다. 다시 시도하세요.',
     productSubtitle: '법인 기록 관리',
     remainsLocked: 'QuillStack이 잠긴 상태로 유지됩니다',
-    readFailed: 'QuillStack이 잠금 설정을 읽지 못했습니다. 앱이 로컬 데이터에 접근할 수 있는지 확인한 후 다시 시도하세요.',
+    readFailed:
+      'QuillStack이 잠금 설정을 읽지 못했습니다. 앱이 로컬 데이터에 접근할 수 있는지 확인한 후 다시 시도하세요.',
     setupTitle: '잠금 화면 설정',
     setupDescription: '데이터를 보호할 비밀번호를 만드세요',
     unlockDescription: '계속하려면 비밀번호를 입력하세요',

@@ -78,8 +78,9 @@ describe('start', () => {
 
 describe('setAppLanguage', () => {
   it('stores the code, switches at once and sets the direction, never the lang', async () => {
-    const { setAppLanguage, translate, i18n, storage, root, frTranslation, arTranslation } =
-      await loadLayer({ quillstack_language: 'ar' });
+    const { setAppLanguage, translate, i18n, storage, root, frTranslation, arTranslation } = await loadLayer({
+      quillstack_language: 'ar',
+    });
     setAppLanguage('fr');
     expect(storage.getItem('quillstack_language')).toBe('fr');
     expect(i18n.language).toBe('fr');
@@ -106,19 +107,13 @@ describe('translate', () => {
     expect(translate('probe.nowhere' as 'common.save')).toBe('probe.nowhere');
     // A path that ends at a section is no text either.
     expect(translate('dashboard.status' as 'common.save')).toBe('dashboard.status');
-    expect(translate('dashboard.status' as 'common.save', { defaultValue: 'Approved' })).toBe(
-      'Approved',
-    );
+    expect(translate('dashboard.status' as 'common.save', { defaultValue: 'Approved' })).toBe('Approved');
   });
 
   it('takes the plural twin for every count but 1', async () => {
     const { translate } = await loadLayer();
-    expect(translate('lockScreen.errors.retryAfter', { count: 1 })).toBe(
-      'Incorrect password. Try again in 1 second.',
-    );
-    expect(translate('lockScreen.errors.retryAfter', { count: 8 })).toBe(
-      'Incorrect password. Try again in 8 seconds.',
-    );
+    expect(translate('lockScreen.errors.retryAfter', { count: 1 })).toBe('Incorrect password. Try again in 1 second.');
+    expect(translate('lockScreen.errors.retryAfter', { count: 8 })).toBe('Incorrect password. Try again in 8 seconds.');
     expect(translate('meetings.meetingCount', { count: 0 })).toBe('0 meetings');
     expect(translate('documents.itemCount', { count: 2.5 })).toBe('2.5 items');
     expect(translate('meetings.meetingCount')).toBe('{{count}} meeting');
@@ -143,13 +138,9 @@ describe('translate', () => {
 
   it('fills placeholders with plain values and leaves unpassed ones alone', async () => {
     const { translate } = await loadLayer();
-    expect(translate('settings.updates.downloading', { progress: 42 })).toBe(
-      'Downloading update... 42%',
-    );
+    expect(translate('settings.updates.downloading', { progress: 42 })).toBe('Downloading update... 42%');
     expect(translate('settings.auditLog.totalEntries', { count: 1500 })).toBe('1500 total entries');
-    expect(translate('corporations.deleteConfirm', { name: '<b>A & B</b>' })).toContain(
-      '“<b>A & B</b>”',
-    );
+    expect(translate('corporations.deleteConfirm', { name: '<b>A & B</b>' })).toContain('“<b>A & B</b>”');
     expect(translate('directors.summary', { total: 5, active: 3 })).toBe('5 total · 3 active');
     expect(translate('directors.summary', { total: 5 })).toBe('5 total · {{active}} active');
     expect(translate('directors.summary', { total: 5, active: undefined })).toBe('5 total ·  active');

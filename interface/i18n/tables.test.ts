@@ -26,7 +26,19 @@ const others = LANGUAGES.filter((l) => l.code !== 'en').map((language) => ({
 
 // Words and figures that must read the same in every language: the product name, the word the
 // fresh start compares, technical names, and the limits the system enforces.
-const FIXED_TOKENS = ['QuillStack', 'DELETE', 'SHA-256', 'AES-256-GCM', 'JSON', 'PDF', 'PNG', 'JPG', 'GIF', 'HTML', 'TXT'];
+const FIXED_TOKENS = [
+  'QuillStack',
+  'DELETE',
+  'SHA-256',
+  'AES-256-GCM',
+  'JSON',
+  'PDF',
+  'PNG',
+  'JPG',
+  'GIF',
+  'HTML',
+  'TXT',
+];
 
 describe('translation tables', () => {
   it('holds one table per language, in the order of the language list', () => {
@@ -36,15 +48,34 @@ describe('translation tables', () => {
 
   it('has the eighteen sections and 652 texts in English, with seven counted pairs', () => {
     expect(Object.keys(enTranslation)).toEqual([
-      'common', 'app', 'nav', 'dashboard', 'corporations', 'jurisdictions', 'directors',
-      'capTable', 'meetings', 'resolutions', 'compliance', 'templates', 'documents',
-      'settings', 'lockScreen', 'welcome', 'months', 'validation',
+      'common',
+      'app',
+      'nav',
+      'dashboard',
+      'corporations',
+      'jurisdictions',
+      'directors',
+      'capTable',
+      'meetings',
+      'resolutions',
+      'compliance',
+      'templates',
+      'documents',
+      'settings',
+      'lockScreen',
+      'welcome',
+      'months',
+      'validation',
     ]);
     expect(english.size).toBe(652);
     const plurals = [...english.keys()].filter((k) => k.endsWith('_plural'));
     expect(plurals.map((k) => k.replace(/_plural$/, ''))).toEqual([
-      'meetings.attendeeCount', 'meetings.yearCount', 'meetings.meetingCount',
-      'resolutions.resolutionCount', 'documents.documentCount', 'documents.itemCount',
+      'meetings.attendeeCount',
+      'meetings.yearCount',
+      'meetings.meetingCount',
+      'resolutions.resolutionCount',
+      'documents.documentCount',
+      'documents.itemCount',
       'lockScreen.errors.retryAfter',
     ]);
     for (const key of plurals) expect(english.has(key.replace(/_plural$/, ''))).toBe(true);

@@ -661,7 +661,8 @@ export const zhCNTranslation: TranslationTable = {
       title: '会议记录簿摘要 PDF',
       subtitle: '生成核心公司记录的索引',
       complete: '会议记录簿摘要',
-      description: '为{{corporation}}生成 PDF 摘要，列出公司信息、董事、股本结构、会议、决议和文档元数据。摘要不包含完整记录或上传的文件；如需恢复，请使用完整备份。',
+      description:
+        '为{{corporation}}生成 PDF 摘要，列出公司信息、董事、股本结构、会议、决议和文档元数据。摘要不包含完整记录或上传的文件；如需恢复，请使用完整备份。',
       selectedCorporation: '所选公司',
       exporting: '正在导出...',
       exportPdf: '导出摘要 PDF',

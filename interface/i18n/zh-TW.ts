@@ -661,7 +661,8 @@ export const zhTWTranslation: TranslationTable = {
       title: '會議紀錄簿摘要 PDF',
       subtitle: '產生核心公司紀錄的索引',
       complete: '會議紀錄簿摘要',
-      description: '為{{corporation}}產生 PDF 摘要，列出公司資訊、董事、股本結構、會議、決議及文件中繼資料。摘要不包含完整紀錄或上傳的檔案；如需還原，請使用完整備份。',
+      description:
+        '為{{corporation}}產生 PDF 摘要，列出公司資訊、董事、股本結構、會議、決議及文件中繼資料。摘要不包含完整紀錄或上傳的檔案；如需還原，請使用完整備份。',
       selectedCorporation: '所選公司',
       exporting: '正在匯出...',
       exportPdf: '匯出摘要 PDF',

@@ -1,5 +1,13 @@
 // Small records shared by the report tests.
-import type { Corporation, Director, Document, Meeting, Resolution, Shareholding, ShareTransaction } from '../data-access/types';
+import type {
+  Corporation,
+  Director,
+  Document,
+  Meeting,
+  Resolution,
+  Shareholding,
+  ShareTransaction,
+} from '../data-access/types';
 
 export const corporation: Corporation = {
   id: 'c1',
@@ -72,7 +80,12 @@ export function holding(shareholderName: string, shares: number, extra: Partial<
   };
 }
 
-export function transaction(transactionDate: string, shareholderName: string, shares: number, extra: Partial<ShareTransaction> = {}): ShareTransaction {
+export function transaction(
+  transactionDate: string,
+  shareholderName: string,
+  shares: number,
+  extra: Partial<ShareTransaction> = {},
+): ShareTransaction {
   return {
     id: `${transactionDate}${shareholderName}`,
     corporationId: 'c1',

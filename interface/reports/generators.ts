@@ -89,7 +89,12 @@ export function buildDirectorsPdf(directors: readonly ReportDirector[], corporat
       head: ['Name', 'Position', 'Appointed', 'Resigned'],
       keepWhole: [2, 3],
       headFill: 'muted',
-      body: former.map((d) => [d.name, d.position, shortDate(d.appointmentDate), d.resignationDate ? shortDate(d.resignationDate) : '-']),
+      body: former.map((d) => [
+        d.name,
+        d.position,
+        shortDate(d.appointmentDate),
+        d.resignationDate ? shortDate(d.resignationDate) : '-',
+      ]),
     });
     y = finalY + 20;
   }
@@ -137,7 +142,10 @@ function buildDatedList<T extends { date: string }>(
   return finish(doc, 'bold');
 }
 
-export function buildResolutionsPdf(resolutions: readonly ReportResolution[], corporation: ReportCorporation): Uint8Array {
+export function buildResolutionsPdf(
+  resolutions: readonly ReportResolution[],
+  corporation: ReportCorporation,
+): Uint8Array {
   return buildDatedList(resolutions, corporation, {
     title: 'Resolutions',
     noun: 'resolutions',

@@ -160,7 +160,12 @@ export function buildMinuteBookSummaryPdf(data: MinuteBookSummaryData): Uint8Arr
       startY: y,
       head: ['Shareholder', 'Shares', 'Ownership %', 'Type'],
       keepWhole: [1, 2],
-      body: data.shareholdings.map((h) => [h.shareholderName, wholeNumber(h.shares), percent(h.shares, total, 2), h.shareType]),
+      body: data.shareholdings.map((h) => [
+        h.shareholderName,
+        wholeNumber(h.shares),
+        percent(h.shares, total, 2),
+        h.shareType,
+      ]),
     });
 
   // 4. Meetings, in the order given.

@@ -29,7 +29,9 @@ export interface ProbedPage {
 }
 
 function unescape(raw: string): string {
-  return raw.replace(/\\([0-7]{1,3}|.)/g, (_, c: string) => (/^[0-7]+$/.test(c) ? String.fromCharCode(parseInt(c, 8)) : c));
+  return raw.replace(/\\([0-7]{1,3}|.)/g, (_, c: string) =>
+    /^[0-7]+$/.test(c) ? String.fromCharCode(parseInt(c, 8)) : c,
+  );
 }
 
 function objectBody(pdf: string, id: number): string {
@@ -74,9 +76,11 @@ export function probePdf(bytes: Uint8Array): ProbedPage[] {
     let moveTo: [number, number] | null = null;
     let segments = 0;
     let fills = 0;
-    const token = /\(((?:\\.|[^\\)])*)\) Tj|T\*|\/(F\d+) ([\d.]+) Tf|([\d.]+) TL|([-\d.]+) ([-\d.]+) Td|([\d.]+) ([\d.]+) ([\d.]+) rg|(?:^|\n)([\d.]+) g|([-\d.]+) ([-\d.]+) m|([-\d.]+) ([-\d.]+) l|\nf\n/g;
+    const token =
+      /\(((?:\\.|[^\\)])*)\) Tj|T\*|\/(F\d+) ([\d.]+) Tf|([\d.]+) TL|([-\d.]+) ([-\d.]+) Td|([\d.]+) ([\d.]+) ([\d.]+) rg|(?:^|\n)([\d.]+) g|([-\d.]+) ([-\d.]+) m|([-\d.]+) ([-\d.]+) l|\nf\n/g;
     for (const m of stream.matchAll(token)) {
-      if (m[1] !== undefined) texts.push({ text: unescape(m[1]), font, size, color, x: round(x), y: round(height - y) });
+      if (m[1] !== undefined)
+        texts.push({ text: unescape(m[1]), font, size, color, x: round(x), y: round(height - y) });
       else if (m[0] === 'T*') y -= leading;
       else if (m[2]) {
         font = fonts.get(m[2]) ?? m[2];
@@ -92,7 +96,12 @@ export function probePdf(bytes: Uint8Array): ProbedPage[] {
         segments += 1;
         if (moveTo) {
           const [x1, y1] = moveTo;
-          rules.push({ x1: round(x1), y1: round(height - y1), x2: round(Number(m[13])), y2: round(height - Number(m[14])) });
+          rules.push({
+            x1: round(x1),
+            y1: round(height - y1),
+            x2: round(Number(m[13])),
+            y2: round(height - Number(m[14])),
+          });
         }
         moveTo = [Number(m[13]), Number(m[14])];
       } else fills += 1;

@@ -23,18 +23,58 @@ const at = (page: ProbedPage, text: string) => {
   return run && [run.x, run.y, run.font, run.size];
 };
 
-const empty = { corporation, directors: [], meetings: [], resolutions: [], shareholdings: [], shareTransactions: [], documents: [] };
+const empty = {
+  corporation,
+  directors: [],
+  meetings: [],
+  resolutions: [],
+  shareholdings: [],
+  shareTransactions: [],
+  documents: [],
+};
 
 describe('every report', () => {
   const cases: [string, () => Uint8Array, () => Uint8Array][] = [
-    ['directors', () => buildDirectorsPdf([director('A', 'Active')], corporation), () => buildDirectorsPdf([], corporation)],
-    ['resolutions', () => buildResolutionsPdf([resolution('2024-01-01', 'T', 'Approved')], corporation), () => buildResolutionsPdf([], corporation)],
-    ['meetings', () => buildMeetingsPdf([meeting('2024-01-01', 'A', 'S')], corporation), () => buildMeetingsPdf([], corporation)],
-    ['resolution', () => buildResolutionPdf(resolution('2024-01-01', 'T', 'Approved', 'D'), corporation), () => buildResolutionPdf(resolution('', '', ''), corporation)],
-    ['meeting', () => buildMeetingPdf(meeting('2024-01-01', 'A', 'S'), corporation), () => buildMeetingPdf(meeting('', '', ''), corporation)],
-    ['cap table', () => buildCapTablePdf([holding('A', 1)], [transaction('2024-01-01', 'A', 1)], corporation), () => buildCapTablePdf([], [], corporation)],
-    ['document', () => buildDocumentPdf(documentRecord(), corporation), () => buildDocumentPdf(documentRecord({ content: '', hash: undefined }), corporation)],
-    ['minute book', () => buildMinuteBookSummaryPdf({ ...empty, directors: [director('A', 'Active')] }), () => buildMinuteBookSummaryPdf(empty)],
+    [
+      'directors',
+      () => buildDirectorsPdf([director('A', 'Active')], corporation),
+      () => buildDirectorsPdf([], corporation),
+    ],
+    [
+      'resolutions',
+      () => buildResolutionsPdf([resolution('2024-01-01', 'T', 'Approved')], corporation),
+      () => buildResolutionsPdf([], corporation),
+    ],
+    [
+      'meetings',
+      () => buildMeetingsPdf([meeting('2024-01-01', 'A', 'S')], corporation),
+      () => buildMeetingsPdf([], corporation),
+    ],
+    [
+      'resolution',
+      () => buildResolutionPdf(resolution('2024-01-01', 'T', 'Approved', 'D'), corporation),
+      () => buildResolutionPdf(resolution('', '', ''), corporation),
+    ],
+    [
+      'meeting',
+      () => buildMeetingPdf(meeting('2024-01-01', 'A', 'S'), corporation),
+      () => buildMeetingPdf(meeting('', '', ''), corporation),
+    ],
+    [
+      'cap table',
+      () => buildCapTablePdf([holding('A', 1)], [transaction('2024-01-01', 'A', 1)], corporation),
+      () => buildCapTablePdf([], [], corporation),
+    ],
+    [
+      'document',
+      () => buildDocumentPdf(documentRecord(), corporation),
+      () => buildDocumentPdf(documentRecord({ content: '', hash: undefined }), corporation),
+    ],
+    [
+      'minute book',
+      () => buildMinuteBookSummaryPdf({ ...empty, directors: [director('A', 'Active')] }),
+      () => buildMinuteBookSummaryPdf(empty),
+    ],
   ];
 
   it.each(cases)('%s is a complete PDF for records and for none', (_, full, none) => {
@@ -47,7 +87,9 @@ describe('every report', () => {
   });
 
   it('a table that overflows continues with its head row repeated and its own page number', () => {
-    const many = Array.from({ length: 60 }, (_, i) => resolution(`2024-01-${String((i % 28) + 1).padStart(2, '0')}`, `R${i}`, 'Approved', 'x'.repeat(70)));
+    const many = Array.from({ length: 60 }, (_, i) =>
+      resolution(`2024-01-${String((i % 28) + 1).padStart(2, '0')}`, `R${i}`, 'Approved', 'x'.repeat(70)),
+    );
     const pages = probePdf(buildResolutionsPdf(many, corporation));
     expect(pages.length).toBeGreaterThan(1);
     const second = pages[1];
@@ -69,12 +111,32 @@ describe('directors report', () => {
     expect(at(page, 'Directors & Officers')).toEqual([40, 90, 'Helvetica-Bold', 14]);
     expect(at(page, 'Active Directors')).toEqual([40, 110, 'Helvetica-Bold', 11]);
     const t = texts(page);
-    expect(t.slice(t.indexOf('Name'), t.indexOf('Former Directors'))).toEqual(
-      ['Name', 'Position', 'Email', 'Phone', 'Appointed', 'Ann', 'Director', 'ann@example.com', '-', short(2020, 6, 15)],
-    );
-    expect(t.slice(t.indexOf('Former Directors') + 1, t.indexOf('Former Directors') + 13)).toEqual(
-      ['Name', 'Position', 'Appointed', 'Resigned', 'Ben', 'Director', short(2020, 6, 15), short(2024, 3, 1), 'Cy', 'Director', short(2020, 6, 15), '-'],
-    );
+    expect(t.slice(t.indexOf('Name'), t.indexOf('Former Directors'))).toEqual([
+      'Name',
+      'Position',
+      'Email',
+      'Phone',
+      'Appointed',
+      'Ann',
+      'Director',
+      'ann@example.com',
+      '-',
+      short(2020, 6, 15),
+    ]);
+    expect(t.slice(t.indexOf('Former Directors') + 1, t.indexOf('Former Directors') + 13)).toEqual([
+      'Name',
+      'Position',
+      'Appointed',
+      'Resigned',
+      'Ben',
+      'Director',
+      short(2020, 6, 15),
+      short(2024, 3, 1),
+      'Cy',
+      'Director',
+      short(2020, 6, 15),
+      '-',
+    ]);
     expect(t).toContain('Total: 3 directors (1 active, 2 former)');
     expect(findText(page, 'Page 1 of 1')!.font).toBe('Helvetica');
   });
@@ -84,7 +146,12 @@ describe('directors report', () => {
     expect(at(former, 'Former Directors')).toEqual([40, 110, 'Helvetica-Bold', 11]);
     expect(texts(former)).not.toContain('Active Directors');
     const [none] = probePdf(buildDirectorsPdf([], corporation));
-    expect(body(none)).toEqual([corporation.name, 'Reg: BC1234567 | British Columbia, Canada', 'Directors & Officers', 'Total: 0 directors (0 active, 0 former)']);
+    expect(body(none)).toEqual([
+      corporation.name,
+      'Reg: BC1234567 | British Columbia, Canada',
+      'Directors & Officers',
+      'Total: 0 directors (0 active, 0 former)',
+    ]);
     expect(at(none, 'Total: 0 directors (0 active, 0 former)')).toEqual([40, 130, 'Helvetica', 10]);
   });
 });
@@ -126,10 +193,17 @@ describe('resolution and meeting lists', () => {
 
 describe('single records', () => {
   const long = (y: number, m: number, d: number) =>
-    new Date(y, m - 1, d).toLocaleDateString(undefined, { weekday: 'long', year: 'numeric', month: 'long', day: 'numeric' });
+    new Date(y, m - 1, d).toLocaleDateString(undefined, {
+      weekday: 'long',
+      year: 'numeric',
+      month: 'long',
+      day: 'numeric',
+    });
 
   it('a resolution prints title, long date, status and its text', () => {
-    const [page] = probePdf(buildResolutionPdf(resolution('2024-01-15', 'Approve budget', 'Approved', 'word '.repeat(200)), corporation));
+    const [page] = probePdf(
+      buildResolutionPdf(resolution('2024-01-15', 'Approve budget', 'Approved', 'word '.repeat(200)), corporation),
+    );
     expect(at(page, 'Approve budget')).toEqual([40, 90, 'Helvetica-Bold', 16]);
     expect(at(page, long(2024, 1, 15))).toEqual([40, 115, 'Helvetica', 12]);
     expect(at(page, 'Status:')).toEqual([40, 135, 'Helvetica-Bold', 11]);
@@ -138,7 +212,9 @@ describe('single records', () => {
     const lines = page.texts.filter((t) => t.text.startsWith('word'));
     expect(lines[0].y).toBe(180);
     expect(lines[1].y).toBeCloseTo(192.65, 1);
-    expect(texts(probePdf(buildResolutionPdf(resolution('2024-01-15', 'T', 'Pending'), corporation))[0])).not.toContain('Resolution:');
+    expect(texts(probePdf(buildResolutionPdf(resolution('2024-01-15', 'T', 'Pending'), corporation))[0])).not.toContain(
+      'Resolution:',
+    );
   });
 
   it('a meeting places its summary 14 pt per attendee line below, and prints only the date when empty', () => {
@@ -159,7 +235,12 @@ describe('single records', () => {
     const [page] = probePdf(buildDocumentPdf(documentRecord(), corporation));
     expect(at(page, 'Articles of Incorporation')).toEqual([40, 90, 'Helvetica-Bold', 16]);
     expect(at(page, 'Category: Governance | Version: 3')).toEqual([40, 110, 'Helvetica', 10]);
-    expect(at(page, `Created: ${new Date('2024-02-10T15:30:00+00:00').toLocaleDateString()}`)).toEqual([40, 122, 'Helvetica', 10]);
+    expect(at(page, `Created: ${new Date('2024-02-10T15:30:00+00:00').toLocaleDateString()}`)).toEqual([
+      40,
+      122,
+      'Helvetica',
+      10,
+    ]);
     expect(at(page, 'These articles set out the rules of the company.')).toEqual([40, 142, 'Helvetica', 11]);
     expect(at(page, 'Article 1. Name.')?.[1]).toBeCloseTo(154.65, 1);
     const hash = findText(page, `SHA-256: ${'a'.repeat(64)}`)!;
@@ -179,7 +260,10 @@ describe('single records', () => {
 describe('capitalization table', () => {
   it('prints holdings, ownership, totals and the legend', () => {
     const name30 = 'Abcdefghij Klmnopqrst Uvwxyz12';
-    const holdings = [holding(name30, 1000, { shareClass: 'A', certificateNumber: 'C-1', votingRights: false }), holding('Bo', 2000)];
+    const holdings = [
+      holding(name30, 1000, { shareClass: 'A', certificateNumber: 'C-1', votingRights: false }),
+      holding('Bo', 2000),
+    ];
     const pages = probePdf(buildCapTablePdf(holdings, [], corporation));
     expect(pages).toHaveLength(1);
     const [page] = pages;
@@ -188,9 +272,30 @@ describe('capitalization table', () => {
     expect(page.rules).toContainEqual({ x1: 40, y1: 78, x2: 752, y2: 78 });
     const t = texts(page);
     expect(t.slice(t.indexOf('Shareholder'), t.indexOf('Shareholder') + 24)).toEqual([
-      'Shareholder', 'Shares', 'Ownership %', 'Type', 'Class', 'Certificate #', 'Div Rights', 'Voting',
-      name30, (1000).toLocaleString(), '33.33%', 'Common', 'A', 'C-1', 'Yes', 'No',
-      'Bo', (2000).toLocaleString(), '66.67%', 'Common', '-', '-', 'Yes', 'Yes',
+      'Shareholder',
+      'Shares',
+      'Ownership %',
+      'Type',
+      'Class',
+      'Certificate #',
+      'Div Rights',
+      'Voting',
+      name30,
+      (1000).toLocaleString(),
+      '33.33%',
+      'Common',
+      'A',
+      'C-1',
+      'Yes',
+      'No',
+      'Bo',
+      (2000).toLocaleString(),
+      '66.67%',
+      'Common',
+      '-',
+      '-',
+      'Yes',
+      'Yes',
     ]);
     expect(t).toContain(`Total: 2 shareholders, ${(3000).toLocaleString()} shares`);
     expect(t).toContain('Ownership Distribution');
@@ -204,7 +309,11 @@ describe('capitalization table', () => {
   it('adds the registry page, latest first, with notes falling back to consideration', () => {
     const txs = [
       transaction('2023-01-05', 'Old', 10, { consideration: '$10 cash' }),
-      transaction('2024-05-01', 'New', 5, { transactionType: 'CANCELLATION', notes: 'Redeemed', consideration: 'ignored' }),
+      transaction('2024-05-01', 'New', 5, {
+        transactionType: 'CANCELLATION',
+        notes: 'Redeemed',
+        consideration: 'ignored',
+      }),
       transaction('2024-01-01', 'Mid', 7),
     ];
     const pages = probePdf(buildCapTablePdf([], txs, corporation));
@@ -213,10 +322,34 @@ describe('capitalization table', () => {
     const registry = texts(pages[1]);
     expect(at(pages[1], 'Share Transaction Registry')).toEqual([40, 40, 'Helvetica-Bold', 14]);
     expect(registry.slice(1, 29)).toEqual([
-      'Date', 'Type', 'Shareholder', 'Shares', 'Share Type', 'Certificate #', 'Notes',
-      short(2024, 5, 1), 'CANCELLATION', 'New', '5', 'Common', '-', 'Redeemed',
-      short(2024, 1, 1), 'ALLOTMENT', 'Mid', '7', 'Common', '-', '-',
-      short(2023, 1, 5), 'ALLOTMENT', 'Old', '10', 'Common', '-', '$10 cash',
+      'Date',
+      'Type',
+      'Shareholder',
+      'Shares',
+      'Share Type',
+      'Certificate #',
+      'Notes',
+      short(2024, 5, 1),
+      'CANCELLATION',
+      'New',
+      '5',
+      'Common',
+      '-',
+      'Redeemed',
+      short(2024, 1, 1),
+      'ALLOTMENT',
+      'Mid',
+      '7',
+      'Common',
+      '-',
+      '-',
+      short(2023, 1, 5),
+      'ALLOTMENT',
+      'Old',
+      '10',
+      'Common',
+      '-',
+      '$10 cash',
     ]);
     expect([pages[1].width, pages[1].height]).toEqual([792, 612]);
   });
@@ -226,7 +359,8 @@ describe('capitalization table', () => {
     const pages = probePdf(buildCapTablePdf(holdings, [], corporation));
     const legend = pages.findIndex((p) => texts(p).includes('Ownership Distribution'));
     expect(legend).toBeGreaterThan(0);
-    for (const p of pages) for (const run of p.texts) if (!/^(Generated|Page|QuillStack)/.test(run.text)) expect(run.y).toBeLessThan(577);
+    for (const p of pages)
+      for (const run of p.texts) if (!/^(Generated|Page|QuillStack)/.test(run.text)) expect(run.y).toBeLessThan(577);
   });
 });
 
@@ -235,20 +369,43 @@ describe('minute book summary', () => {
     const pages = probePdf(buildMinuteBookSummaryPdf(empty));
     expect(pages).toHaveLength(8);
     expect(texts(pages[0]).slice(0, 6)).toEqual([
-      corporation.name, 'MINUTE BOOK SUMMARY', 'Registration: BC1234567', 'Jurisdiction: British Columbia, Canada',
-      `Incorporated: ${short(2019, 3, 1)}`, `Generated: ${new Date().toLocaleDateString()}`,
+      corporation.name,
+      'MINUTE BOOK SUMMARY',
+      'Registration: BC1234567',
+      'Jurisdiction: British Columbia, Canada',
+      `Incorporated: ${short(2019, 3, 1)}`,
+      `Generated: ${new Date().toLocaleDateString()}`,
     ]);
     expect(pages[0].texts.slice(2, 6).map((t) => t.y)).toEqual([374, 392, 410, 732]);
-    expect(pages[0].texts.slice(0, 2).map((t) => [t.y, t.font, t.size])).toEqual([[264, 'Helvetica-Bold', 32], [314, 'Helvetica-Bold', 24]]);
+    expect(pages[0].texts.slice(0, 2).map((t) => [t.y, t.font, t.size])).toEqual([
+      [264, 'Helvetica-Bold', 32],
+      [314, 'Helvetica-Bold', 24],
+    ]);
     expect(body(pages[1])).toEqual([
       'Table of Contents',
-      '1. Corporate Information', '3', '2. Directors & Officers', '4', '3. Capitalization Table', '5',
-      '4. Meeting Index', '6', '5. Resolution Index', '7', '6. Document Index', '8',
+      '1. Corporate Information',
+      '3',
+      '2. Directors & Officers',
+      '4',
+      '3. Capitalization Table',
+      '5',
+      '4. Meeting Index',
+      '6',
+      '5. Resolution Index',
+      '7',
+      '6. Document Index',
+      '8',
     ]);
     expect(at(pages[1], '6. Document Index')).toEqual([60, 235, 'Helvetica', 12]);
     expect(body(pages[2]).slice(3)).toEqual([
-      'Corporation Name:', corporation.name, 'Registration Number:', 'BC1234567',
-      'Jurisdiction:', 'British Columbia, Canada', 'Incorporation Date:', short(2019, 3, 1),
+      'Corporation Name:',
+      corporation.name,
+      'Registration Number:',
+      'BC1234567',
+      'Jurisdiction:',
+      'British Columbia, Canada',
+      'Incorporation Date:',
+      short(2019, 3, 1),
     ]);
     expect(at(pages[2], 'BC1234567')).toEqual([190, 128, 'Helvetica', 11]);
     expect(body(pages[3]).slice(2)).toEqual(['2. Directors & Officers']);
@@ -276,16 +433,37 @@ describe('minute book summary', () => {
     expect(pages).toHaveLength(8);
     expect(at(pages[3], 'Former Directors')?.[1]).toBe(110);
     expect(body(pages[3]).slice(4)).toEqual(['Name', 'Position', 'Resigned', 'Ben', 'Director', short(2024, 3, 1)]);
-    expect(body(pages[4]).slice(3)).toEqual(['Shareholder', 'Shares', 'Ownership %', 'Type', 'A', '1', '33.33%', 'Common', 'B', '2', '66.67%', 'Common']);
+    expect(body(pages[4]).slice(3)).toEqual([
+      'Shareholder',
+      'Shares',
+      'Ownership %',
+      'Type',
+      'A',
+      '1',
+      '33.33%',
+      'Common',
+      'B',
+      '2',
+      '66.67%',
+      'Common',
+    ]);
     // In the order given, the 60-character summary whole and the 61-character one cut; the
     // dates stay on one line although the unbroken summaries claim most of the width.
     const meetingRuns = body(pages[5]);
     expect(meetingRuns).toEqual(expect.arrayContaining([short(2024, 1, 1), short(2024, 6, 1)]));
-    expect(meetingRuns.join('')).toContain(`${short(2024, 1, 1)}Ann${'m'.repeat(60)}${short(2024, 6, 1)}Ben${'n'.repeat(60)}...`);
+    expect(meetingRuns.join('')).toContain(
+      `${short(2024, 1, 1)}Ann${'m'.repeat(60)}${short(2024, 6, 1)}Ben${'n'.repeat(60)}...`,
+    );
     expect(body(pages[6]).slice(3)).toEqual(['Date', 'Title', 'Status', short(2024, 1, 2), 'Approve', 'Approved']);
     expect(body(pages[7]).slice(3)).toEqual([
-      'Document Name', 'Category', 'Version', 'Created',
-      'Articles of Incorporation', 'Governance', 'v3', new Date('2024-02-10T15:30:00+00:00').toLocaleDateString(),
+      'Document Name',
+      'Category',
+      'Version',
+      'Created',
+      'Articles of Incorporation',
+      'Governance',
+      'v3',
+      new Date('2024-02-10T15:30:00+00:00').toLocaleDateString(),
     ]);
     expect(allText(pages)).not.toContain('Ledger Only Name');
   });

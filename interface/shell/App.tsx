@@ -220,7 +220,11 @@ export function App() {
       if (still()) setLists((current) => ({ ...current, auditLogs }));
     };
     const reloadList =
-      <K extends keyof CorporationLists>(key: K, fetch: (corporationId: string) => Promise<CorporationLists[K]>, withAudit: boolean) =>
+      <K extends keyof CorporationLists>(
+        key: K,
+        fetch: (corporationId: string) => Promise<CorporationLists[K]>,
+        withAudit: boolean,
+      ) =>
       async () => {
         if (id === '') return;
         const list = await fetch(id);
@@ -391,7 +395,11 @@ export function App() {
         );
       case 'templates':
         return (
-          <TemplatesView setDocuments={reloads.setDocuments} selectedCorporationId={selectedId} corporations={corporations} />
+          <TemplatesView
+            setDocuments={reloads.setDocuments}
+            selectedCorporationId={selectedId}
+            corporations={corporations}
+          />
         );
       case 'documents':
         return (

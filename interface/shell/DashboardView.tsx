@@ -21,7 +21,10 @@ const RECENT_MEETINGS = 4;
 
 // Dot, badge background and badge text, light and dark.
 const TONES = {
-  emerald: { dot: 'bg-emerald-500', badge: 'bg-emerald-100 text-emerald-700 dark:bg-emerald-500/20 dark:text-emerald-400' },
+  emerald: {
+    dot: 'bg-emerald-500',
+    badge: 'bg-emerald-100 text-emerald-700 dark:bg-emerald-500/20 dark:text-emerald-400',
+  },
   blue: { dot: 'bg-blue-500', badge: 'bg-blue-100 text-blue-700 dark:bg-blue-500/20 dark:text-blue-400' },
   red: { dot: 'bg-red-500', badge: 'bg-red-100 text-red-700 dark:bg-red-500/20 dark:text-red-400' },
   amber: { dot: 'bg-amber-500', badge: 'bg-amber-100 text-amber-700 dark:bg-amber-500/20 dark:text-amber-400' },
@@ -50,7 +53,12 @@ export function statusPercent(count: number, total: number): number {
   return total === 0 ? 0 : Math.round((count / total) * 100);
 }
 
-function Counter({ label, value, icon: Icon, colour }: {
+function Counter({
+  label,
+  value,
+  icon: Icon,
+  colour,
+}: {
   label: string;
   value: number;
   icon: LucideIcon;
@@ -157,7 +165,9 @@ export function DashboardView({
       <div className="grid grid-cols-1 gap-6 lg:grid-cols-5">
         <section className="card overflow-hidden lg:col-span-3" data-panel="activity">
           <PanelTitle icon={Activity} title={t('dashboard.recentActivity')}>
-            <span className="text-xs text-muted-foreground">{t('dashboard.activityCount', { count: auditLogs.length })}</span>
+            <span className="text-xs text-muted-foreground">
+              {t('dashboard.activityCount', { count: auditLogs.length })}
+            </span>
           </PanelTitle>
           {auditLogs.length === 0 ? (
             <EmptyPanel icon={Activity} text={t('dashboard.noActivity')} hint={t('dashboard.activityHint')} />
@@ -173,12 +183,19 @@ export function DashboardView({
                     data-activity
                   >
                     <span className={`h-2 w-2 shrink-0 rounded-full ${tone.dot}`} />
-                    <span className="flex min-w-0 flex-1 items-center gap-2" title={`${label} ${entry.entity}: ${entry.details}`}>
-                      <span className={`shrink-0 rounded-md px-2 py-0.5 text-[11px] font-semibold ${tone.badge}`}>{label}</span>
+                    <span
+                      className="flex min-w-0 flex-1 items-center gap-2"
+                      title={`${label} ${entry.entity}: ${entry.details}`}
+                    >
+                      <span className={`shrink-0 rounded-md px-2 py-0.5 text-[11px] font-semibold ${tone.badge}`}>
+                        {label}
+                      </span>
                       <span className="shrink-0 font-medium text-foreground">{entry.entity}</span>
                       <span className="truncate text-muted-foreground">{entry.details}</span>
                     </span>
-                    <span className="shrink-0 text-xs tabular-nums text-muted-foreground">{timeOf(entry.timestamp)}</span>
+                    <span className="shrink-0 text-xs tabular-nums text-muted-foreground">
+                      {timeOf(entry.timestamp)}
+                    </span>
                   </li>
                 );
               })}
@@ -234,7 +251,9 @@ export function DashboardView({
                   return (
                     <div key={status} data-status-row={status}>
                       <div className="mb-1.5 flex items-center justify-between">
-                        <span className={`rounded-md px-2 py-0.5 text-xs font-semibold ${TONES[tone].badge}`}>{t(labelKey)}</span>
+                        <span className={`rounded-md px-2 py-0.5 text-xs font-semibold ${TONES[tone].badge}`}>
+                          {t(labelKey)}
+                        </span>
                         <span className="text-sm font-bold text-foreground">{count}</span>
                       </div>
                       <div className="h-1.5 overflow-hidden rounded-full bg-muted">

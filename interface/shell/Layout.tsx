@@ -115,7 +115,9 @@ function Sidebar({ view, onViewChange, currentCorporation, sidebarOpen, onSideba
       className={`flex shrink-0 flex-col border-r border-border bg-card transition-[width] duration-300 ease-out ${sidebarOpen ? 'w-64' : 'w-[72px]'}`}
       data-sidebar={sidebarOpen ? 'expanded' : 'collapsed'}
     >
-      <div className={`flex h-16 shrink-0 items-center gap-3 border-b border-border ${sidebarOpen ? 'px-5' : 'justify-center'}`}>
+      <div
+        className={`flex h-16 shrink-0 items-center gap-3 border-b border-border ${sidebarOpen ? 'px-5' : 'justify-center'}`}
+      >
         {logo ? (
           <div className="flex h-10 w-10 shrink-0 items-center justify-center rounded-lg bg-white p-1 ring-1 ring-border">
             <img src={logo} alt={currentCorporation?.name ?? ''} className="max-h-full max-w-full object-contain" />
@@ -130,7 +132,10 @@ function Sidebar({ view, onViewChange, currentCorporation, sidebarOpen, onSideba
         )}
         {sidebarOpen && (
           <div className="min-w-0 max-w-[150px]">
-            <p className={`truncate font-semibold leading-tight text-foreground ${titleSize(title)}`} data-sidebar-title>
+            <p
+              className={`truncate font-semibold leading-tight text-foreground ${titleSize(title)}`}
+              data-sidebar-title
+            >
               {title}
             </p>
             <p className="truncate text-[10px] leading-tight">{t('app.tagline')}</p>
@@ -210,7 +215,9 @@ function CorporationSwitcher({
                       data-switcher-entry={corporation.id}
                     >
                       <span className="w-full truncate font-medium text-foreground">{corporation.name}</span>
-                      <span className="w-full truncate text-xs text-muted-foreground">{corporation.registrationNumber}</span>
+                      <span className="w-full truncate text-xs text-muted-foreground">
+                        {corporation.registrationNumber}
+                      </span>
                     </button>
                   </li>
                 );
@@ -276,7 +283,9 @@ function GlobalSearch(props: LayoutProps) {
   const group = (name: string, headingKey: ParseKeys, items: ReactNode[]) =>
     items.length === 0 ? null : (
       <div key={name} className="py-1" data-search-group={name}>
-        <p className="px-3 py-1.5 text-[11px] font-semibold uppercase tracking-wider text-muted-foreground">{t(headingKey)}</p>
+        <p className="px-3 py-1.5 text-[11px] font-semibold uppercase tracking-wider text-muted-foreground">
+          {t(headingKey)}
+        </p>
         {items}
       </div>
     );
@@ -287,7 +296,9 @@ function GlobalSearch(props: LayoutProps) {
   if (results === null) {
     content = (
       <div className="p-3">
-        <p className="mb-2 px-1 text-[11px] font-semibold uppercase tracking-wider text-muted-foreground">{t('app.quickAccess')}</p>
+        <p className="mb-2 px-1 text-[11px] font-semibold uppercase tracking-wider text-muted-foreground">
+          {t('app.quickAccess')}
+        </p>
         <div className="grid grid-cols-3 gap-2">
           {QUICK_ACCESS.map(({ view, labelKey, icon: Icon, tone }) => (
             <button
@@ -320,19 +331,25 @@ function GlobalSearch(props: LayoutProps) {
           'corporations',
           'nav.corporations',
           results.corporations.map((c) =>
-            resultButton(c.id, () => {
-              onSelectCorporation(c.id);
-              onSearchTermChange('');
-            }, <span className="truncate">{c.name}</span>),
+            resultButton(
+              c.id,
+              () => {
+                onSelectCorporation(c.id);
+                onSearchTermChange('');
+              },
+              <span className="truncate">{c.name}</span>,
+            ),
           ),
         )}
         {group(
           'meetings',
           'nav.meetings',
           results.meetings.map((m) =>
-            resultButton(m.id, () => onViewChange('minutes'), (
-              <span className="truncate">{parseLocalDate(m.date).toLocaleDateString(locale)}</span>
-            )),
+            resultButton(
+              m.id,
+              () => onViewChange('minutes'),
+              <span className="truncate">{parseLocalDate(m.date).toLocaleDateString(locale)}</span>,
+            ),
           ),
         )}
         {group(
@@ -346,24 +363,28 @@ function GlobalSearch(props: LayoutProps) {
           'documents',
           'nav.documents',
           results.documents.map((d) =>
-            resultButton(d.id, () => onViewChange('documents'), (
+            resultButton(
+              d.id,
+              () => onViewChange('documents'),
               <>
                 <span className="truncate">{d.name}</span>
                 {muted(d.category)}
-              </>
-            )),
+              </>,
+            ),
           ),
         )}
         {group(
           'directors',
           'nav.directors',
           results.directors.map((d) =>
-            resultButton(d.id, () => onViewChange('directors'), (
+            resultButton(
+              d.id,
+              () => onViewChange('directors'),
               <>
                 <span className="truncate">{d.name}</span>
                 {muted(d.position)}
-              </>
-            )),
+              </>,
+            ),
           ),
         )}
       </div>
@@ -397,7 +418,10 @@ function GlobalSearch(props: LayoutProps) {
         onKeyDown={onKeyDown}
         data-global-search
       />
-      <Search size={16} className="pointer-events-none absolute right-3 top-1/2 -translate-y-1/2 text-muted-foreground" />
+      <Search
+        size={16}
+        className="pointer-events-none absolute right-3 top-1/2 -translate-y-1/2 text-muted-foreground"
+      />
       {searchOpen && (
         <div
           id="global-search-results"

@@ -113,7 +113,9 @@ export function LockScreen({ onUnlock }: { onUnlock: () => void | Promise<void> 
       const wait = waitAfterFailures(failures);
       setFailedAttempts(failures);
       setWaitSeconds(wait);
-      setError(wait > 0 ? t('lockScreen.errors.retryAfter', { count: wait }) : t('lockScreen.errors.incorrectPassword'));
+      setError(
+        wait > 0 ? t('lockScreen.errors.retryAfter', { count: wait }) : t('lockScreen.errors.incorrectPassword'),
+      );
       setPassword('');
     } catch (failure) {
       console.error('Failed to unlock QuillStack:', failure);
@@ -189,7 +191,9 @@ export function LockScreen({ onUnlock }: { onUnlock: () => void | Promise<void> 
             </div>
             <div>
               <h2 className="text-lg">{setupMode ? t('lockScreen.setupTitle') : t('lockScreen.unlock')}</h2>
-              <p className="text-sm">{setupMode ? t('lockScreen.setupDescription') : t('lockScreen.unlockDescription')}</p>
+              <p className="text-sm">
+                {setupMode ? t('lockScreen.setupDescription') : t('lockScreen.unlockDescription')}
+              </p>
             </div>
           </div>
 

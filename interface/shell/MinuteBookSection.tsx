@@ -4,7 +4,15 @@ import type { TFunction } from 'i18next';
 import { FileDown, FileText, LoaderCircle } from 'lucide-react';
 
 import { shell } from '../data-access/bridge';
-import type { Corporation, Director, Document, Meeting, Resolution, ShareTransaction, Shareholding } from '../data-access/types';
+import type {
+  Corporation,
+  Director,
+  Document,
+  Meeting,
+  Resolution,
+  ShareTransaction,
+  Shareholding,
+} from '../data-access/types';
 import { buildMinuteBookSummaryPdf } from '../reports';
 
 export interface MinuteBookRecords {

@@ -110,7 +110,10 @@ function SectionCard(props: {
           <h2 className="text-base font-semibold text-card-foreground">{props.title}</h2>
           <p className="text-sm text-muted-foreground">{props.subtitle}</p>
         </div>
-        <ChevronDown size={20} className={`text-muted-foreground transition-transform ${props.open ? 'rotate-180' : ''}`} />
+        <ChevronDown
+          size={20}
+          className={`text-muted-foreground transition-transform ${props.open ? 'rotate-180' : ''}`}
+        />
       </button>
       {props.open && <div className="border-t border-border p-5">{props.children}</div>}
     </section>
@@ -231,7 +234,9 @@ export function SettingsView(props: SettingsViewProps) {
     }
     setPasswordSet(true);
     closePasswordDialog();
-    await props.onLockSettingsChange().catch((error: unknown) => console.error('Failed to refresh lock status:', error));
+    await props
+      .onLockSettingsChange()
+      .catch((error: unknown) => console.error('Failed to refresh lock status:', error));
   };
 
   const removePassword = async () => {
@@ -244,7 +249,9 @@ export function SettingsView(props: SettingsViewProps) {
       return;
     }
     setPasswordSet(false);
-    await props.onLockSettingsChange().catch((error: unknown) => console.error('Failed to refresh lock status:', error));
+    await props
+      .onLockSettingsChange()
+      .catch((error: unknown) => console.error('Failed to refresh lock status:', error));
   };
 
   const changeAutoLock = async (minutes: number) => {
@@ -389,7 +396,11 @@ export function SettingsView(props: SettingsViewProps) {
             )}
           </Row>
           {passwordSet && (
-            <Row icon={<Clock size={20} />} title={t('settings.security.autoLockTimer')} text={t('settings.security.autoLockDesc')}>
+            <Row
+              icon={<Clock size={20} />}
+              title={t('settings.security.autoLockTimer')}
+              text={t('settings.security.autoLockDesc')}
+            >
               <select
                 className={selectClass}
                 value={autoLockMinutes}
@@ -404,14 +415,26 @@ export function SettingsView(props: SettingsViewProps) {
             </Row>
           )}
           <button type="button" className="block w-full text-left" onClick={() => setAuditOpen(true)}>
-            <Row icon={<FileText size={20} />} title={t('settings.security.auditLog')} text={t('settings.security.auditLogDesc')}>
+            <Row
+              icon={<FileText size={20} />}
+              title={t('settings.security.auditLog')}
+              text={t('settings.security.auditLogDesc')}
+            >
               <span className="rounded-full bg-primary/10 px-3 py-1 text-sm text-primary">
                 {t('settings.security.entries', { count })}
               </span>
             </Row>
           </button>
-          <Row icon={<Database size={20} />} title={t('settings.security.auditLogLimit')} text={t('settings.security.auditLogLimitDesc')}>
-            <select className={selectClass} value={auditLimit} onChange={(event) => changeAuditLimit(Number(event.target.value))}>
+          <Row
+            icon={<Database size={20} />}
+            title={t('settings.security.auditLogLimit')}
+            text={t('settings.security.auditLogLimitDesc')}
+          >
+            <select
+              className={selectClass}
+              value={auditLimit}
+              onChange={(event) => changeAuditLimit(Number(event.target.value))}
+            >
               {[AUDIT_LOG_LIMITS.DEFAULT, AUDIT_LOG_LIMITS.EXTENDED].map((limit) => (
                 <option key={limit} value={limit}>
                   {t('settings.security.entries', { count: limit })}
@@ -419,7 +442,11 @@ export function SettingsView(props: SettingsViewProps) {
               ))}
             </select>
           </Row>
-          <Row icon={<Key size={20} />} title={t('settings.security.hashAlgorithm')} text={t('settings.security.hashAlgorithmDesc')}>
+          <Row
+            icon={<Key size={20} />}
+            title={t('settings.security.hashAlgorithm')}
+            text={t('settings.security.hashAlgorithmDesc')}
+          >
             <span className="rounded-full bg-muted px-3 py-1 font-mono text-sm text-foreground">SHA-256</span>
           </Row>
         </div>

@@ -20,11 +20,16 @@ function currentForm(password: string, iterations: number | string, salt = Buffe
 }
 
 function olderForm(password: string, salt: string): string {
-  return `${salt}:${createHash('sha256').update(salt + password, 'utf8').digest('hex')}`;
+  return `${salt}:${createHash('sha256')
+    .update(salt + password, 'utf8')
+    .digest('hex')}`;
 }
 
 const replacePiece = (hash: string, index: number, piece: string) =>
-  hash.split('$').map((p, i) => (i === index ? piece : p)).join('$');
+  hash
+    .split('$')
+    .map((p, i) => (i === index ? piece : p))
+    .join('$');
 
 describe('sha256Hex and Base64', () => {
   it('hashes the UTF-8 bytes of a text as lower-case hex', async () => {
@@ -115,7 +120,9 @@ describe('password hash', () => {
     expect(await verifyPassword('secret', olderForm('secret', 'x'.repeat(128)))).toBe(true);
     expect(await verifyPassword('secret', olderForm('secret', 'x'.repeat(129)))).toBe(false);
     expect(await verifyPassword('secret', olderForm('secret', ''))).toBe(false);
-    expect(await verifyPassword('secret', olderForm('secret', 'salt').toUpperCase().replace('SALT', 'salt'))).toBe(false);
+    expect(await verifyPassword('secret', olderForm('secret', 'salt').toUpperCase().replace('SALT', 'salt'))).toBe(
+      false,
+    );
     expect(await verifyPassword('secret', `${olderForm('secret', 'salt')}:`)).toBe(true);
     expect(await verifyPassword('secret', `${olderForm('secret', 'salt')}:more`)).toBe(false);
     expect(await verifyPassword('secret', 'salt')).toBe(false);

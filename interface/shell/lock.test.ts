@@ -6,7 +6,9 @@ import { inactivityExceeded } from './useLockState';
 
 describe('lock timing', () => {
   it('waits only from the fifth consecutive failure, doubling up to 30 seconds', () => {
-    expect([1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 40].map(waitAfterFailures)).toEqual([0, 0, 0, 0, 1, 2, 4, 8, 16, 30, 30, 30]);
+    expect([1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 40].map(waitAfterFailures)).toEqual([
+      0, 0, 0, 0, 1, 2, 4, 8, 16, 30, 30, 30,
+    ]);
   });
 
   it('locks only after more than the period has passed, and when the times are unreadable', () => {

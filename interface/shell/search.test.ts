@@ -3,8 +3,10 @@ import { describe, expect, it } from 'vitest';
 import type { Corporation, Director, Document, Meeting, Resolution } from '../data-access/types';
 import { hasResults, searchRecords, type SearchLists } from './search';
 
-const corporation = (id: string, name: string, registrationNumber = '') => ({ id, name, registrationNumber }) as Corporation;
-const meeting = (id: string, date: string, attendees = '', summary = '') => ({ id, date, attendees, summary }) as Meeting;
+const corporation = (id: string, name: string, registrationNumber = '') =>
+  ({ id, name, registrationNumber }) as Corporation;
+const meeting = (id: string, date: string, attendees = '', summary = '') =>
+  ({ id, date, attendees, summary }) as Meeting;
 const resolution = (id: string, date: string, title: string, status = 'Pending') =>
   ({ id, date, title, description: '', status }) as Resolution;
 
@@ -24,7 +26,10 @@ describe('searchRecords', () => {
   });
 
   it('matches text without case but the term with its blanks', () => {
-    const found = searchRecords('acme', lists({ corporations: [corporation('a', 'ACME Holdings'), corporation('b', 'Other', 'ACME-1')] }));
+    const found = searchRecords(
+      'acme',
+      lists({ corporations: [corporation('a', 'ACME Holdings'), corporation('b', 'Other', 'ACME-1')] }),
+    );
     expect(found?.corporations.map((c) => c.id)).toEqual(['a', 'b']);
     const meetings = [meeting('m', '2024-01-01', '', 'Approved the budget')];
     expect(searchRecords('budget ', lists({ meetings }))?.meetings).toEqual([]);
@@ -32,7 +37,9 @@ describe('searchRecords', () => {
   });
 
   it('finds dates by the stored text and keeps the list order up to each limit', () => {
-    const meetings = Array.from({ length: 6 }, (_, i) => meeting(`m${i}`, `2024-03-${String(20 - i).padStart(2, '0')}`));
+    const meetings = Array.from({ length: 6 }, (_, i) =>
+      meeting(`m${i}`, `2024-03-${String(20 - i).padStart(2, '0')}`),
+    );
     const resolutions = [resolution('r1', '2024-03-02', 'Dividend'), resolution('r2', '2024-04-01', 'Other')];
     const found = searchRecords('2024-03', lists({ meetings, resolutions }))!;
     expect(found.meetings.map((m) => m.id)).toEqual(['m0', 'm1', 'm2', 'm3', 'm4']);

@@ -9,8 +9,7 @@ import type { LockSettings } from '../data-access/types';
 const RECHECK_INTERVAL_MS = 30_000;
 const ACTIVITY_WRITE_DELAY_MS = 1_000;
 
-const hasHash = (record: LockSettings | null) =>
-  typeof record?.passwordHash === 'string' && record.passwordHash !== '';
+const hasHash = (record: LockSettings | null) => typeof record?.passwordHash === 'string' && record.passwordHash !== '';
 
 // A record whose times cannot be read counts as expired: a damaged record must not open the
 // interface without the password.
@@ -41,14 +40,11 @@ export function useLockState(): LockState {
   }, []);
 
   // Nothing held: locked, and no activity is written until a read succeeds again.
-  const failLocked = useCallback(
-    (message: string, error: unknown) => {
-      console.error(message, error);
-      record.current = null;
-      setLocked(true);
-    },
-    [],
-  );
+  const failLocked = useCallback((message: string, error: unknown) => {
+    console.error(message, error);
+    record.current = null;
+    setLocked(true);
+  }, []);
 
   useEffect(() => {
     let active = true;

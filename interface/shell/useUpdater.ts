@@ -46,7 +46,12 @@ export function useUpdater() {
       );
     } catch (failure) {
       console.error('Update check failed:', failure);
-      setState((s) => ({ ...s, status: 'error', error: messageOf(failure), errorKey: 'settings.errors.updateCheckFailed' }));
+      setState((s) => ({
+        ...s,
+        status: 'error',
+        error: messageOf(failure),
+        errorKey: 'settings.errors.updateCheckFailed',
+      }));
     }
   }, []);
 
@@ -81,7 +86,12 @@ export function useUpdater() {
       }, RELAUNCH_DELAY_MS);
     } catch (failure) {
       console.error('Update install failed:', failure);
-      setState((s) => ({ ...s, status: 'error', error: messageOf(failure), errorKey: 'settings.errors.updateInstallFailed' }));
+      setState((s) => ({
+        ...s,
+        status: 'error',
+        error: messageOf(failure),
+        errorKey: 'settings.errors.updateInstallFailed',
+      }));
     }
   }, []);
 

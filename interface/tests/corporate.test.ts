@@ -226,9 +226,11 @@ describe.skipIf(!binary)('corporate records in the browser', () => {
     await addHolding('Birch Patel', '300.7');
     await holdingsTable.locator('tr', { hasText: 'Birch Patel' }).waitFor();
     const ownership = () =>
-      holdingsTable.locator('tbody tr').evaluateAll((rows) =>
-        rows.map((row) => [row.children[0].textContent, row.children[2].textContent, row.children[3].textContent]),
-      );
+      holdingsTable
+        .locator('tbody tr')
+        .evaluateAll((rows) =>
+          rows.map((row) => [row.children[0].textContent, row.children[2].textContent, row.children[3].textContent]),
+        );
     await expect.poll(ownership).toEqual([
       ['Aster Lee', '100', '25.00%'],
       ['Birch Patel', '300', '75.00%'],
@@ -254,9 +256,11 @@ describe.skipIf(!binary)('corporate records in the browser', () => {
     await page.getByRole('tab', { name: 'Registry' }).click();
     const registry = page.getByTestId('registry-table');
     await registry.waitFor();
-    const rows = await registry.locator('tbody tr').evaluateAll((cells) =>
-      cells.map((row) => [row.children[1].textContent, row.children[2].textContent, row.children[3].textContent]),
-    );
+    const rows = await registry
+      .locator('tbody tr')
+      .evaluateAll((cells) =>
+        cells.map((row) => [row.children[1].textContent, row.children[2].textContent, row.children[3].textContent]),
+      );
     // The edit wrote the difference, the delete all the shares that were left; the issue date
     // of the first holding dates its allotment, so that entry is the oldest.
     expect(rows.slice(0, 3).sort()).toEqual([

@@ -81,7 +81,9 @@ describe.skipIf(!binary)('the Documents and Templates screens', () => {
   const openScreen = async (screen: 'documents' | 'templates') => {
     // The same address again would only move to its fragment; the page must start afresh.
     await page.goto('about:blank');
-    await page.goto(`${server.origin}${HARNESS_PATH}tests/documents-harness/index.html?screen=${screen}#token=${server.token}`);
+    await page.goto(
+      `${server.origin}${HARNESS_PATH}tests/documents-harness/index.html?screen=${screen}#token=${server.token}`,
+    );
     await page.waitForSelector(`body[data-loaded="${corporation.id}"]`);
   };
 
@@ -94,11 +96,14 @@ describe.skipIf(!binary)('the Documents and Templates screens', () => {
     const path = join(server.saveDir, name);
     let size = -1;
     await expect
-      .poll(() => {
-        const previous = size;
-        size = existsSync(path) ? statSync(path).size : -1;
-        return size > 0 && size === previous;
-      }, { interval: 150, timeout: 10_000 })
+      .poll(
+        () => {
+          const previous = size;
+          size = existsSync(path) ? statSync(path).size : -1;
+          return size > 0 && size === previous;
+        },
+        { interval: 150, timeout: 10_000 },
+      )
       .toBe(true);
     return readFileSync(path);
   };
@@ -124,7 +129,13 @@ describe.skipIf(!binary)('the Documents and Templates screens', () => {
       },
     });
     bylaws = await call<Document>('create_document', {
-      input: { corporationId: corporation.id, name: 'Bylaws <2026>', content: BYLAWS, category: 'Governance', templateType: 'Board Resolution' },
+      input: {
+        corporationId: corporation.id,
+        name: 'Bylaws <2026>',
+        content: BYLAWS,
+        category: 'Governance',
+        templateType: 'Board Resolution',
+      },
     });
   });
 
@@ -161,7 +172,9 @@ describe.skipIf(!binary)('the Documents and Templates screens', () => {
     await upload('forged.png', 'image/png', Buffer.from('this is no picture'));
     await dialog.getByRole('button', { name: 'Upload', exact: true }).click();
     await dialog.getByRole('alert').getByText('Failed to upload file. Please try again.').waitFor();
-    await dialog.getByTestId('upload-picker').setInputFiles({ name: 'notes.txt', mimeType: 'text/plain', buffer: Buffer.from('x') });
+    await dialog
+      .getByTestId('upload-picker')
+      .setInputFiles({ name: 'notes.txt', mimeType: 'text/plain', buffer: Buffer.from('x') });
     await dialog.getByText('Only images (PNG, JPG, GIF) and PDF files are allowed.').waitFor();
     // The file chosen before stays chosen.
     await dialog.getByRole('img', { name: 'Preview' }).waitFor();
@@ -178,7 +191,9 @@ describe.skipIf(!binary)('the Documents and Templates screens', () => {
       ['articles.final', 'Uploaded Files', '', 'application/pdf', 'articles.final.pdf', PDF.length],
       ['company seal', 'Uploaded Files', '', 'image/png', 'company seal.png', PNG.length],
     ]);
-    expect(uploaded.find((d) => d.fileType === 'image/png')?.fileData).toBe(`data:image/png;base64,${PNG.toString('base64')}`);
+    expect(uploaded.find((d) => d.fileType === 'image/png')?.fileData).toBe(
+      `data:image/png;base64,${PNG.toString('base64')}`,
+    );
 
     // The image shows from its data URL and downloads as its own bytes.
     await page.locator('[data-folder="Uploaded Files"]').click();
@@ -248,7 +263,10 @@ describe.skipIf(!binary)('the Documents and Templates screens', () => {
   it.skipIf(!existsSync(sqlite))('refuses a verified export of a document changed behind its hash', async () => {
     const { identifier } = JSON.parse(readFileSync(new URL('../../config/quillstack.json', import.meta.url), 'utf8'));
     const database = join(dirname(server.saveDir), 'data', identifier, 'quillstack.db');
-    execFileSync(sqlite, [database, `UPDATE documents SET content = content || ' (altered)' WHERE id = '${bylaws.id}'`]);
+    execFileSync(sqlite, [
+      database,
+      `UPDATE documents SET content = content || ' (altered)' WHERE id = '${bylaws.id}'`,
+    ]);
     const before = readdirSync(server.saveDir).length;
 
     await openScreen('documents');
@@ -279,10 +297,9 @@ describe.skipIf(!binary)('the Documents and Templates screens', () => {
     await shot('templates-list');
 
     await page.getByLabel('All Categories').selectOption('Filings');
-    expect(await page.locator('[data-template]').evaluateAll((cards) => cards.map((c) => c.getAttribute('data-template')))).toEqual([
-      'ca-3',
-      'ca-4',
-    ]);
+    expect(
+      await page.locator('[data-template]').evaluateAll((cards) => cards.map((c) => c.getAttribute('data-template'))),
+    ).toEqual(['ca-3', 'ca-4']);
     await page.getByLabel('All Categories').selectOption('all');
     await page.locator('[data-template="ca-1"]').click();
 
@@ -302,7 +319,12 @@ describe.skipIf(!binary)('the Documents and Templates screens', () => {
     await page.locator('[data-template="ca-1"]').waitFor();
 
     const created = (await documents()).find((d) => d.templateType === 'CBCA Directors Resolution');
-    expect(created).toMatchObject({ name: ' Director resolution 2026 ', category: 'Resolutions', content: body, version: 1 });
+    expect(created).toMatchObject({
+      name: ' Director resolution 2026 ',
+      category: 'Resolutions',
+      content: body,
+      version: 1,
+    });
     expect(created?.content).toContain('OF Northwind Ltd.\n');
     expect(created?.content).toContain('[DATE]');
   });

@@ -43,7 +43,11 @@ export async function serveDocumentsHarness(context: BrowserContext, origin: str
     const file = normalize(join(outDir, path));
     if (!file.startsWith(outDir)) return route.fulfill({ status: 404 });
     try {
-      await route.fulfill({ status: 200, body: readFileSync(file), contentType: TYPES[extname(file)] ?? 'application/octet-stream' });
+      await route.fulfill({
+        status: 200,
+        body: readFileSync(file),
+        contentType: TYPES[extname(file)] ?? 'application/octet-stream',
+      });
     } catch {
       await route.fulfill({ status: 404 });
     }

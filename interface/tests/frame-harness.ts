@@ -59,7 +59,11 @@ export function launchBrowser(): Promise<Browser> {
 }
 
 // A page on a fresh origin (each server has its own port), so local storage starts empty.
-export async function openPage(browser: Browser, served: Served, before?: (page: Page) => Promise<void>): Promise<Page> {
+export async function openPage(
+  browser: Browser,
+  served: Served,
+  before?: (page: Page) => Promise<void>,
+): Promise<Page> {
   const context = await browser.newContext({ viewport: { width: 1400, height: 900 } });
   const page = await context.newPage();
   await page.goto(served.url);

@@ -37,7 +37,12 @@ describe.skipIf(!binary)('the interface frame', () => {
     const page = await openPage(browser, served);
     await page.waitForSelector('[data-screen="dashboard"]');
     await page.waitForSelector('[role="dialog"]');
-    expect(await page.$$eval('[data-counter-value]', (cells) => cells.map((c) => c.textContent))).toEqual(['0', '0', '0', '0']);
+    expect(await page.$$eval('[data-counter-value]', (cells) => cells.map((c) => c.textContent))).toEqual([
+      '0',
+      '0',
+      '0',
+      '0',
+    ]);
     expect(await page.$('[data-viewing]')).toBeNull();
     expect(await page.$('[data-lock-button]')).toBeNull();
     expect(await page.textContent('[data-corporation-count]')).toBe('0');
@@ -65,7 +70,12 @@ describe.skipIf(!binary)('the interface frame', () => {
     const alpha = await createCorporation(served, 'Alpha Mining', 'AB-1');
     for (let day = 1; day <= 6; day += 1) {
       await served.call('create_meeting', {
-        input: { corporationId: alpha.id, date: `2024-05-0${day}`, attendees: `Board ${day}`, summary: 'Quarterly review' },
+        input: {
+          corporationId: alpha.id,
+          date: `2024-05-0${day}`,
+          attendees: `Board ${day}`,
+          summary: 'Quarterly review',
+        },
       });
     }
     await served.call('create_meeting', {
@@ -77,7 +87,12 @@ describe.skipIf(!binary)('the interface frame', () => {
     await page.waitForSelector('[data-recent-meeting]');
     expect(await stored(page, 'quillstack_selected_corporation')).toBe(alpha.id);
     expect(await page.textContent('[data-viewing]')).toContain('Alpha Mining');
-    expect(await page.$$eval('[data-counter-value]', (cells) => cells.map((c) => c.textContent))).toEqual(['2', '6', '0', '0']);
+    expect(await page.$$eval('[data-counter-value]', (cells) => cells.map((c) => c.textContent))).toEqual([
+      '2',
+      '6',
+      '0',
+      '0',
+    ]);
     expect(await page.$$eval('[data-recent-meeting]', (rows) => rows.length)).toBe(4);
 
     for (const [nav, screen] of [
@@ -148,7 +163,9 @@ describe.skipIf(!binary)('the interface frame', () => {
     await page.click('[data-nav="resolutions"]');
     await page.click('[data-lock-button]');
     await page.waitForSelector('#lock-password');
-    expect((await served.call<{ manuallyLocked: boolean }>('get_setting', { key: 'lock_settings' })).manuallyLocked).toBe(true);
+    expect(
+      (await served.call<{ manuallyLocked: boolean }>('get_setting', { key: 'lock_settings' })).manuallyLocked,
+    ).toBe(true);
     await page.reload();
     await page.waitForSelector('#lock-password');
     await page.fill('#lock-password', password);
@@ -160,7 +177,12 @@ describe.skipIf(!binary)('the interface frame', () => {
     served = await serve();
     await served.call('set_setting', {
       key: 'lock_settings',
-      value: { passwordHash: currentFormHash('right password', 100000), autoLockMinutes: 5, lastActivity: 0, manuallyLocked: true },
+      value: {
+        passwordHash: currentFormHash('right password', 100000),
+        autoLockMinutes: 5,
+        lastActivity: 0,
+        manuallyLocked: true,
+      },
     });
     const page = await openPage(browser, served);
     for (let attempt = 1; attempt <= 5; attempt += 1) {
@@ -170,15 +192,21 @@ describe.skipIf(!binary)('the interface frame', () => {
     }
     expect(await page.isDisabled('[data-lock-submit]')).toBe(true);
     expect(await page.isDisabled('#lock-password')).toBe(true);
-    await page.waitForFunction(() => !(document.querySelector('[data-lock-submit]') as HTMLButtonElement).disabled, null, {
-      timeout: 5000,
-    });
+    await page.waitForFunction(
+      () => !(document.querySelector('[data-lock-submit]') as HTMLButtonElement).disabled,
+      null,
+      {
+        timeout: 5000,
+      },
+    );
   });
 
   it('toggles the dark variant, keeps a stored theme and replaces an unknown one', async () => {
     served = await serve();
     await served.call('set_setting', { key: 'onboarding_dismissed', value: true });
-    const page = await openPage(browser, served, (p) => p.evaluate(() => localStorage.setItem('quillstack-theme', 'terminal')));
+    const page = await openPage(browser, served, (p) =>
+      p.evaluate(() => localStorage.setItem('quillstack-theme', 'terminal')),
+    );
     await page.waitForSelector('[data-theme-toggle]');
     expect(await cssVar(page, '--foreground')).toBe('0 0% 15%');
     expect(await cssVar(page, '--primary')).toBe('180 100% 35%');

@@ -60,7 +60,12 @@ describe.skipIf(!binary)('the governance screens', () => {
   beforeAll(async () => {
     server = await startLoopback();
     const corporation = await core<{ id: string }>('create_corporation', {
-      input: { name: 'Acme, Inc.', registrationNumber: 'BC-100', incorporationDate: '2020-01-15', jurisdiction: 'Ontario, Canada' },
+      input: {
+        name: 'Acme, Inc.',
+        registrationNumber: 'BC-100',
+        incorporationDate: '2020-01-15',
+        jurisdiction: 'Ontario, Canada',
+      },
     });
     corporationId = corporation.id;
     browser = await chromium.launchPersistentContext(tempDir('chromium'), {
@@ -100,8 +105,16 @@ describe.skipIf(!binary)('the governance screens', () => {
     const row = page.locator('li[data-item="Annual Return"]');
     await row.waitFor();
     const count = (status: string) => page.locator(`[data-counter="${status}"] [data-role="count"]`).textContent();
-    expect([await count('Compliant'), await count('In Progress'), await count('Non-Compliant')]).toEqual(['0', '1', '0']);
-    expect(await page.locator('button[data-day="15"] [data-dot]').evaluateAll((dots) => dots.map((d) => d.getAttribute('data-dot')))).toEqual(['amber']);
+    expect([await count('Compliant'), await count('In Progress'), await count('Non-Compliant')]).toEqual([
+      '0',
+      '1',
+      '0',
+    ]);
+    expect(
+      await page
+        .locator('button[data-day="15"] [data-dot]')
+        .evaluateAll((dots) => dots.map((d) => d.getAttribute('data-dot'))),
+    ).toEqual(['amber']);
 
     // Marking it compliant schedules the next yearly occurrence in the core.
     await row.hover();
@@ -113,10 +126,9 @@ describe.skipIf(!binary)('the governance screens', () => {
     await expect.poll(() => page.locator('li[data-item="Annual Return"]').count()).toBe(2);
     expect([await count('Compliant'), await count('In Progress')]).toEqual(['1', '1']);
 
-    const stored = await core<Array<{ id: string; status: string; dueDate: string; recurrenceSourceId: string | null; notes: string }>>(
-      'list_compliance_items',
-      { corporationId },
-    );
+    const stored = await core<
+      Array<{ id: string; status: string; dueDate: string; recurrenceSourceId: string | null; notes: string }>
+    >('list_compliance_items', { corporationId });
     const next = `${today.getFullYear() + 1}-${pad(today.getMonth() + 1)}-15`;
     const [done, successor] = stored;
     expect(done).toMatchObject({ status: 'Compliant', dueDate: due });
@@ -124,9 +136,16 @@ describe.skipIf(!binary)('the governance screens', () => {
     expect(successor.notes).toBe('File annual return with Corporations Canada (federal) or provincial registry');
 
     // This month shows only the completed one; twelve months on shows the successor.
-    expect(await page.locator('button[data-day="15"] [data-dot]').evaluateAll((dots) => dots.map((d) => d.getAttribute('data-dot')))).toEqual(['emerald']);
+    expect(
+      await page
+        .locator('button[data-day="15"] [data-dot]')
+        .evaluateAll((dots) => dots.map((d) => d.getAttribute('data-dot'))),
+    ).toEqual(['emerald']);
     for (let i = 0; i < 12; i += 1) await page.getByRole('button', { name: 'Next month' }).click();
-    const monthName = new Date(today.getFullYear() + 1, today.getMonth(), 1).toLocaleDateString('en', { month: 'long', year: 'numeric' });
+    const monthName = new Date(today.getFullYear() + 1, today.getMonth(), 1).toLocaleDateString('en', {
+      month: 'long',
+      year: 'numeric',
+    });
     expect(await page.locator('[data-role="month-title"]').textContent()).toBe(monthName);
     await page.locator('button[data-day="15"]').click();
     const day = page.getByRole('dialog');
@@ -136,7 +155,9 @@ describe.skipIf(!binary)('the governance screens', () => {
     await page.keyboard.press('Escape');
     await day.waitFor({ state: 'detached' });
     await page.getByRole('button', { name: 'Today' }).click();
-    expect(await page.locator('[data-role="month-title"]').textContent()).toBe(today.toLocaleDateString('en', { month: 'long', year: 'numeric' }));
+    expect(await page.locator('[data-role="month-title"]').textContent()).toBe(
+      today.toLocaleDateString('en', { month: 'long', year: 'numeric' }),
+    );
     await snap('compliance-items');
   });
 
@@ -161,19 +182,32 @@ describe.skipIf(!binary)('the governance screens', () => {
     await form.getByText('Meeting date is required').waitFor();
     await form.getByRole('button', { name: 'Cancel' }).click();
 
-    await record('2025-03-07', 'alpha, beta, gamma', 'Board met\nApproved the annual budget and the auditor appointment for the next fiscal year.');
+    await record(
+      '2025-03-07',
+      'alpha, beta, gamma',
+      'Board met\nApproved the annual budget and the auditor appointment for the next fiscal year.',
+    );
     await record('2025-03-20', '', 'Special meeting');
     await record('2024-12-01', 'delta', 'Year-end review');
 
     // Nothing was opened while the corporation had no meetings: the years show closed.
     const years = page.locator('section[data-year]');
     await snap('meetings-closed');
-    await expect.poll(() => years.evaluateAll((s) => s.map((e) => e.getAttribute('data-year')))).toEqual(['2025', '2024']);
+    await expect
+      .poll(() => years.evaluateAll((s) => s.map((e) => e.getAttribute('data-year'))))
+      .toEqual(['2025', '2024']);
     expect(await page.getByText('2 meetings').count()).toBe(1);
     expect(await page.locator('[data-role="meeting-title"]').count()).toBe(0);
     await page.getByRole('button', { name: 'Expand All' }).click();
-    expect(await page.locator('[data-month]').evaluateAll((m) => m.map((e) => e.getAttribute('data-month')))).toEqual(['March', 'December']);
-    expect(await page.locator('[data-role="meeting-title"]').allTextContents()).toEqual(['Special meeting', 'Board met...', 'Year-end review']);
+    expect(await page.locator('[data-month]').evaluateAll((m) => m.map((e) => e.getAttribute('data-month')))).toEqual([
+      'March',
+      'December',
+    ]);
+    expect(await page.locator('[data-role="meeting-title"]').allTextContents()).toEqual([
+      'Special meeting',
+      'Board met...',
+      'Year-end review',
+    ]);
     expect(await page.getByText('3 attendees').count()).toBe(1);
     await snap('meetings-list');
 
@@ -286,7 +320,10 @@ describe.skipIf(!binary)('the governance screens', () => {
     await edit.waitFor({ state: 'detached' });
     await expect.poll(() => card('Rejected').textContent()).toContain('1');
 
-    await page.locator('li', { hasText: 'Approval of Annual Budget 2025' }).getByRole('button', { name: 'View' }).click();
+    await page
+      .locator('li', { hasText: 'Approval of Annual Budget 2025' })
+      .getByRole('button', { name: 'View' })
+      .click();
     const details = page.getByRole('dialog', { name: 'Approval of Annual Budget 2025' });
     await details.getByText('Monday, February 10, 2025').waitFor();
     await snap('resolutions-details');

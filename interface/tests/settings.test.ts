@@ -47,15 +47,28 @@ describe.skipIf(!binary)('settings: backups and fresh start', () => {
 
   async function seed() {
     const corporation = await call<{ id: string }>('create_corporation', {
-      input: { name: 'Northwind Holdings Ltd.', registrationNumber: 'BC1234567', incorporationDate: '2020-03-01', jurisdiction: 'British Columbia' },
+      input: {
+        name: 'Northwind Holdings Ltd.',
+        registrationNumber: 'BC1234567',
+        incorporationDate: '2020-03-01',
+        jurisdiction: 'British Columbia',
+      },
     });
     await call('create_director', {
-      input: { corporationId: corporation.id, name: 'Ada Byron', position: 'President', appointmentDate: '2021-01-15', status: 'Active' },
+      input: {
+        corporationId: corporation.id,
+        name: 'Ada Byron',
+        position: 'President',
+        appointmentDate: '2021-01-15',
+        status: 'Active',
+      },
     });
     await call('create_meeting', {
       input: { corporationId: corporation.id, date: '2024-06-30', attendees: 'Ada Byron', summary: 'Annual meeting' },
     });
-    await call('create_recurring_event', { input: { name: 'Annual return', month: 3, day: 31, description: 'File it' } });
+    await call('create_recurring_event', {
+      input: { name: 'Annual return', month: 3, day: 31, description: 'File it' },
+    });
     return corporation.id;
   }
 
@@ -94,7 +107,9 @@ describe.skipIf(!binary)('settings: backups and fresh start', () => {
     // The answer of the export, indented by two spaces; only its time differs from a new one.
     const fresh = await call<{ backupMetadata: { exportedAt: string } }>('export_backup', { includeFiles: true });
     const savedTime = JSON.parse(saved).backupMetadata.exportedAt;
-    expect(saved).toBe(JSON.stringify({ ...fresh, backupMetadata: { ...fresh.backupMetadata, exportedAt: savedTime } }, null, 2));
+    expect(saved).toBe(
+      JSON.stringify({ ...fresh, backupMetadata: { ...fresh.backupMetadata, exportedAt: savedTime } }, null, 2),
+    );
     expect(JSON.parse(saved).directors).toHaveLength(1);
 
     // A text-only choice is stored and named in the file.
@@ -164,7 +179,10 @@ describe.skipIf(!binary)('settings: backups and fresh start', () => {
   });
 
   it('fresh start deletes every record and the audit trail, and keeps the settings', async () => {
-    await call('set_setting', { key: 'lock_settings', value: { passwordHash: null, autoLockMinutes: 15, lastActivity: 1, manuallyLocked: false } });
+    await call('set_setting', {
+      key: 'lock_settings',
+      value: { passwordHash: null, autoLockMinutes: 15, lastActivity: 1, manuallyLocked: false },
+    });
     await page.getByRole('button', { name: 'Reset All Data' }).click();
     const dialog = page.getByRole('dialog');
     const confirm = dialog.getByRole('button', { name: 'Reset All Data' });

@@ -39,7 +39,13 @@ describe.skipIf(!binary || !haveXvfb)('the desktop window', () => {
     const file = join(home, 'probe.js');
     writeFileSync(file, probe);
     const child = spawn(binary, ['--probe', file], {
-      env: { ...process.env, DISPLAY: display, XDG_DATA_HOME: join(home, 'data'), NO_AT_BRIDGE: '1', GSETTINGS_BACKEND: 'memory' },
+      env: {
+        ...process.env,
+        DISPLAY: display,
+        XDG_DATA_HOME: join(home, 'data'),
+        NO_AT_BRIDGE: '1',
+        GSETTINGS_BACKEND: 'memory',
+      },
       stdio: ['ignore', 'pipe', 'pipe'],
     });
     const line = await waitForLine(child, /^PROBE/);

@@ -223,7 +223,9 @@ export function CapTableView({
       aria-selected={tab === id}
       onClick={() => chooseTab(id)}
       className={`inline-flex items-center gap-2 rounded-lg px-3.5 py-2 text-sm font-medium transition-colors ${
-        tab === id ? 'bg-accent-captable text-white shadow-sm dark:text-slate-900' : 'text-muted-foreground hover:bg-muted hover:text-foreground'
+        tab === id
+          ? 'bg-accent-captable text-white shadow-sm dark:text-slate-900'
+          : 'text-muted-foreground hover:bg-muted hover:text-foreground'
       }`}
     >
       {icon}
@@ -279,7 +281,11 @@ export function CapTableView({
                 </div>
               ) : (
                 <div className="flex flex-col items-center gap-8 md:flex-row md:items-start">
-                  <DistributionChart holdings={holdings} totalLabel={t('common.total')} totalText={numbers.format(total)} />
+                  <DistributionChart
+                    holdings={holdings}
+                    totalLabel={t('common.total')}
+                    totalText={numbers.format(total)}
+                  />
                   <div className="w-full min-w-0 max-w-xl flex-1">
                     <h3 className="mb-3 text-xs font-semibold uppercase tracking-wider text-muted-foreground">
                       {t('capTable.shareholders')}
@@ -483,7 +489,9 @@ export function CapTableView({
                           </span>
                         </td>
                         <td className="text-right tabular-nums">{numbers.format(holding.shares)}</td>
-                        <td className="text-right font-medium tabular-nums">{ownershipText(holding.shares, total, 2)}</td>
+                        <td className="text-right font-medium tabular-nums">
+                          {ownershipText(holding.shares, total, 2)}
+                        </td>
                         <td className="text-center">
                           <RightMark on={holding.dividendRights} />
                         </td>
@@ -600,7 +608,9 @@ export function CapTableView({
                         <tr key={entry.id}>
                           <td className="whitespace-nowrap tabular-nums">{formatDate(entry.transactionDate)}</td>
                           <td>
-                            <span className={`badge inline-flex items-center gap-1 ${style ? style.badge : 'bg-muted text-foreground'}`}>
+                            <span
+                              className={`badge inline-flex items-center gap-1 ${style ? style.badge : 'bg-muted text-foreground'}`}
+                            >
                               {style?.icon}
                               {typeLabel(entry.transactionType)}
                             </span>
@@ -609,7 +619,9 @@ export function CapTableView({
                           <td className="text-right tabular-nums">{numbers.format(entry.shares)}</td>
                           <td className="max-w-[200px] truncate text-muted-foreground" title={remark}>
                             {entry.certificateNumber ? (
-                              <span className="mr-1.5 font-mono text-xs text-foreground">#{entry.certificateNumber}</span>
+                              <span className="mr-1.5 font-mono text-xs text-foreground">
+                                #{entry.certificateNumber}
+                              </span>
                             ) : null}
                             {remark || (entry.certificateNumber ? '' : '—')}
                           </td>

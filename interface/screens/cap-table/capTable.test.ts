@@ -51,7 +51,13 @@ describe('distribution chart', () => {
 describe('holding input', () => {
   it('reads the share count from its leading digits and sends blanks as null', () => {
     const input = buildHoldingInput(
-      { ...EMPTY_HOLDING_FORM, shareholderName: '  Jane Doe ', shares: '12.7', shareClass: '   ', consideration: ' $10 ' },
+      {
+        ...EMPTY_HOLDING_FORM,
+        shareholderName: '  Jane Doe ',
+        shares: '12.7',
+        shareClass: '   ',
+        consideration: ' $10 ',
+      },
       'corp-1',
     );
     expect(input).toEqual({

@@ -111,9 +111,7 @@ export function largestShareText(holdings: readonly Pick<Shareholding, 'shares'>
   return ownershipText(Math.max(...holdings.map((holding) => holding.shares)), total, 1);
 }
 
-export type ChartSlice =
-  | { kind: 'disc'; color: string }
-  | { kind: 'path'; color: string; d: string };
+export type ChartSlice = { kind: 'disc'; color: string } | { kind: 'path'; color: string; d: string };
 
 function pointAt(angle: number): [number, number] {
   const radians = (angle * Math.PI) / 180 - Math.PI / 2;

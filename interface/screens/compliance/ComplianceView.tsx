@@ -28,8 +28,23 @@ import { formatLocalDate, parseLocalDate } from '../../shell/utils';
 import { JURISDICTIONS } from '../corporations/jurisdictions';
 import { failureMessage } from '../governance-common/exportPdf';
 import { formatLocale, monthTitle } from '../governance-common/locale';
-import { ModalFrame, fieldClass, iconButtonClass, labelClass, secondaryButtonClass } from '../governance-common/ModalFrame';
-import { COMPLIANCE_STATUSES, RECURRENCE_TYPES, dayDots, dayKey, monthGrid, nextMonth, previousMonth, weekdayNames } from './calendar';
+import {
+  ModalFrame,
+  fieldClass,
+  iconButtonClass,
+  labelClass,
+  secondaryButtonClass,
+} from '../governance-common/ModalFrame';
+import {
+  COMPLIANCE_STATUSES,
+  RECURRENCE_TYPES,
+  dayDots,
+  dayKey,
+  monthGrid,
+  nextMonth,
+  previousMonth,
+  weekdayNames,
+} from './calendar';
 import {
   CATEGORY_BADGES,
   CATEGORY_LABEL_KEYS,
@@ -100,7 +115,12 @@ const primaryButtonClass =
   'inline-flex items-center gap-2 rounded-lg bg-[hsl(var(--accent-compliance,174_100%_33%))] px-4 py-2 text-sm font-medium text-white shadow-sm transition hover:brightness-110 disabled:cursor-not-allowed disabled:opacity-50';
 const cardClass = 'rounded-2xl border border-slate-200 bg-white shadow-sm dark:border-slate-700 dark:bg-slate-900';
 
-export function ComplianceView({ complianceItems, setComplianceItems, selectedCorporationId, corporations }: ComplianceViewProps) {
+export function ComplianceView({
+  complianceItems,
+  setComplianceItems,
+  selectedCorporationId,
+  corporations,
+}: ComplianceViewProps) {
   const { t, i18n } = useTranslation();
   const locale = formatLocale(i18n.resolvedLanguage ?? i18n.language);
 
@@ -177,7 +197,14 @@ export function ComplianceView({ complianceItems, setComplianceItems, selectedCo
   };
 
   const prefillFromEvent = (name: string, description: string) => {
-    setForm({ requirement: name, status: 'In Progress', dueDate: '', notes: description, isRecurring: true, recurrenceType: 'yearly' });
+    setForm({
+      requirement: name,
+      status: 'In Progress',
+      dueDate: '',
+      notes: description,
+      isRecurring: true,
+      recurrenceType: 'yearly',
+    });
     setEditingId(null);
     setFormOpen(true);
   };
@@ -346,7 +373,11 @@ export function ComplianceView({ complianceItems, setComplianceItems, selectedCo
               const onDay = itemsOnDay(day);
               if (onDay.length === 0) {
                 return (
-                  <div key={day} data-day={day} className="flex h-14 items-start justify-center rounded-lg pt-2 text-sm text-slate-600 dark:text-slate-400">
+                  <div
+                    key={day}
+                    data-day={day}
+                    className="flex h-14 items-start justify-center rounded-lg pt-2 text-sm text-slate-600 dark:text-slate-400"
+                  >
                     {day}
                   </div>
                 );
@@ -362,7 +393,11 @@ export function ComplianceView({ complianceItems, setComplianceItems, selectedCo
                   {day}
                   <span className="flex gap-1">
                     {dayDots(onDay.map((item) => item.status)).map((colour) => (
-                      <span key={colour} data-dot={colour} className={`h-1.5 w-1.5 rounded-full ${DOT_CLASSES[colour]}`} />
+                      <span
+                        key={colour}
+                        data-dot={colour}
+                        className={`h-1.5 w-1.5 rounded-full ${DOT_CLASSES[colour]}`}
+                      />
                     ))}
                   </span>
                 </button>
@@ -398,12 +433,20 @@ export function ComplianceView({ complianceItems, setComplianceItems, selectedCo
           ) : (
             <ul className="max-h-[28rem] divide-y divide-slate-100 overflow-y-auto dark:divide-slate-800">
               {items.map((item) => (
-                <li key={item.id} data-item={item.requirement} className="group flex items-center gap-3 px-5 py-3 transition hover:bg-slate-50 dark:hover:bg-slate-800/50">
+                <li
+                  key={item.id}
+                  data-item={item.requirement}
+                  className="group flex items-center gap-3 px-5 py-3 transition hover:bg-slate-50 dark:hover:bg-slate-800/50"
+                >
                   <span className={`h-2 w-2 shrink-0 rounded-full ${listDotClass(item.status)}`} />
                   <div className="min-w-0 flex-1">
                     <div className="flex items-center gap-1.5">
-                      <span className="truncate text-sm font-medium text-slate-900 dark:text-slate-100">{item.requirement}</span>
-                      {item.isRecurring ? <Repeat className="h-3 w-3 shrink-0 text-slate-400" aria-hidden="true" /> : null}
+                      <span className="truncate text-sm font-medium text-slate-900 dark:text-slate-100">
+                        {item.requirement}
+                      </span>
+                      {item.isRecurring ? (
+                        <Repeat className="h-3 w-3 shrink-0 text-slate-400" aria-hidden="true" />
+                      ) : null}
                     </div>
                     <div className="mt-1 flex items-center gap-2">
                       {item.dueDate !== '' ? (
@@ -415,7 +458,13 @@ export function ComplianceView({ complianceItems, setComplianceItems, selectedCo
                     </div>
                   </div>
                   <div className="flex shrink-0 items-center gap-0.5 opacity-0 transition group-focus-within:opacity-100 group-hover:opacity-100">
-                    <button type="button" title={t('common.edit')} aria-label={t('common.edit')} className={iconButtonClass} onClick={() => openEdit(item)}>
+                    <button
+                      type="button"
+                      title={t('common.edit')}
+                      aria-label={t('common.edit')}
+                      className={iconButtonClass}
+                      onClick={() => openEdit(item)}
+                    >
                       <Pencil className="h-4 w-4" />
                     </button>
                     <button
@@ -600,7 +649,10 @@ export function ComplianceView({ complianceItems, setComplianceItems, selectedCo
                 <div className="flex items-start gap-3">
                   <Repeat className="mt-0.5 h-4 w-4 text-teal-600 dark:text-teal-400" />
                   <div>
-                    <p id="compliance-recurring-label" className="text-sm font-medium text-slate-900 dark:text-slate-100">
+                    <p
+                      id="compliance-recurring-label"
+                      className="text-sm font-medium text-slate-900 dark:text-slate-100"
+                    >
                       {t('compliance.recurringItem')}
                     </p>
                     <p className="text-xs text-slate-500 dark:text-slate-400">{t('compliance.recurringDescription')}</p>
@@ -613,7 +665,9 @@ export function ComplianceView({ complianceItems, setComplianceItems, selectedCo
                   aria-labelledby="compliance-recurring-label"
                   onClick={() => setForm({ ...form, isRecurring: !form.isRecurring })}
                   className={`relative inline-flex h-6 w-11 shrink-0 items-center rounded-full transition ${
-                    form.isRecurring ? 'bg-[hsl(var(--accent-compliance,174_100%_33%))]' : 'bg-slate-300 dark:bg-slate-600'
+                    form.isRecurring
+                      ? 'bg-[hsl(var(--accent-compliance,174_100%_33%))]'
+                      : 'bg-slate-300 dark:bg-slate-600'
                   }`}
                 >
                   <span

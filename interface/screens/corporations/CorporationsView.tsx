@@ -416,7 +416,9 @@ export function CorporationsView({
                   />
                 </div>
                 <div>
-                  <span className="mb-1.5 block text-sm font-medium text-foreground">{t('corporations.companyLogo')}</span>
+                  <span className="mb-1.5 block text-sm font-medium text-foreground">
+                    {t('corporations.companyLogo')}
+                  </span>
                   <div className="flex items-center gap-4">
                     {form.logo !== '' ? (
                       <div className="relative">
@@ -570,9 +572,7 @@ export function CorporationsView({
                         placeholder={t('corporations.enterTaxId', { label: field.label })}
                         value={textOf(form.taxInfo[field.key])}
                         disabled={busy}
-                        onChange={(event) =>
-                          setForm((current) => withTaxField(current, field.key, event.target.value))
-                        }
+                        onChange={(event) => setForm((current) => withTaxField(current, field.key, event.target.value))}
                       />
                     </div>
                   ))}
@@ -756,7 +756,10 @@ function IconField({ id, label, icon, type, placeholder, value, disabled, onChan
     <div>
       <FieldLabel htmlFor={id}>{label}</FieldLabel>
       <div className="relative">
-        <span className="pointer-events-none absolute left-3 top-1/2 -translate-y-1/2 text-muted-foreground" aria-hidden="true">
+        <span
+          className="pointer-events-none absolute left-3 top-1/2 -translate-y-1/2 text-muted-foreground"
+          aria-hidden="true"
+        >
           {icon}
         </span>
         <input

@@ -152,7 +152,11 @@ export function WelcomeDialog({ onComplete, onSkip }: WelcomeDialogProps) {
           <button type="button" className={secondaryButtonClass} disabled={creating} onClick={() => void skip()}>
             {t('welcome.skipForNow')}
           </button>
-          <button type="submit" className="btn-primary inline-flex items-center justify-center gap-2" disabled={creating}>
+          <button
+            type="submit"
+            className="btn-primary inline-flex items-center justify-center gap-2"
+            disabled={creating}
+          >
             {creating ? (
               <>
                 <Spinner /> {t('welcome.creating')}

@@ -27,7 +27,15 @@ export const inputClass =
 
 export const labelClass = 'mb-1.5 block text-sm font-medium text-foreground';
 
-export function FieldLabel({ htmlFor, children, required }: { htmlFor: string; children: ReactNode; required?: boolean }) {
+export function FieldLabel({
+  htmlFor,
+  children,
+  required,
+}: {
+  htmlFor: string;
+  children: ReactNode;
+  required?: boolean;
+}) {
   return (
     <label htmlFor={htmlFor} className={labelClass}>
       {children}

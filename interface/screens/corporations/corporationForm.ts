@@ -186,7 +186,10 @@ export function buildCorporationPayload(form: CorporationFormValues): Required<C
     website: orNull(form.website),
     fiscalYearEnd: orNull(form.fiscalYearEnd),
     registeredAddress: addressText(form.registeredAddress, form.unread.registeredAddress),
-    mailingAddress: addressText(mailing, form.sameAsRegistered ? form.unread.registeredAddress : form.unread.mailingAddress),
+    mailingAddress: addressText(
+      mailing,
+      form.sameAsRegistered ? form.unread.registeredAddress : form.unread.mailingAddress,
+    ),
     taxInfo:
       form.unread.taxInfo !== undefined
         ? form.unread.taxInfo
@@ -204,7 +207,11 @@ function withoutUnread(unread: UnreadStoredTexts, key: keyof UnreadStoredTexts):
   return rest;
 }
 
-export function withRegisteredField(form: CorporationFormValues, key: AddressKey, value: string): CorporationFormValues {
+export function withRegisteredField(
+  form: CorporationFormValues,
+  key: AddressKey,
+  value: string,
+): CorporationFormValues {
   return {
     ...form,
     registeredAddress: { ...form.registeredAddress, [key]: value },

@@ -51,15 +51,7 @@ export const JURISDICTIONS: Readonly<Record<JurisdictionCode, JurisdictionInfo>>
     code: 'EU',
     name: 'European Union',
     flag: '\u{1F1EA}\u{1F1FA}',
-    subJurisdictions: [
-      'Germany',
-      'France',
-      'Netherlands',
-      'Ireland',
-      'Luxembourg',
-      'Belgium',
-      'Other EU Country',
-    ],
+    subJurisdictions: ['Germany', 'France', 'Netherlands', 'Ireland', 'Luxembourg', 'Belgium', 'Other EU Country'],
   },
 });
 

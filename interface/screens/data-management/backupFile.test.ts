@@ -39,7 +39,9 @@ describe('backup file checks', () => {
 
   it('accepts a file of exactly the limit and refuses one byte more', () => {
     expect(() => assertBackupFileSize({ size: MAX_BACKUP_FILE_BYTES }, t)).not.toThrow();
-    expect(() => assertBackupFileSize({ size: MAX_BACKUP_FILE_BYTES + 1 }, t)).toThrow('settings.errors.backupTooLarge');
+    expect(() => assertBackupFileSize({ size: MAX_BACKUP_FILE_BYTES + 1 }, t)).toThrow(
+      'settings.errors.backupTooLarge',
+    );
   });
 
   it('checks the shape of the backup, first failure first', () => {
@@ -54,7 +56,10 @@ describe('backup file checks', () => {
       [{ corporations: [], directors: null }, 'settings.errors.invalidCollection {"collection":"directors"}'],
       [{ corporations: [1] }, 'settings.errors.invalidRecord {"collection":"corporations"}'],
       [{ corporations: [], auditLogs: [['id', null]] }, 'settings.errors.invalidRecord {"collection":"auditLogs"}'],
-      [{ corporations: [], meetings: [null], directors: 'x' }, 'settings.errors.invalidCollection {"collection":"directors"}'],
+      [
+        { corporations: [], meetings: [null], directors: 'x' },
+        'settings.errors.invalidCollection {"collection":"directors"}',
+      ],
     ];
     for (const [value, expected] of cases) expect(shapeError(value)).toBe(expected);
   });
@@ -62,12 +67,20 @@ describe('backup file checks', () => {
   it('expects one version per document when the file has none', () => {
     const counts = expectedRestoreCounts({ backupMetadata: {}, corporations: [{}], documents: [{}, {}, {}] });
     expect(counts).toMatchObject({ corporations: 1, documents: 3, documentVersions: 3, directors: 0, auditLogs: 0 });
-    expect(expectedRestoreCounts({ backupMetadata: {}, corporations: [], documents: [{}], documentVersions: [] }).documentVersions).toBe(0);
+    expect(
+      expectedRestoreCounts({ backupMetadata: {}, corporations: [], documents: [{}], documentVersions: [] })
+        .documentVersions,
+    ).toBe(0);
   });
 
   it('restores and compares the counts key by key', async () => {
     const backup: LocalStorageExport = { backupMetadata: {}, corporations: [{}], documents: [{}, {}, {}, {}] };
-    const complete = { ...Object.fromEntries(Object.keys(expectedRestoreCounts(backup)).map((k) => [k, 0])), corporations: 1, documents: 4, documentVersions: 4 };
+    const complete = {
+      ...Object.fromEntries(Object.keys(expectedRestoreCounts(backup)).map((k) => [k, 0])),
+      corporations: 1,
+      documents: 4,
+      documentVersions: 4,
+    };
     importFromLocalStorage.mockResolvedValueOnce(complete);
     await expect(restoreWithCountCheck(backup, t)).resolves.toEqual(complete);
     expect(importFromLocalStorage).toHaveBeenCalledWith(backup);

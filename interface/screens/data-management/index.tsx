@@ -151,17 +151,16 @@ async function eachBatch<T>(list: () => Promise<T[]>, handle: (batch: T[]) => Pr
 export async function wipeAllRecords(): Promise<void> {
   await eachBatch(api.corporations.list, async (corporations) => {
     for (const { id } of corporations) {
-      const [directors, meetings, resolutions, documents, holdings, officers, transactions, items] =
-        await Promise.all([
-          api.directors.list(id),
-          api.meetings.list(id),
-          api.resolutions.list(id),
-          api.documents.list(id),
-          api.shareholdings.list(id),
-          api.officers.list(id),
-          api.shareTransactions.list(id),
-          api.compliance.listItems(id),
-        ]);
+      const [directors, meetings, resolutions, documents, holdings, officers, transactions, items] = await Promise.all([
+        api.directors.list(id),
+        api.meetings.list(id),
+        api.resolutions.list(id),
+        api.documents.list(id),
+        api.shareholdings.list(id),
+        api.officers.list(id),
+        api.shareTransactions.list(id),
+        api.compliance.listItems(id),
+      ]);
       await Promise.all([
         ...directors.map((r) => api.directors.delete(r.id)),
         ...meetings.map((r) => api.meetings.delete(r.id)),
@@ -244,13 +243,27 @@ export function DataManagementSection({
 
   return (
     <div className="space-y-4" data-section-content="data">
-      <Block icon={<HardDrive size={20} />} title={t('settings.data.exportContent')} text={t('settings.data.exportContentDesc')}>
+      <Block
+        icon={<HardDrive size={20} />}
+        title={t('settings.data.exportContent')}
+        text={t('settings.data.exportContentDesc')}
+      >
         <div className="flex gap-3">
-          <button type="button" className={choice(!includeFiles)} aria-pressed={!includeFiles} onClick={() => choose(false)}>
+          <button
+            type="button"
+            className={choice(!includeFiles)}
+            aria-pressed={!includeFiles}
+            onClick={() => choose(false)}
+          >
             <FileText size={16} />
             {t('settings.data.textOnly')}
           </button>
-          <button type="button" className={choice(includeFiles)} aria-pressed={includeFiles} onClick={() => choose(true)}>
+          <button
+            type="button"
+            className={choice(includeFiles)}
+            aria-pressed={includeFiles}
+            onClick={() => choose(true)}
+          >
             <FileImage size={16} />
             {t('settings.data.includeFiles')}
           </button>
@@ -260,7 +273,11 @@ export function DataManagementSection({
         </p>
       </Block>
 
-      <Block icon={<FileText size={20} />} title={t('settings.data.standardBackup')} text={t('settings.data.standardBackupDesc')}>
+      <Block
+        icon={<FileText size={20} />}
+        title={t('settings.data.standardBackup')}
+        text={t('settings.data.standardBackupDesc')}
+      >
         <div className="flex flex-wrap gap-3">
           <button type="button" className={buttonClass} onClick={() => void exportPlainBackup(includeFiles)}>
             <Download size={16} />
@@ -366,7 +383,10 @@ export function FreshStartDialog({ t, state, update }: FreshStartDialogProps) {
 
   return (
     <div className="fixed inset-0 z-50 flex items-center justify-center bg-black/50 p-4 backdrop-blur-sm">
-      <div {...dialogProps} className="w-full max-w-md rounded-xl bg-card p-6 text-card-foreground shadow-lg outline-none">
+      <div
+        {...dialogProps}
+        className="w-full max-w-md rounded-xl bg-card p-6 text-card-foreground shadow-lg outline-none"
+      >
         <div className="mb-4 flex items-center gap-3">
           <div className="rounded-lg bg-red-500/10 p-2 text-red-600">
             <Database size={20} />
@@ -377,7 +397,10 @@ export function FreshStartDialog({ t, state, update }: FreshStartDialogProps) {
         </div>
         <p className="mb-4 text-sm text-muted-foreground">{t('settings.confirmations.freshStart')}</p>
         {state.error !== '' && (
-          <div role="alert" className="mb-4 flex items-center gap-2 rounded-lg border border-red-500/40 bg-red-500/10 px-3 py-2 text-sm text-red-600">
+          <div
+            role="alert"
+            className="mb-4 flex items-center gap-2 rounded-lg border border-red-500/40 bg-red-500/10 px-3 py-2 text-sm text-red-600"
+          >
             <span className="h-2 w-2 shrink-0 rounded-full bg-red-600" />
             {state.error}
           </div>

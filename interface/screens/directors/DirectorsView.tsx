@@ -233,8 +233,13 @@ export function DirectorsView({ directors, setDirectors, selectedCorporationId, 
   const section = (members: Director[], isActive: boolean) => (
     <section className="space-y-5" aria-label={isActive ? t('directors.active') : t('directors.inactive')}>
       <div className="flex items-center gap-3">
-        <span className={`h-2.5 w-2.5 rounded-full ${isActive ? 'bg-emerald-500' : 'bg-slate-400'}`} aria-hidden="true" />
-        <h2 className="text-sm font-semibold text-foreground">{isActive ? t('directors.active') : t('directors.inactive')}</h2>
+        <span
+          className={`h-2.5 w-2.5 rounded-full ${isActive ? 'bg-emerald-500' : 'bg-slate-400'}`}
+          aria-hidden="true"
+        />
+        <h2 className="text-sm font-semibold text-foreground">
+          {isActive ? t('directors.active') : t('directors.inactive')}
+        </h2>
         <div className="h-px flex-1 bg-border" />
         <span className="text-xs text-muted-foreground">{t('directors.members', { count: members.length })}</span>
       </div>
@@ -473,7 +478,16 @@ interface DirectorCardProps {
   onDelete: () => void;
 }
 
-function DirectorCard({ director, isActive, positionLabel, footer, editLabel, deleteLabel, onEdit, onDelete }: DirectorCardProps) {
+function DirectorCard({
+  director,
+  isActive,
+  positionLabel,
+  footer,
+  editLabel,
+  deleteLabel,
+  onEdit,
+  onDelete,
+}: DirectorCardProps) {
   return (
     <li
       data-director-id={director.id}

@@ -209,7 +209,12 @@ export function DocumentsView({
           summary: document.content,
         });
         await setMeetings();
-        return { type: 'success', icon: 'meeting', title: t('documents.success'), message: t('documents.sentToMeetings') };
+        return {
+          type: 'success',
+          icon: 'meeting',
+          title: t('documents.success'),
+          message: t('documents.sentToMeetings'),
+        };
       },
     });
 
@@ -462,7 +467,10 @@ function CategoryView({
                   <div className="flex items-center gap-1.5">
                     <p className="truncate text-sm font-semibold text-foreground">{document.name}</p>
                     {document.hash ? (
-                      <span title={t('documents.shaRecordedHint')} className="shrink-0 text-emerald-600 dark:text-emerald-400">
+                      <span
+                        title={t('documents.shaRecordedHint')}
+                        className="shrink-0 text-emerald-600 dark:text-emerald-400"
+                      >
                         <ShieldCheck aria-label={t('documents.shaRecordedHint')} className="h-3.5 w-3.5" />
                       </span>
                     ) : null}
@@ -542,7 +550,8 @@ function VerificationLine({ status }: { status: VerificationStatus }) {
 }
 
 function hashPanelTone(status: VerificationStatus): string {
-  if (status === 'valid') return 'border-emerald-200 bg-emerald-50/70 dark:border-emerald-500/30 dark:bg-emerald-500/10';
+  if (status === 'valid')
+    return 'border-emerald-200 bg-emerald-50/70 dark:border-emerald-500/30 dark:bg-emerald-500/10';
   if (status === 'invalid') return 'border-red-200 bg-red-50/70 dark:border-red-500/30 dark:bg-red-500/10';
   return 'border-amber-200 bg-amber-50/70 dark:border-amber-500/30 dark:bg-amber-500/10';
 }
@@ -595,7 +604,12 @@ function DocumentDetail(props: DocumentDetailProps) {
             </div>
           </div>
           {versions.length > 0 ? (
-            <button type="button" className={secondaryButton} onClick={props.onToggleHistory} aria-expanded={props.showHistory}>
+            <button
+              type="button"
+              className={secondaryButton}
+              onClick={props.onToggleHistory}
+              aria-expanded={props.showHistory}
+            >
               <History aria-hidden="true" className="h-4 w-4" />
               {t('documents.historyCount', { count: versions.length })}
             </button>
@@ -604,7 +618,10 @@ function DocumentDetail(props: DocumentDetailProps) {
 
         <div className="space-y-4 p-6">
           {document.hash ? (
-            <section className={`rounded-xl border px-4 py-3 ${hashPanelTone(verification)}`} data-verification={verification}>
+            <section
+              className={`rounded-xl border px-4 py-3 ${hashPanelTone(verification)}`}
+              data-verification={verification}
+            >
               <VerificationLine status={verification} />
               <div className="mt-2 flex items-center gap-2">
                 <code className="min-w-0 flex-1 truncate rounded-md bg-card/80 px-2.5 py-1.5 font-mono text-xs text-foreground/80">
@@ -635,7 +652,9 @@ function DocumentDetail(props: DocumentDetailProps) {
               <ul className="max-h-56 divide-y divide-border overflow-y-auto">
                 {history.map((version) => (
                   <li key={version.id} className="flex items-center justify-between gap-4 px-4 py-2.5 text-sm">
-                    <span className="font-medium text-foreground">{t('documents.versionNumber', { version: version.version })}</span>
+                    <span className="font-medium text-foreground">
+                      {t('documents.versionNumber', { version: version.version })}
+                    </span>
                     <span className="text-muted-foreground">{formatLocalDateTime(version.createdAt, locale)}</span>
                     <code className="font-mono text-xs text-muted-foreground">{version.hash.slice(0, 16)}...</code>
                   </li>
@@ -647,7 +666,11 @@ function DocumentDetail(props: DocumentDetailProps) {
           {withFile ? (
             document.fileType?.startsWith('image/') ? (
               <figure className="rounded-xl border border-border bg-muted/40 p-4">
-                <img src={document.fileData ?? ''} alt={document.name} className="mx-auto max-h-[32rem] rounded-lg object-contain" />
+                <img
+                  src={document.fileData ?? ''}
+                  alt={document.name}
+                  className="mx-auto max-h-[32rem] rounded-lg object-contain"
+                />
                 <figcaption className="mt-3 text-center text-xs text-muted-foreground">{document.fileName}</figcaption>
               </figure>
             ) : (
@@ -700,7 +723,12 @@ function DocumentDetail(props: DocumentDetailProps) {
                   <Code aria-hidden="true" className="h-4 w-4" />
                   {t('documents.exportHtml')}
                 </button>
-                <button type="button" className={secondaryButton} onClick={props.onExportPdf} disabled={props.pdfRunning}>
+                <button
+                  type="button"
+                  className={secondaryButton}
+                  onClick={props.onExportPdf}
+                  disabled={props.pdfRunning}
+                >
                   {props.pdfRunning ? <Spinner /> : <FileDown aria-hidden="true" className="h-4 w-4" />}
                   {t('documents.exportPdf')}
                 </button>

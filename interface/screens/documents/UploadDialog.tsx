@@ -145,7 +145,11 @@ export function UploadDialog({ selectedCorporationId, setDocuments, onClose }: U
               </div>
             )}
             <div className="mt-3 flex justify-center">
-              <button type="button" onClick={removeFile} className="text-xs font-medium text-red-600 hover:underline dark:text-red-400">
+              <button
+                type="button"
+                onClick={removeFile}
+                className="text-xs font-medium text-red-600 hover:underline dark:text-red-400"
+              >
                 {t('documents.removeFile')}
               </button>
             </div>
@@ -179,7 +183,10 @@ export function UploadDialog({ selectedCorporationId, setDocuments, onClose }: U
           />
         </div>
         {error ? (
-          <p role="alert" className="rounded-lg border border-red-200 bg-red-50 px-3.5 py-2.5 text-sm text-red-700 dark:border-red-500/30 dark:bg-red-500/10 dark:text-red-300">
+          <p
+            role="alert"
+            className="rounded-lg border border-red-200 bg-red-50 px-3.5 py-2.5 text-sm text-red-700 dark:border-red-500/30 dark:bg-red-500/10 dark:text-red-300"
+          >
             {error}
           </p>
         ) : null}

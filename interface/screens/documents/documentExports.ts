@@ -39,7 +39,11 @@ export async function savePlainText(document: Document): Promise<void> {
 }
 
 // Asks the core whether the stored hash still matches; false shows why nothing was written.
-async function verifiedOrExplain(document: Document, context: VerifiedExportContext, notCreated: string): Promise<boolean> {
+async function verifiedOrExplain(
+  document: Document,
+  context: VerifiedExportContext,
+  notCreated: string,
+): Promise<boolean> {
   const valid = await api.documents.verify(document.id);
   context.setVerification(valid ? 'valid' : 'invalid');
   if (!valid) context.showError(context.t('documents.verificationFailed'), notCreated);
@@ -91,7 +95,11 @@ export async function saveVerifiedHtml(document: Document, context: VerifiedExpo
 
 /** Builds the report first, then asks where to put it; a cancelled dialog ends quietly. */
 export function saveDocumentPdf(document: Document, corporation: Corporation, t: TFunction): Promise<void> {
-  return exportPdf(() => buildDocumentPdf(document, corporation), `${document.name}.pdf`, t('documents.errors.pdfExportFailed'));
+  return exportPdf(
+    () => buildDocumentPdf(document, corporation),
+    `${document.name}.pdf`,
+    t('documents.errors.pdfExportFailed'),
+  );
 }
 
 /** Saves the attached file's own bytes under its stored name. */

@@ -20,7 +20,12 @@ describe('the certificate of authenticity', () => {
     expect(block.endsWith('\n')).toBe(true);
     const lines = block.slice(0, -1).split('\n');
     expect(lines).toHaveLength(19);
-    const time = MOMENT.toLocaleTimeString('en-US', { hour: '2-digit', minute: '2-digit', second: '2-digit', hour12: true });
+    const time = MOMENT.toLocaleTimeString('en-US', {
+      hour: '2-digit',
+      minute: '2-digit',
+      second: '2-digit',
+      hour12: true,
+    });
     expect(time).toMatch(/^03:04:05\sPM$/);
     expect(lines).toEqual([
       '',
@@ -124,9 +129,15 @@ describe('the verified HTML page', () => {
     expect(tail[20]).toBe('');
     expect(tail.slice(21)).toEqual(['  </div>', '</body>', '</html>']);
     // With single-line content the page has exactly 51 lines.
-    const single = buildVerifiedHtml({ ...document, content: 'x' }, {
-      lang: 'en', labels: { category: 'C', type: 'T', created: 'D', version: 'V' }, created: '', certificate: block,
-    });
+    const single = buildVerifiedHtml(
+      { ...document, content: 'x' },
+      {
+        lang: 'en',
+        labels: { category: 'C', type: 'T', created: 'D', version: 'V' },
+        created: '',
+        certificate: block,
+      },
+    );
     expect(single.split('\n')).toHaveLength(51);
   });
 });
@@ -134,13 +145,25 @@ describe('the verified HTML page', () => {
 describe('document file helpers', () => {
   it('formats sizes in B, KB with one decimal and MB with two', () => {
     expect([0, null, 512, 1023, 1024, 1536, 1024 * 1024 - 1, 5 * 1024 * 1024].map(formatFileSize)).toEqual([
-      '', '', '512 B', '1023 B', '1.0 KB', '1.5 KB', '1024.0 KB', '5.00 MB',
+      '',
+      '',
+      '512 B',
+      '1023 B',
+      '1.0 KB',
+      '1.5 KB',
+      '1024.0 KB',
+      '5.00 MB',
     ]);
   });
 
   it('proposes the file name without its last extension', () => {
     expect(['report.final.pdf', '.pdf', 'scan', 'ends.', 'a.b/c', 'photo.JPEG'].map(nameWithoutExtension)).toEqual([
-      'report.final', '', 'scan', 'ends.', 'a.b/c', 'photo',
+      'report.final',
+      '',
+      'scan',
+      'ends.',
+      'a.b/c',
+      'photo',
     ]);
   });
 

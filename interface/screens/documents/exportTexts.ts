@@ -9,7 +9,12 @@ const RULE = '\u2550'.repeat(63);
  * The 19-line certificate for a document name, version and hash. The moment is always written
  * in the en-US form so that a certificate reads the same whatever the interface language.
  */
-export function buildCertificateOfAuthenticity(name: string, version: number, hash: string, now: Date = new Date()): string {
+export function buildCertificateOfAuthenticity(
+  name: string,
+  version: number,
+  hash: string,
+  now: Date = new Date(),
+): string {
   const date = now.toLocaleDateString('en-US', { month: 'long', day: 'numeric', year: 'numeric' });
   const time = now.toLocaleTimeString('en-US', { hour: '2-digit', minute: '2-digit', second: '2-digit', hour12: true });
   const lines = [

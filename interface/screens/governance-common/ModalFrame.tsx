@@ -80,7 +80,10 @@ export const iconButtonClass =
 export function FormError({ text }: { text: string }) {
   if (!text) return null;
   return (
-    <div role="alert" className="mb-4 flex items-center gap-2 rounded-lg border border-red-200 bg-red-50 px-3 py-2 text-sm text-red-700 dark:border-red-500/30 dark:bg-red-500/10 dark:text-red-300">
+    <div
+      role="alert"
+      className="mb-4 flex items-center gap-2 rounded-lg border border-red-200 bg-red-50 px-3 py-2 text-sm text-red-700 dark:border-red-500/30 dark:bg-red-500/10 dark:text-red-300"
+    >
       <span className="h-2 w-2 shrink-0 rounded-full bg-red-500" />
       {text}
     </div>

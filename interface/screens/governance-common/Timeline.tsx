@@ -32,7 +32,14 @@ interface ToolbarProps {
   extra?: ReactNode;
 }
 
-export function TimelineToolbar({ yearCountText, expandAllText, collapseAllText, onExpandAll, onCollapseAll, extra }: ToolbarProps) {
+export function TimelineToolbar({
+  yearCountText,
+  expandAllText,
+  collapseAllText,
+  onExpandAll,
+  onCollapseAll,
+  extra,
+}: ToolbarProps) {
   return (
     <div className="flex flex-wrap items-center justify-between gap-3 px-1">
       <div className="flex items-center gap-2 text-sm text-slate-500 dark:text-slate-400">
@@ -41,11 +48,19 @@ export function TimelineToolbar({ yearCountText, expandAllText, collapseAllText,
         {extra}
       </div>
       <div className="flex items-center gap-2 text-sm">
-        <button type="button" onClick={onExpandAll} className="font-medium text-slate-600 hover:text-slate-900 dark:text-slate-300 dark:hover:text-white">
+        <button
+          type="button"
+          onClick={onExpandAll}
+          className="font-medium text-slate-600 hover:text-slate-900 dark:text-slate-300 dark:hover:text-white"
+        >
           {expandAllText}
         </button>
         <span className="h-4 w-px bg-slate-300 dark:bg-slate-600" aria-hidden="true" />
-        <button type="button" onClick={onCollapseAll} className="font-medium text-slate-600 hover:text-slate-900 dark:text-slate-300 dark:hover:text-white">
+        <button
+          type="button"
+          onClick={onCollapseAll}
+          className="font-medium text-slate-600 hover:text-slate-900 dark:text-slate-300 dark:hover:text-white"
+        >
           {collapseAllText}
         </button>
       </div>
@@ -65,7 +80,17 @@ interface TimelineProps<T> {
   renderItem: (item: T) => ReactNode;
 }
 
-export function Timeline<T>({ groups, open, onToggleYear, onToggleMonth, locale, accent, yearCountText, itemKey, renderItem }: TimelineProps<T>) {
+export function Timeline<T>({
+  groups,
+  open,
+  onToggleYear,
+  onToggleMonth,
+  locale,
+  accent,
+  yearCountText,
+  itemKey,
+  renderItem,
+}: TimelineProps<T>) {
   const look = ACCENTS[accent];
   return (
     <div className="space-y-4">
@@ -96,21 +121,33 @@ export function Timeline<T>({ groups, open, onToggleYear, onToggleMonth, locale,
                 {group.months.map((month) => {
                   const monthOpen = open.months.has(month.key);
                   const name =
-                    month.year === null || month.month === null ? UNDATED_LABEL : monthName(locale, month.year, month.month);
+                    month.year === null || month.month === null
+                      ? UNDATED_LABEL
+                      : monthName(locale, month.year, month.month);
                   return (
-                    <div key={month.key} data-month={name} className="rounded-lg border border-slate-100 dark:border-slate-800">
+                    <div
+                      key={month.key}
+                      data-month={name}
+                      className="rounded-lg border border-slate-100 dark:border-slate-800"
+                    >
                       <button
                         type="button"
                         aria-expanded={monthOpen}
                         onClick={() => onToggleMonth(month.key)}
                         className="flex w-full items-center gap-3 rounded-lg px-3 py-2.5 text-left transition hover:bg-slate-50 dark:hover:bg-slate-800/60"
                       >
-                        <span className={`w-10 rounded-md py-1 text-center text-[11px] font-semibold ${look.monthBadge}`}>
+                        <span
+                          className={`w-10 rounded-md py-1 text-center text-[11px] font-semibold ${look.monthBadge}`}
+                        >
                           {name.slice(0, 3)}
                         </span>
                         <span className="flex-1 text-sm font-medium text-slate-800 dark:text-slate-200">{name}</span>
-                        <span className={`rounded-full px-2 py-0.5 text-xs font-semibold ${look.pill}`}>{month.items.length}</span>
-                        <ChevronDown className={`h-4 w-4 text-slate-400 transition-transform ${monthOpen ? 'rotate-180' : ''}`} />
+                        <span className={`rounded-full px-2 py-0.5 text-xs font-semibold ${look.pill}`}>
+                          {month.items.length}
+                        </span>
+                        <ChevronDown
+                          className={`h-4 w-4 text-slate-400 transition-transform ${monthOpen ? 'rotate-180' : ''}`}
+                        />
                       </button>
                       {monthOpen ? (
                         <ul className="divide-y divide-slate-100 border-t border-slate-100 dark:divide-slate-800 dark:border-slate-800">

@@ -40,7 +40,13 @@ describe('exportPdf', () => {
   });
 
   it.each([
-    ['the build', () => { throw new Error('no font'); }, undefined],
+    [
+      'the build',
+      () => {
+        throw new Error('no font');
+      },
+      undefined,
+    ],
     ['the dialog', () => bytes, 'dialog refused'],
   ])('logs and tells a failure of %s', async (_what, build, dialogFailure) => {
     if (dialogFailure) shell.saveDialog.mockRejectedValue(dialogFailure);

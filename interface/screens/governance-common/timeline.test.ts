@@ -8,7 +8,12 @@ const rec = (id: string, date: string) => ({ id, date });
 
 describe('grouping by year and month', () => {
   it('sorts newest first, keeps same-day order and groups years and months descending', () => {
-    const sorted = sortNewestFirst([rec('a', '2025-03-07'), rec('b', '2024-12-01'), rec('c', '2025-03-20'), rec('d', '2025-03-07')]);
+    const sorted = sortNewestFirst([
+      rec('a', '2025-03-07'),
+      rec('b', '2024-12-01'),
+      rec('c', '2025-03-20'),
+      rec('d', '2025-03-07'),
+    ]);
     expect(sorted.map((r) => r.id)).toEqual(['c', 'a', 'd', 'b']);
     const groups = groupByYearMonth(sorted);
     expect(groups.map((g) => [g.key, g.count, g.months.map((m) => m.key)])).toEqual([

@@ -50,7 +50,13 @@ const EMPTY_FORM: MeetingForm = { date: '', attendees: '', summary: '' };
 const primaryButtonClass =
   'inline-flex items-center gap-2 rounded-lg bg-[hsl(var(--accent-meetings,142_71%_38%))] px-4 py-2 text-sm font-medium text-white shadow-sm transition hover:brightness-110 disabled:cursor-not-allowed disabled:opacity-50';
 
-export function MeetingsView({ meetings, setMeetings, corporations, selectedCorporationId, searchTerm }: MeetingsViewProps) {
+export function MeetingsView({
+  meetings,
+  setMeetings,
+  corporations,
+  selectedCorporationId,
+  searchTerm,
+}: MeetingsViewProps) {
   const { t, i18n } = useTranslation();
   const locale = formatLocale(i18n.resolvedLanguage ?? i18n.language);
 
@@ -168,7 +174,11 @@ export function MeetingsView({ meetings, setMeetings, corporations, selectedCorp
     if (!corporation) return;
     setSingleExporting(true);
     try {
-      await exportPdf(() => buildMeetingPdf(meeting, corporation), meetingFileName(meeting.date), t('meetings.errors.exportFailed'));
+      await exportPdf(
+        () => buildMeetingPdf(meeting, corporation),
+        meetingFileName(meeting.date),
+        t('meetings.errors.exportFailed'),
+      );
     } finally {
       setSingleExporting(false);
     }
@@ -189,15 +199,29 @@ export function MeetingsView({ meetings, setMeetings, corporations, selectedCorp
             <span className="shrink-0 rounded-full bg-emerald-50 px-2 py-0.5 text-xs font-medium text-emerald-700 dark:bg-emerald-500/10 dark:text-emerald-300">
               {t('meetings.attendeeCount', { count: attendeeCount(meeting.attendees) })}
             </span>
-            <span className="max-w-[200px] truncate text-xs text-slate-500 dark:text-slate-400">{meeting.attendees}</span>
+            <span className="max-w-[200px] truncate text-xs text-slate-500 dark:text-slate-400">
+              {meeting.attendees}
+            </span>
           </div>
         ) : null}
       </div>
       <div className="flex shrink-0 items-center gap-1">
-        <button type="button" title={t('common.view')} aria-label={t('common.view')} className={iconButtonClass} onClick={() => setShown(meeting)}>
+        <button
+          type="button"
+          title={t('common.view')}
+          aria-label={t('common.view')}
+          className={iconButtonClass}
+          onClick={() => setShown(meeting)}
+        >
           <Eye className="h-4 w-4" />
         </button>
-        <button type="button" title={t('common.edit')} aria-label={t('common.edit')} className={iconButtonClass} onClick={() => openEdit(meeting)}>
+        <button
+          type="button"
+          title={t('common.edit')}
+          aria-label={t('common.edit')}
+          className={iconButtonClass}
+          onClick={() => openEdit(meeting)}
+        >
           <Pencil className="h-4 w-4" />
         </button>
         <button
@@ -277,7 +301,9 @@ export function MeetingsView({ meetings, setMeetings, corporations, selectedCorp
           </div>
           <div>
             <h1 className="text-2xl font-bold text-slate-900 dark:text-slate-100">{t('meetings.title')}</h1>
-            <p className="text-sm text-slate-500 dark:text-slate-400">{t('meetings.recorded', { count: corporationMeetings.length })}</p>
+            <p className="text-sm text-slate-500 dark:text-slate-400">
+              {t('meetings.recorded', { count: corporationMeetings.length })}
+            </p>
           </div>
         </div>
         {selectedCorporationId ? (
@@ -393,7 +419,12 @@ export function MeetingsView({ meetings, setMeetings, corporations, selectedCorp
               <button type="button" className={secondaryButtonClass} onClick={() => setShown(null)}>
                 {t('common.close')}
               </button>
-              <button type="button" className={secondaryButtonClass} disabled={singleExporting} onClick={() => void exportOne(shown)}>
+              <button
+                type="button"
+                className={secondaryButtonClass}
+                disabled={singleExporting}
+                onClick={() => void exportOne(shown)}
+              >
                 {singleExporting ? <LoaderCircle className="h-4 w-4 animate-spin" /> : <Download className="h-4 w-4" />}
                 {t('meetings.exportPdf')}
               </button>

@@ -96,8 +96,7 @@ export function ResolutionsView({
   const groups = useMemo(() => {
     const found = corporationResolutions.filter(
       (r) =>
-        (filter === 'all' || r.status === filter) &&
-        matchesSearch(r, searchTerm, [r.title, r.status, r.description]),
+        (filter === 'all' || r.status === filter) && matchesSearch(r, searchTerm, [r.title, r.status, r.description]),
     );
     return groupByYearMonth(sortNewestFirst(found));
   }, [corporationResolutions, filter, searchTerm]);
@@ -217,7 +216,9 @@ export function ResolutionsView({
   const statusBadge = (status: string) => {
     const style = statusStyle(status);
     return (
-      <span className={`inline-flex shrink-0 items-center rounded-full border px-2 py-0.5 text-xs font-medium ${style.text} ${style.tint} ${style.border}`}>
+      <span
+        className={`inline-flex shrink-0 items-center rounded-full border px-2 py-0.5 text-xs font-medium ${style.text} ${style.tint} ${style.border}`}
+      >
         {t(style.labelKey)}
       </span>
     );
@@ -248,15 +249,29 @@ export function ResolutionsView({
         <div className="mt-1 flex items-center gap-2">
           {statusBadge(resolution.status)}
           {resolution.description !== '' ? (
-            <span className="max-w-[200px] truncate text-xs text-slate-500 dark:text-slate-400">{resolution.description}</span>
+            <span className="max-w-[200px] truncate text-xs text-slate-500 dark:text-slate-400">
+              {resolution.description}
+            </span>
           ) : null}
         </div>
       </div>
       <div className="flex shrink-0 items-center gap-1">
-        <button type="button" title={t('common.view')} aria-label={t('common.view')} className={iconButtonClass} onClick={() => setShown(resolution)}>
+        <button
+          type="button"
+          title={t('common.view')}
+          aria-label={t('common.view')}
+          className={iconButtonClass}
+          onClick={() => setShown(resolution)}
+        >
           <Eye className="h-4 w-4" />
         </button>
-        <button type="button" title={t('common.edit')} aria-label={t('common.edit')} className={iconButtonClass} onClick={() => openEdit(resolution)}>
+        <button
+          type="button"
+          title={t('common.edit')}
+          aria-label={t('common.edit')}
+          className={iconButtonClass}
+          onClick={() => openEdit(resolution)}
+        >
           <Pencil className="h-4 w-4" />
         </button>
         <button
@@ -324,7 +339,9 @@ export function ResolutionsView({
           onCollapseAll={() => setOpen({ years: new Set(), months: new Set() })}
           extra={
             filter !== 'all'
-              ? clearFilterButton('ml-2 font-medium text-violet-600 hover:text-violet-800 dark:text-violet-400 dark:hover:text-violet-300')
+              ? clearFilterButton(
+                  'ml-2 font-medium text-violet-600 hover:text-violet-800 dark:text-violet-400 dark:hover:text-violet-300',
+                )
               : null
           }
         />
@@ -525,7 +542,12 @@ export function ResolutionsView({
               <button type="button" className={secondaryButtonClass} onClick={() => setShown(null)}>
                 {t('common.close')}
               </button>
-              <button type="button" className={secondaryButtonClass} disabled={singleExporting} onClick={() => void exportOne(shown)}>
+              <button
+                type="button"
+                className={secondaryButtonClass}
+                disabled={singleExporting}
+                onClick={() => void exportOne(shown)}
+              >
                 {singleExporting ? <LoaderCircle className="h-4 w-4 animate-spin" /> : <Download className="h-4 w-4" />}
                 {t('meetings.exportPdf')}
               </button>

@@ -41,7 +41,8 @@ export function TemplatesView({ setDocuments, selectedCorporationId, corporation
   const options = useMemo(() => categoryOptions(offered), [offered]);
   const openTemplate = offered.find((template) => template.id === openId);
 
-  const countryName = (which: JurisdictionCode) => t(`jurisdictions.${which}`, { defaultValue: JURISDICTIONS[which].name });
+  const countryName = (which: JurisdictionCode) =>
+    t(`jurisdictions.${which}`, { defaultValue: JURISDICTIONS[which].name });
   const categoryLabel = (word: TemplateCategory) => t(`templates.categories.${word}`, { defaultValue: word });
 
   const open = (id: string) => {
@@ -123,7 +124,10 @@ export function TemplatesView({ setDocuments, selectedCorporationId, corporation
 
       <div className="flex flex-col gap-3 sm:flex-row">
         <div className="relative flex-1">
-          <Search aria-hidden="true" className="pointer-events-none absolute left-3.5 top-1/2 h-4 w-4 -translate-y-1/2 text-muted-foreground" />
+          <Search
+            aria-hidden="true"
+            className="pointer-events-none absolute left-3.5 top-1/2 h-4 w-4 -translate-y-1/2 text-muted-foreground"
+          />
           <input
             type="search"
             className={`${inputClass} pl-10`}
@@ -157,7 +161,11 @@ export function TemplatesView({ setDocuments, selectedCorporationId, corporation
         <ul className="grid grid-cols-1 gap-4 md:grid-cols-2 lg:grid-cols-4">
           {shown.map((template) => (
             <li key={template.id}>
-              <TemplateCard template={template} categoryLabel={categoryLabel(template.category)} onOpen={() => open(template.id)} />
+              <TemplateCard
+                template={template}
+                categoryLabel={categoryLabel(template.category)}
+                onOpen={() => open(template.id)}
+              />
             </li>
           ))}
         </ul>
@@ -189,10 +197,14 @@ function TemplateCard({
           {jurisdiction.flag}
         </span>
       ) : null}
-      <div className={`flex h-10 w-10 items-center justify-center rounded-lg ${TEMPLATE_CATEGORY_STYLES[template.category]}`}>
+      <div
+        className={`flex h-10 w-10 items-center justify-center rounded-lg ${TEMPLATE_CATEGORY_STYLES[template.category]}`}
+      >
         <Icon aria-hidden="true" className="h-5 w-5" />
       </div>
-      <h3 className="mt-4 line-clamp-2 text-sm font-semibold text-foreground group-hover:text-primary">{template.name}</h3>
+      <h3 className="mt-4 line-clamp-2 text-sm font-semibold text-foreground group-hover:text-primary">
+        {template.name}
+      </h3>
       <p className="mt-1 line-clamp-2 flex-1 text-xs leading-relaxed text-muted-foreground">{template.description}</p>
       <div className="mt-4 border-t border-border pt-3 text-[11px] font-semibold uppercase tracking-wider text-muted-foreground">
         {categoryLabel}
@@ -226,7 +238,9 @@ function TemplateEditor(props: TemplateEditorProps) {
       </button>
 
       <header className="mt-4 flex items-start gap-4">
-        <div className={`flex h-12 w-12 shrink-0 items-center justify-center rounded-xl ${TEMPLATE_CATEGORY_STYLES[template.category]}`}>
+        <div
+          className={`flex h-12 w-12 shrink-0 items-center justify-center rounded-xl ${TEMPLATE_CATEGORY_STYLES[template.category]}`}
+        >
           <Icon aria-hidden="true" className="h-6 w-6" />
         </div>
         <div className="min-w-0">
@@ -275,7 +289,12 @@ function TemplateEditor(props: TemplateEditorProps) {
         <button type="button" className={secondaryButton} onClick={props.onBack}>
           {t('common.cancel')}
         </button>
-        <button type="button" className={primaryButton} onClick={props.onSave} disabled={props.documentName.trim() === ''}>
+        <button
+          type="button"
+          className={primaryButton}
+          onClick={props.onSave}
+          disabled={props.documentName.trim() === ''}
+        >
           <Save aria-hidden="true" className="h-4 w-4" />
           {t('templates.saveToDocuments')}
         </button>

@@ -17,7 +17,11 @@ export function categoryOptions(templates: readonly DocumentTemplate[]): string[
  * The offered templates, in library order, whose name or description holds the search text
  * (case-insensitive, untrimmed) and whose category is the chosen one unless `all` is chosen.
  */
-export function shownTemplates(templates: readonly DocumentTemplate[], search: string, category: string): DocumentTemplate[] {
+export function shownTemplates(
+  templates: readonly DocumentTemplate[],
+  search: string,
+  category: string,
+): DocumentTemplate[] {
   const needle = search.toLowerCase();
   return templates.filter(
     (template) =>

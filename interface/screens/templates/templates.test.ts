@@ -32,10 +32,26 @@ describe('the offered templates', () => {
 
   it('offers the category options of the selection, in character-code order', () => {
     expect(categoryOptions(universal)).toEqual([
-      'all', 'Appointments', 'Financial', 'Minutes', 'Notices', 'Resignations', 'Resolutions', 'Stock',
+      'all',
+      'Appointments',
+      'Financial',
+      'Minutes',
+      'Notices',
+      'Resignations',
+      'Resolutions',
+      'Stock',
     ]);
     expect(categoryOptions(canadian)).toEqual([
-      'all', 'Appointments', 'Compliance', 'Filings', 'Financial', 'Minutes', 'Notices', 'Resignations', 'Resolutions', 'Stock',
+      'all',
+      'Appointments',
+      'Compliance',
+      'Filings',
+      'Financial',
+      'Minutes',
+      'Notices',
+      'Resignations',
+      'Resolutions',
+      'Stock',
     ]);
   });
 

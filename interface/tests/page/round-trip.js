@@ -5,7 +5,10 @@ await invoke('set_setting', { key: 'bridge_probe', value: { b: 1, a: [true, null
 const value = await invoke('get_setting', { key: 'bridge_probe' });
 const missing = await invoke('get_setting', { key: 'never_set' });
 const rejections = [];
-for (const [command, args] of [['set_setting', { key: 'x' }], ['list_directorz', {}]]) {
+for (const [command, args] of [
+  ['set_setting', { key: 'x' }],
+  ['list_directorz', {}],
+]) {
   try {
     await invoke(command, args);
     rejections.push({ resolved: true });
