@@ -50,7 +50,7 @@ struct UpdaterSettings {
   // Trust anchors in place of the system's; only tests set it, for a server of their own.
   std::string ca_file;
   size_t max_description_bytes = 1 << 20;
-  size_t max_download_bytes = size_t{512} << 20;
+  size_t max_download_bytes = size_t{256} << 20;
   long connect_timeout_seconds = 20;
   long description_timeout_seconds = 60;
   long download_timeout_seconds = 30 * 60;
