@@ -1,8 +1,11 @@
 #include "platform/shell_ops.h"
 
+#include <atomic>
+
 #include "json/value.h"
 #include "platform/file_names.h"
 #include "platform/file_write.h"
+#include "platform/updater.h"
 
 namespace quillstack {
 namespace {
@@ -69,6 +72,66 @@ Answer write_file(ShellSession& session, const Json& args) {
   return Answer::ok("null");
 }
 
+UpdaterSettings updater_settings(const AppConfig& config) {
+  UpdaterSettings settings;
+  settings.endpoints = config.update_endpoints;
+  settings.public_key = config.update_public_key;
+  settings.current_version = config.version;
+  return settings;
+}
+
+// What the page reads of an offer: `version`; the rest is for display.
+Json offer_json(const ReleaseDescription& release, const AppConfig& config) {
+  return Json{{"version", release.version},
+              {"currentVersion", config.version},
+              {"notes", release.notes},
+              {"pubDate", release.pub_date}};
+}
+
+Answer check_update(const AppConfig& config) {
+  const auto offer = check_for_update(updater_settings(config));
+  if (!offer) return Answer::ok("null");
+  return Answer::ok(dump_compact(offer_json(*offer, config)));
+}
+
+// An installed update takes effect at the relaunch; until then nothing is installed twice.
+std::atomic<bool> update_installed{false};
+
+// The page names the version it saw offered; where to download it from is asked of the
+// configured endpoint again, never taken from the page.
+Answer install_update(const AppConfig& config, const Json& args) {
+  const std::string wanted = text_argument(args, "version", false);
+  if (update_installed) {
+    return Answer::failed("An update is already installed; restart QuillStack to use it");
+  }
+  UpdaterSettings settings = updater_settings(config);
+  const auto offer = check_for_update(settings);
+  if (!offer) return Answer::failed("No newer version is offered");
+  if (!wanted.empty() && offer->version != wanted) {
+    return Answer::failed("The update on offer is now version " + offer->version + ", not " +
+                          wanted + "; check for updates again");
+  }
+  settings.executable = running_executable();
+  const auto events = download_and_install(settings, *offer);
+  update_installed = true;
+  Json list = Json::array();
+  for (const auto& e : events) {
+    switch (e.kind) {
+      case UpdateEvent::Kind::Started:
+        list.push_back({{"event", "Started"},
+                        {"data", {{"contentLength", e.length ? Json(*e.length) : Json()}}}});
+        break;
+      case UpdateEvent::Kind::Progress:
+        list.push_back({{"event", "Progress"}, {"data", {{"chunkLength", *e.length}}}});
+        break;
+      case UpdateEvent::Kind::Finished:
+        list.push_back({{"event", "Finished"}});
+        break;
+    }
+  }
+  return Answer::ok(dump_compact(Json{{"events", list}}));
+}
+
 }  // namespace
 
 SaveDialogChoice ShellSession::show_save_dialog(const SaveDialogRequest& request) {
@@ -118,9 +181,8 @@ Answer call_shell_operation(const AppConfig& config, ShellSession& session,
       services.relaunch();
       return Answer::ok("null");
     }
-    if (op == "updater.check" || op == "updater.download_and_install") {
-      return Answer::failed("Updates are not available in this version yet");
-    }
+    if (op == "updater.check") return check_update(config);
+    if (op == "updater.download_and_install") return install_update(config, args);
     return Answer::failed("Shell operation " + std::string(op) + " is not offered here");
   } catch (const std::exception& e) {
     return Answer::failed(e.what());

@@ -42,8 +42,6 @@ TEST_F(ShellTest, OnlyGrantedOperationsFromTheMainWindowsOwnPageAreServed) {
   }
   EXPECT_EQ(shell("app.version", "{}", "other").status, Answer::Status::Failed);
   EXPECT_EQ(shell("app.version", "{}", "main", false).status, Answer::Status::Failed);
-  // Granted, but built with the updates screen later.
-  EXPECT_EQ(shell("updater.check").text, "Updates are not available in this version yet");
   EXPECT_EQ(shell("process.relaunch").text, "This shell cannot relaunch the application");
 }
 

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -446,6 +447,11 @@ gboolean on_ready(gpointer data) {
 bool window_display_available() { return gtk_init_check(nullptr, nullptr); }
 
 int run_window(const AppConfig& config, const WindowOptions& options) {
+  // The program's file by name, taken before an update can replace it: /proc/self/exe would
+  // still start the replaced (old) program.
+  std::error_code ec;
+  std::string self = std::filesystem::read_symlink("/proc/self/exe", ec).string();
+  if (ec || self.empty()) self = "/proc/self/exe";
   Shell shell;
   shell.config = &config;
   shell.options = &options;
@@ -476,7 +482,7 @@ int run_window(const AppConfig& config, const WindowOptions& options) {
     std::vector<char*> argv;
     for (const auto& a : options.arguments) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    ::execv("/proc/self/exe", argv.data());
+    ::execv(self.c_str(), argv.data());
     std::cerr << "Failed to relaunch: " << std::strerror(errno) << std::endl;
     return 1;
   }
