@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(
-  cmake ninja-build g++ pkg-config git
+  cmake ninja-build g++ pkg-config git clang-format
   libsqlite3-dev sqlite3 nlohmann-json3-dev libssl-dev libcpp-httplib-dev libbrotli-dev
   libcurl4-openssl-dev
   libgtest-dev libgtk-3-dev libwebkit2gtk-4.1-dev

@@ -6,6 +6,12 @@ cd "$(dirname "$0")/.."
 jobs="$(nproc)"
 
 scripts/setup.sh build
+
+# Formatting: the core with clang-format, the interface with Prettier.
+git ls-files 'src/*.cpp' 'src/*.h' 'tests/*.cpp' 'tests/*.h' 'bench/*.cpp' 'tools/*.cpp' |
+  xargs clang-format --dry-run --Werror
+(cd interface && npx prettier --check . >/dev/null) || { echo "interface files need Prettier (npm run format)"; exit 1; }
+
 ctest --test-dir build --output-on-failure -j "$jobs"
 
 scripts/setup.sh build-sanitize -DQUILLSTACK_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
