@@ -11,7 +11,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <mutex>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 #include "app/setup.h"
@@ -173,6 +175,38 @@ void on_confirm_destroyed(GtkWidget*, gpointer data) {
   delete pending;
 }
 
+// The updater's network work runs on a worker thread, so the window keeps repainting while
+// it checks or downloads; the answer is handed back on the main thread.
+struct PendingShellCall {
+  WebKitScriptMessageReply* reply;
+  JSCContext* context;
+  Answer answer;
+};
+
+gboolean deliver_shell_answer(gpointer data) {
+  auto* pending = static_cast<PendingShellCall*>(data);
+  reply_with(pending->reply, pending->context, pending->answer);
+  webkit_script_message_reply_unref(pending->reply);
+  g_object_unref(pending->context);
+  delete pending;
+  return G_SOURCE_REMOVE;
+}
+
+void run_off_main_thread(Shell& shell, const std::string& name, const std::string& args, bool local,
+                         WebKitScriptMessageReply* reply, JSCContext* context) {
+  auto* pending = new PendingShellCall{webkit_script_message_reply_ref(reply),
+                                       JSC_CONTEXT(g_object_ref(context)), Answer::ok("null")};
+  std::thread([&shell, pending, name, args, local] {
+    // One updater call at a time: a check and an install never overlap.
+    static std::mutex updater_mutex;
+    std::lock_guard lock(updater_mutex);
+    pending->answer =
+        call_shell_operation(*shell.config, *shell.session, shell.services,
+                             ShellCall{name, args, shell.config->window.label, local});
+    g_idle_add(deliver_shell_answer, pending);
+  }).detach();
+}
+
 gboolean on_script_message(WebKitUserContentManager*, JSCValue* message,
                            WebKitScriptMessageReply* reply, gpointer data) {
   auto* shell = static_cast<Shell*>(data);
@@ -220,6 +254,10 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* message,
     g_signal_connect(dialog, "response", G_CALLBACK(on_confirm_response), pending);
     g_signal_connect(dialog, "destroy", G_CALLBACK(on_confirm_destroyed), pending);
     gtk_widget_show(dialog);
+    return TRUE;
+  }
+  if (name.rfind("updater.", 0) == 0) {
+    run_off_main_thread(*shell, name, args, local, reply, context);
     return TRUE;
   }
   const Answer answer =
