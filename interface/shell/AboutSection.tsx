@@ -1,8 +1,9 @@
 // The settings screen's about section: name, version and privacy tiles, and the update row.
 import type { TFunction } from 'i18next';
-import { LoaderCircle, RefreshCw } from 'lucide-react';
+import { RefreshCw } from 'lucide-react';
 
 import { updateErrorText, type UpdaterState } from './useUpdater';
+import { Spinner } from './ui';
 
 export interface AboutSectionProps {
   t: TFunction;
@@ -63,7 +64,7 @@ export function AboutSection({ t, appVersion, updater }: AboutSectionProps) {
           </button>
         )}
         {(status === 'checking' || status === 'downloading' || status === 'ready') && (
-          <LoaderCircle size={20} className="animate-spin text-muted-foreground" />
+          <Spinner className="h-5 w-5 text-muted-foreground" />
         )}
       </div>
     </div>

@@ -1,7 +1,7 @@
 // The root of the interface and the only holder of application-wide state: it decides what
 // fills the window, loads and holds the lists, hands every screen its lists with one reload
 // callback per list it changes, and switches among the views.
-import { Building2, Loader2, XCircle } from 'lucide-react';
+import { Building2, XCircle } from 'lucide-react';
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { useTranslation } from '../i18n';
 
@@ -33,6 +33,7 @@ import { LockScreen } from './LockScreen';
 import { SettingsView } from './SettingsView';
 import { useLockState } from './useLockState';
 import { readAuditLogLimit, STORAGE_KEYS } from './utils';
+import { Spinner } from './ui';
 
 // The eight lists of the selected corporation: always loaded, applied and emptied together.
 interface CorporationLists {
@@ -276,7 +277,7 @@ export function App() {
   if (loading) {
     return (
       <div className="flex h-screen flex-col items-center justify-center gap-3 bg-background" data-app-loading>
-        <Loader2 size={32} className="animate-spin text-primary" />
+        <Spinner className="h-8 w-8 text-primary" />
         <p className="text-sm">{t('app.loadingApp')}</p>
       </div>
     );

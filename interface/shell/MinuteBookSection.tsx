@@ -1,7 +1,7 @@
 // The settings screen's minute book section: one PDF that indexes the selected corporation's
 // core records, saved where the user chooses.
 import type { TFunction } from 'i18next';
-import { FileDown, FileText, LoaderCircle } from 'lucide-react';
+import { FileDown, FileText } from 'lucide-react';
 
 import { shell } from '../data-access/bridge';
 import type {
@@ -14,6 +14,7 @@ import type {
   Shareholding,
 } from '../data-access/types';
 import { buildMinuteBookSummaryPdf } from '../reports';
+import { Spinner } from './ui';
 
 export interface MinuteBookRecords {
   directors: Director[];
@@ -74,7 +75,7 @@ export function MinuteBookSection({ t, corporation, busy, onExport }: MinuteBook
             onClick={onExport}
             className="mt-4 inline-flex items-center gap-2 rounded-lg bg-indigo-600 px-4 py-2 text-sm font-medium text-white hover:bg-indigo-700 disabled:cursor-not-allowed disabled:opacity-50"
           >
-            {busy ? <LoaderCircle size={16} className="animate-spin" /> : <FileDown size={16} />}
+            {busy ? <Spinner /> : <FileDown size={16} />}
             {busy ? t('settings.minuteBook.exporting') : t('settings.minuteBook.exportPdf')}
           </button>
         </div>

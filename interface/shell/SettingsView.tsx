@@ -47,6 +47,7 @@ import { AboutSection } from './AboutSection';
 import { hashPassword } from './crypto';
 import { askConfirmation } from './dialogs';
 import { MinuteBookSection, exportMinuteBookSummary } from './MinuteBookSection';
+import { blurredBackdropClass, FormError, Modal } from './ui';
 import { useModalDialog } from './useModalDialog';
 import { useUpdater } from './useUpdater';
 import { STORAGE_KEYS, formatLocalDate } from './utils';
@@ -500,150 +501,140 @@ export function SettingsView(props: SettingsViewProps) {
       </SectionCard>
 
       {mode !== null && (
-        <div className="fixed inset-0 z-50 flex items-center justify-center bg-black/50 p-4 backdrop-blur-sm">
-          <div
-            {...passwordDialog.dialogProps}
-            data-password-mode={mode}
-            className="w-full max-w-md rounded-xl bg-card p-6 text-card-foreground shadow-lg outline-none"
-          >
-            <div className="mb-2 flex items-center gap-3">
-              <div className="rounded-lg bg-primary/10 p-2 text-primary">
-                <Lock size={20} />
-              </div>
-              <h3 {...passwordDialog.titleProps} className="text-lg font-semibold">
-                {dialogTitle}
-              </h3>
+        <Modal
+          dialog={passwordDialog}
+          backdropClassName={blurredBackdropClass}
+          dialogAttributes={{ 'data-password-mode': mode }}
+          panelClassName="w-full max-w-md rounded-xl bg-card p-6 text-card-foreground shadow-lg outline-none"
+        >
+          <div className="mb-2 flex items-center gap-3">
+            <div className="rounded-lg bg-primary/10 p-2 text-primary">
+              <Lock size={20} />
             </div>
-            <p className="mb-4 text-sm text-muted-foreground">{dialogText}</p>
-            {dialogError !== '' && (
-              <div
-                role="alert"
-                className="mb-4 flex items-center gap-2 rounded-lg border border-red-500/40 bg-red-500/10 px-3 py-2 text-sm text-red-600"
+            <h3 {...passwordDialog.titleProps} className="text-lg font-semibold">
+              {dialogTitle}
+            </h3>
+          </div>
+          <p className="mb-4 text-sm text-muted-foreground">{dialogText}</p>
+          <FormError tone="translucent" text={dialogError} />
+          {/* A form for the browser's password filling; Enter submits nothing. */}
+          <form onSubmit={(event) => event.preventDefault()}>
+            <label className="mb-1 block text-sm font-medium" htmlFor="settings-password">
+              {t('settings.password.password')}
+            </label>
+            <div className="relative mb-4">
+              <input
+                id="settings-password"
+                type={showClear ? 'text' : 'password'}
+                maxLength={MAX_PASSWORD_LENGTH}
+                autoComplete={passwordHint}
+                placeholder={t('settings.password.enterPasswordPlaceholder')}
+                value={password}
+                onChange={(event) => {
+                  setPassword(event.target.value);
+                  setDialogError('');
+                }}
+                className="w-full rounded-lg border border-border bg-background px-3 py-2 pr-10 text-foreground"
+              />
+              <button
+                type="button"
+                aria-label={showClear ? t('lockScreen.hidePassword') : t('lockScreen.showPassword')}
+                onClick={() => setShowClear((shown) => !shown)}
+                className="absolute inset-y-0 right-0 flex items-center px-3 text-muted-foreground"
               >
-                <span className="h-2 w-2 shrink-0 rounded-full bg-red-600" />
-                {dialogError}
-              </div>
-            )}
-            {/* A form for the browser's password filling; Enter submits nothing. */}
-            <form onSubmit={(event) => event.preventDefault()}>
-              <label className="mb-1 block text-sm font-medium" htmlFor="settings-password">
-                {t('settings.password.password')}
-              </label>
-              <div className="relative mb-4">
+                {showClear ? <EyeOff size={16} /> : <Eye size={16} />}
+              </button>
+            </div>
+            {mode !== 'import' && (
+              <>
+                <label className="mb-1 block text-sm font-medium" htmlFor="settings-password-confirm">
+                  {t('settings.password.confirmPassword')}
+                </label>
                 <input
-                  id="settings-password"
+                  id="settings-password-confirm"
                   type={showClear ? 'text' : 'password'}
                   maxLength={MAX_PASSWORD_LENGTH}
-                  autoComplete={passwordHint}
-                  placeholder={t('settings.password.enterPasswordPlaceholder')}
-                  value={password}
+                  autoComplete="new-password"
+                  placeholder={t('settings.password.confirmPasswordPlaceholder')}
+                  value={confirmation}
                   onChange={(event) => {
-                    setPassword(event.target.value);
+                    setConfirmation(event.target.value);
                     setDialogError('');
                   }}
-                  className="w-full rounded-lg border border-border bg-background px-3 py-2 pr-10 text-foreground"
+                  className="mb-4 w-full rounded-lg border border-border bg-background px-3 py-2 text-foreground"
                 />
-                <button
-                  type="button"
-                  aria-label={showClear ? t('lockScreen.hidePassword') : t('lockScreen.showPassword')}
-                  onClick={() => setShowClear((shown) => !shown)}
-                  className="absolute inset-y-0 right-0 flex items-center px-3 text-muted-foreground"
-                >
-                  {showClear ? <EyeOff size={16} /> : <Eye size={16} />}
-                </button>
-              </div>
-              {mode !== 'import' && (
-                <>
-                  <label className="mb-1 block text-sm font-medium" htmlFor="settings-password-confirm">
-                    {t('settings.password.confirmPassword')}
-                  </label>
-                  <input
-                    id="settings-password-confirm"
-                    type={showClear ? 'text' : 'password'}
-                    maxLength={MAX_PASSWORD_LENGTH}
-                    autoComplete="new-password"
-                    placeholder={t('settings.password.confirmPasswordPlaceholder')}
-                    value={confirmation}
-                    onChange={(event) => {
-                      setConfirmation(event.target.value);
-                      setDialogError('');
-                    }}
-                    className="mb-4 w-full rounded-lg border border-border bg-background px-3 py-2 text-foreground"
-                  />
-                </>
-              )}
-            </form>
-            <div className="mt-2 flex justify-end gap-3">
-              <button type="button" className={buttonClass} onClick={closePasswordDialog}>
-                {t('common.cancel')}
-              </button>
-              <button type="button" className={primaryButtonClass} onClick={runPasswordAction}>
-                {actionLabel}
-              </button>
-            </div>
+              </>
+            )}
+          </form>
+          <div className="mt-2 flex justify-end gap-3">
+            <button type="button" className={buttonClass} onClick={closePasswordDialog}>
+              {t('common.cancel')}
+            </button>
+            <button type="button" className={primaryButtonClass} onClick={runPasswordAction}>
+              {actionLabel}
+            </button>
           </div>
-        </div>
+        </Modal>
       )}
 
       {auditOpen && (
-        <div className="fixed inset-0 z-50 flex items-center justify-center bg-black/50 p-4 backdrop-blur-sm">
-          <div
-            {...auditDialog.dialogProps}
-            className="flex max-h-[80vh] w-full max-w-3xl flex-col rounded-xl bg-card text-card-foreground shadow-lg outline-none"
-          >
-            <div className="flex items-center gap-3 border-b border-border p-5">
-              <FileText size={20} className="text-primary" />
-              <div className="flex-1">
-                <h3 {...auditDialog.titleProps} className="text-lg font-semibold">
-                  {t('settings.auditLog.title')}
-                </h3>
-                <p className="text-sm text-muted-foreground">{t('settings.auditLog.totalEntries', { count })}</p>
-              </div>
-              <button type="button" className={buttonClass} onClick={() => void exportAuditLog()}>
-                <Download size={16} />
-                {t('common.export')}
-              </button>
-              <button
-                type="button"
-                aria-label={t('settings.auditLog.close')}
-                onClick={() => setAuditOpen(false)}
-                className="rounded-lg p-2 text-muted-foreground hover:bg-muted"
-              >
-                <X size={18} />
-              </button>
+        <Modal
+          dialog={auditDialog}
+          backdropClassName={blurredBackdropClass}
+          panelClassName="flex max-h-[80vh] w-full max-w-3xl flex-col rounded-xl bg-card text-card-foreground shadow-lg outline-none"
+        >
+          <div className="flex items-center gap-3 border-b border-border p-5">
+            <FileText size={20} className="text-primary" />
+            <div className="flex-1">
+              <h3 {...auditDialog.titleProps} className="text-lg font-semibold">
+                {t('settings.auditLog.title')}
+              </h3>
+              <p className="text-sm text-muted-foreground">{t('settings.auditLog.totalEntries', { count })}</p>
             </div>
-            <div className="flex-1 space-y-3 overflow-y-auto p-5">
-              {count === 0 ? (
-                <div className="flex flex-col items-center gap-2 py-10 text-muted-foreground">
-                  <FileText size={32} />
-                  <p>{t('settings.auditLog.noEntries')}</p>
-                </div>
-              ) : (
-                [...props.auditLogs].reverse().map((entry) => (
-                  <article key={entry.id} className="rounded-lg border border-border p-4" data-audit-entry={entry.id}>
-                    <div className="mb-2 flex items-center gap-2">
-                      <span className={`rounded px-2 py-0.5 text-xs font-semibold ${actionBadge(entry.action)}`}>
-                        {entry.action}
-                      </span>
-                      <span className="font-medium text-foreground">{entry.entity}</span>
-                      <span className="ml-auto text-xs text-muted-foreground">
-                        {new Date(entry.timestamp).toLocaleString(i18n.resolvedLanguage)}
-                      </span>
-                    </div>
-                    <p className="text-sm text-foreground">{entry.details}</p>
-                    <details className="mt-2 text-xs text-muted-foreground">
-                      <summary className="flex cursor-pointer items-center gap-1">
-                        <Key size={12} />
-                        {t('settings.auditLog.hash')}: {entry.hash.slice(0, 16)}...
-                      </summary>
-                      <code className="mt-1 block break-all font-mono">{entry.hash}</code>
-                    </details>
-                  </article>
-                ))
-              )}
-            </div>
+            <button type="button" className={buttonClass} onClick={() => void exportAuditLog()}>
+              <Download size={16} />
+              {t('common.export')}
+            </button>
+            <button
+              type="button"
+              aria-label={t('settings.auditLog.close')}
+              onClick={() => setAuditOpen(false)}
+              className="rounded-lg p-2 text-muted-foreground hover:bg-muted"
+            >
+              <X size={18} />
+            </button>
           </div>
-        </div>
+          <div className="flex-1 space-y-3 overflow-y-auto p-5">
+            {count === 0 ? (
+              <div className="flex flex-col items-center gap-2 py-10 text-muted-foreground">
+                <FileText size={32} />
+                <p>{t('settings.auditLog.noEntries')}</p>
+              </div>
+            ) : (
+              [...props.auditLogs].reverse().map((entry) => (
+                <article key={entry.id} className="rounded-lg border border-border p-4" data-audit-entry={entry.id}>
+                  <div className="mb-2 flex items-center gap-2">
+                    <span className={`rounded px-2 py-0.5 text-xs font-semibold ${actionBadge(entry.action)}`}>
+                      {entry.action}
+                    </span>
+                    <span className="font-medium text-foreground">{entry.entity}</span>
+                    <span className="ml-auto text-xs text-muted-foreground">
+                      {new Date(entry.timestamp).toLocaleString(i18n.resolvedLanguage)}
+                    </span>
+                  </div>
+                  <p className="text-sm text-foreground">{entry.details}</p>
+                  <details className="mt-2 text-xs text-muted-foreground">
+                    <summary className="flex cursor-pointer items-center gap-1">
+                      <Key size={12} />
+                      {t('settings.auditLog.hash')}: {entry.hash.slice(0, 16)}...
+                    </summary>
+                    <code className="mt-1 block break-all font-mono">{entry.hash}</code>
+                  </details>
+                </article>
+              ))
+            )}
+          </div>
+        </Modal>
       )}
 
       <FreshStartDialog t={t} state={freshStart} update={setFreshStart} />

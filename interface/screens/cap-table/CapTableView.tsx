@@ -25,15 +25,12 @@ import { askConfirmation } from '../../shell/dialogs';
 import { formatLocalDate, parseLocalDate } from '../../shell/utils';
 import {
   dangerIconButtonClass,
-  ErrorBanner,
-  FieldLabel,
   iconButtonClass,
-  inputClass,
   localeOf,
   saveReport,
   secondaryButtonClass,
-  Spinner,
 } from '../corporations/controls';
+import { ErrorBanner, FieldLabel, inputClass, Spinner } from '../../shell/ui';
 import {
   buildHoldingInput,
   chartSlices,

@@ -24,17 +24,11 @@ import { api } from '../../data-access/api';
 import type { ComplianceItem, Corporation, CreateComplianceItemInput, RecurringEvent } from '../../data-access/types';
 import { useTranslation } from '../../i18n';
 import { askConfirmation } from '../../shell/dialogs';
+import { ModalFrame, errorMessageOr } from '../../shell/ui';
 import { formatLocalDate, parseLocalDate } from '../../shell/utils';
 import { JURISDICTIONS } from '../corporations/jurisdictions';
-import { failureMessage } from '../governance-common/exportPdf';
 import { formatLocale, monthTitle } from '../governance-common/locale';
-import {
-  ModalFrame,
-  fieldClass,
-  iconButtonClass,
-  labelClass,
-  secondaryButtonClass,
-} from '../governance-common/ModalFrame';
+import { fieldClass, iconButtonClass, labelClass, secondaryButtonClass } from '../governance-common/styles';
 import {
   COMPLIANCE_STATUSES,
   RECURRENCE_TYPES,
@@ -232,7 +226,7 @@ export function ComplianceView({
     } catch (error) {
       // Once stored, a retry after a failed reload must change this item, not add another.
       if (storedId) setEditingId(storedId);
-      window.alert(failureMessage(error, t('compliance.errors.saveFailed')));
+      window.alert(errorMessageOr(error, t('compliance.errors.saveFailed')));
     } finally {
       setSaving(false);
     }
@@ -244,7 +238,7 @@ export function ComplianceView({
       await api.compliance.deleteItem(item.id);
       await setComplianceItems();
     } catch (error) {
-      window.alert(failureMessage(error, t('compliance.errors.deleteFailed')));
+      window.alert(errorMessageOr(error, t('compliance.errors.deleteFailed')));
     }
   };
 

@@ -24,18 +24,8 @@ import type { Corporation } from '../../data-access/types';
 import { askConfirmation } from '../../shell/dialogs';
 import { useModalDialog } from '../../shell/useModalDialog';
 import { parseLocalDate } from '../../shell/utils';
-import {
-  dangerIconButtonClass,
-  ErrorBanner,
-  errorMessageOr,
-  FieldLabel,
-  iconButtonClass,
-  inputClass,
-  localeOf,
-  Modal,
-  secondaryButtonClass,
-  Spinner,
-} from './controls';
+import { dangerIconButtonClass, iconButtonClass, localeOf, secondaryButtonClass } from './controls';
+import { ErrorBanner, errorMessageOr, FieldLabel, inputClass, Modal, Spinner } from '../../shell/ui';
 import {
   ADDRESS_KEYS,
   buildCorporationPayload,

@@ -8,7 +8,8 @@ import { api } from '../../data-access/api';
 import type { Corporation } from '../../data-access/types';
 import { useModalDialog } from '../../shell/useModalDialog';
 import { formatLocalDate } from '../../shell/utils';
-import { ErrorBanner, errorMessageOr, FieldLabel, inputClass, Modal, secondaryButtonClass, Spinner } from './controls';
+import { secondaryButtonClass } from './controls';
+import { ErrorBanner, errorMessageOr, FieldLabel, inputClass, Modal, Spinner } from '../../shell/ui';
 import { JURISDICTION_CODES, JURISDICTIONS } from './jurisdictions';
 
 export const ONBOARDING_COMPLETED_KEY = 'onboarding_completed';

@@ -7,7 +7,6 @@ import {
   MAX_BACKUP_FILE_BYTES,
   assertBackupFileSize,
   backupFileName,
-  errorMessageOrFallback,
   expectedRestoreCounts,
   restoreWithCountCheck,
   validateBackupShape,
@@ -92,13 +91,5 @@ describe('backup file checks', () => {
 
     importFromLocalStorage.mockRejectedValueOnce('Invalid backup: missing corporations collection');
     await expect(restoreWithCountCheck(backup, t)).rejects.toBe('Invalid backup: missing corporations collection');
-  });
-
-  it('shows an error object, a non-blank text, or the fallback', () => {
-    expect(errorMessageOrFallback(new Error('boom'), 'fallback')).toBe('boom');
-    expect(errorMessageOrFallback(' core text ', 'fallback')).toBe(' core text ');
-    expect(errorMessageOrFallback(' \u00a0\n', 'fallback')).toBe('fallback');
-    expect(errorMessageOrFallback({ message: 'x' }, 'fallback')).toBe('fallback');
-    expect(errorMessageOrFallback(undefined, 'fallback')).toBe('fallback');
   });
 });

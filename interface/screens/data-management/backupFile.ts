@@ -78,9 +78,3 @@ export async function restoreWithCountCheck(backup: LocalStorageExport, t: Trans
   if (details !== '') throw new Error(t('settings.errors.restoreIncomplete', { details }));
   return restored;
 }
-
-export function errorMessageOrFallback(error: unknown, fallback: string): string {
-  if (error instanceof Error) return error.message;
-  if (typeof error === 'string' && error.trim() !== '') return error;
-  return fallback;
-}

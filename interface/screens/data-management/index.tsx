@@ -8,7 +8,6 @@ import {
   FileImage,
   FileText,
   HardDrive,
-  LoaderCircle,
   Lock,
   Shield,
   Trash2,
@@ -20,12 +19,12 @@ import { useRef, type ChangeEvent, type ReactNode } from 'react';
 import { decryptBackup, encryptBackup } from '../../backup-crypto';
 import { api } from '../../data-access/api';
 import { askConfirmation } from '../../shell/dialogs';
+import { blurredBackdropClass, errorOrCoreMessageOr, FormError, Modal, Spinner } from '../../shell/ui';
 import { useModalDialog } from '../../shell/useModalDialog';
 import {
   INCLUDE_FILES_SETTING,
   assertBackupFileSize,
   backupFileName,
-  errorMessageOrFallback,
   restoreWithCountCheck,
   validateBackupShape,
   type Translate,
@@ -87,7 +86,7 @@ export function pickEncryptedBackup(file: File | null | undefined, dialog: Backu
   try {
     assertBackupFileSize(file, t);
   } catch (error) {
-    window.alert(errorMessageOrFallback(error, t('settings.errors.backupTooLarge')));
+    window.alert(errorOrCoreMessageOr(error, t('settings.errors.backupTooLarge')));
     return;
   }
   dialog.openImport(file);
@@ -102,7 +101,7 @@ export async function importEncryptedBackup(dialog: BackupPasswordDialog, t: Tra
     await restoreWithCountCheck(backup, t);
   } catch (error) {
     console.error('Decrypt/Import error:', error);
-    dialog.setError(errorMessageOrFallback(error, t('settings.errors.decryptFailed')));
+    dialog.setError(errorOrCoreMessageOr(error, t('settings.errors.decryptFailed')));
     return;
   }
   dialog.close();
@@ -130,7 +129,7 @@ async function importPlainBackup(file: File, t: Translate): Promise<void> {
     await restoreWithCountCheck(backup, t);
   } catch (error) {
     console.error('Import error:', error);
-    window.alert(errorMessageOrFallback(error, t('settings.errors.importFailed')));
+    window.alert(errorOrCoreMessageOr(error, t('settings.errors.importFailed')));
     return;
   }
   reloadSoon();
@@ -360,7 +359,7 @@ export interface FreshStartDialogProps {
 
 export function FreshStartDialog({ t, state, update }: FreshStartDialogProps) {
   const close = () => update((s) => (s.running ? s : CLOSED_FRESH_START));
-  const { dialogProps, titleProps } = useModalDialog(state.open, close);
+  const dialog = useModalDialog(state.open, close);
   if (!state.open) return null;
 
   const confirmed = state.typed === CONFIRM_WORD;
@@ -382,64 +381,55 @@ export function FreshStartDialog({ t, state, update }: FreshStartDialogProps) {
   };
 
   return (
-    <div className="fixed inset-0 z-50 flex items-center justify-center bg-black/50 p-4 backdrop-blur-sm">
-      <div
-        {...dialogProps}
-        className="w-full max-w-md rounded-xl bg-card p-6 text-card-foreground shadow-lg outline-none"
-      >
-        <div className="mb-4 flex items-center gap-3">
-          <div className="rounded-lg bg-red-500/10 p-2 text-red-600">
-            <Database size={20} />
-          </div>
-          <h3 {...titleProps} className="text-lg font-semibold">
-            {t('settings.data.freshStart')}
-          </h3>
+    <Modal
+      dialog={dialog}
+      backdropClassName={blurredBackdropClass}
+      panelClassName="w-full max-w-md rounded-xl bg-card p-6 text-card-foreground shadow-lg outline-none"
+    >
+      <div className="mb-4 flex items-center gap-3">
+        <div className="rounded-lg bg-red-500/10 p-2 text-red-600">
+          <Database size={20} />
         </div>
-        <p className="mb-4 text-sm text-muted-foreground">{t('settings.confirmations.freshStart')}</p>
-        {state.error !== '' && (
-          <div
-            role="alert"
-            className="mb-4 flex items-center gap-2 rounded-lg border border-red-500/40 bg-red-500/10 px-3 py-2 text-sm text-red-600"
-          >
-            <span className="h-2 w-2 shrink-0 rounded-full bg-red-600" />
-            {state.error}
-          </div>
-        )}
-        <label className="mb-1 block text-sm font-medium" htmlFor="fresh-start-word">
-          {t('settings.confirmations.freshStartDouble')}
-        </label>
-        <input
-          id="fresh-start-word"
-          type="text"
-          data-dialog-initial-focus
-          autoComplete="off"
-          placeholder={CONFIRM_WORD}
-          value={state.typed}
-          disabled={state.running}
-          onChange={(event) => {
-            const typed = event.target.value.toUpperCase();
-            update((s) => ({ ...s, typed, error: '' }));
-          }}
-          className="mb-4 w-full rounded-lg border border-border bg-background px-3 py-2 font-mono text-foreground"
-        />
-        <div className="mb-6 rounded-lg border border-amber-500/40 bg-amber-500/10 px-3 py-2 text-sm text-amber-700 dark:text-amber-300">
-          <strong>{t('common.warning')}:</strong> {t('settings.confirmations.freshStartWarning')}
-        </div>
-        <div className="flex justify-end gap-3">
-          <button type="button" className={buttonClass} disabled={state.running} onClick={close}>
-            {t('common.cancel')}
-          </button>
-          <button
-            type="button"
-            disabled={!confirmed || state.running}
-            onClick={() => void wipe()}
-            className="inline-flex items-center gap-2 rounded-lg bg-red-600 px-4 py-2 text-sm font-medium text-white hover:bg-red-700 disabled:cursor-not-allowed disabled:opacity-50"
-          >
-            {state.running ? <LoaderCircle size={16} className="animate-spin" /> : <Trash2 size={16} />}
-            {state.running ? t('settings.data.resetting') : t('settings.data.resetAllData')}
-          </button>
-        </div>
+        <h3 {...dialog.titleProps} className="text-lg font-semibold">
+          {t('settings.data.freshStart')}
+        </h3>
       </div>
-    </div>
+      <p className="mb-4 text-sm text-muted-foreground">{t('settings.confirmations.freshStart')}</p>
+      <FormError tone="translucent" text={state.error} />
+      <label className="mb-1 block text-sm font-medium" htmlFor="fresh-start-word">
+        {t('settings.confirmations.freshStartDouble')}
+      </label>
+      <input
+        id="fresh-start-word"
+        type="text"
+        data-dialog-initial-focus
+        autoComplete="off"
+        placeholder={CONFIRM_WORD}
+        value={state.typed}
+        disabled={state.running}
+        onChange={(event) => {
+          const typed = event.target.value.toUpperCase();
+          update((s) => ({ ...s, typed, error: '' }));
+        }}
+        className="mb-4 w-full rounded-lg border border-border bg-background px-3 py-2 font-mono text-foreground"
+      />
+      <div className="mb-6 rounded-lg border border-amber-500/40 bg-amber-500/10 px-3 py-2 text-sm text-amber-700 dark:text-amber-300">
+        <strong>{t('common.warning')}:</strong> {t('settings.confirmations.freshStartWarning')}
+      </div>
+      <div className="flex justify-end gap-3">
+        <button type="button" className={buttonClass} disabled={state.running} onClick={close}>
+          {t('common.cancel')}
+        </button>
+        <button
+          type="button"
+          disabled={!confirmed || state.running}
+          onClick={() => void wipe()}
+          className="inline-flex items-center gap-2 rounded-lg bg-red-600 px-4 py-2 text-sm font-medium text-white hover:bg-red-700 disabled:cursor-not-allowed disabled:opacity-50"
+        >
+          {state.running ? <Spinner /> : <Trash2 size={16} />}
+          {state.running ? t('settings.data.resetting') : t('settings.data.resetAllData')}
+        </button>
+      </div>
+    </Modal>
   );
 }

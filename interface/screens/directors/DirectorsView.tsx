@@ -12,18 +12,12 @@ import { useModalDialog } from '../../shell/useModalDialog';
 import { formatLocalDate, parseLocalDate } from '../../shell/utils';
 import {
   dangerIconButtonClass,
-  ErrorBanner,
-  errorMessageOr,
-  failureMessage,
-  FieldLabel,
   iconButtonClass,
-  inputClass,
   localeOf,
-  Modal,
   saveReport,
   secondaryButtonClass,
-  Spinner,
 } from '../corporations/controls';
+import { ErrorBanner, errorMessageOr, failureText, FieldLabel, inputClass, Modal, Spinner } from '../../shell/ui';
 
 export interface DirectorsViewProps {
   directors: Director[];
@@ -185,7 +179,7 @@ export function DirectorsView({ directors, setDirectors, selectedCorporationId, 
       if (formSession.current === session) closeForm();
     } catch (failure) {
       console.error('Failed to save director:', failure);
-      if (formSession.current === session) setError(failureMessage(failure) || t('directors.errors.saveFailed'));
+      if (formSession.current === session) setError(failureText(failure) || t('directors.errors.saveFailed'));
     } finally {
       setSaving(false);
     }

@@ -41,7 +41,8 @@ import {
 import { compareCodeUnits, formatFileSize, formatLocalDateTime, formatLocalDay, localeOf } from './format';
 import { MessageDialog, type MessageState } from './MessageDialog';
 import { UploadDialog } from './UploadDialog';
-import { Badge, dangerButton, linkButton, primaryButton, secondaryButton, Spinner } from './ui';
+import { Badge, dangerButton, linkButton, primaryButton, secondaryButton } from './ui';
+import { Spinner } from '../../shell/ui';
 
 export interface DocumentsViewProps {
   documents: Document[];

@@ -7,7 +7,8 @@ import { useTranslation } from 'react-i18next';
 import { api } from '../../data-access/api';
 import { useModalDialog } from '../../shell/useModalDialog';
 import { formatFileSize, nameWithoutExtension, UPLOAD_ACCEPT, uploadProblem } from './format';
-import { inputClass, labelClass, Modal, primaryButton, secondaryButton, Spinner } from './ui';
+import { primaryButton, secondaryButton } from './ui';
+import { inputClass, labelClass, Modal, Spinner } from '../../shell/ui';
 
 const DEFAULT_CATEGORY = 'Uploaded Files';
 

@@ -1,13 +1,5 @@
-// Small building blocks of the Documents and Templates screens: buttons, badges, the spinner
-// and the modal frame.
+// Small building blocks of the Documents and Templates screens: buttons and badges.
 import type { ReactNode } from 'react';
-import { Loader2 } from 'lucide-react';
-
-import type { ModalDialog } from '../../shell/useModalDialog';
-
-export function Spinner({ className = 'h-4 w-4' }: { className?: string }) {
-  return <Loader2 aria-hidden="true" className={`${className} animate-spin`} />;
-}
 
 export const primaryButton =
   'inline-flex items-center justify-center gap-2 rounded-lg bg-primary px-4 py-2 text-sm font-medium text-white shadow-sm transition-colors hover:bg-primary-light focus-visible:outline-none focus-visible:ring-3 focus-visible:ring-primary/30 disabled:cursor-not-allowed disabled:opacity-50';
@@ -27,11 +19,6 @@ export const linkButton =
 export const iconButton =
   'inline-flex h-8 w-8 shrink-0 items-center justify-center rounded-lg text-muted-foreground transition-colors hover:bg-muted hover:text-foreground focus-visible:outline-none focus-visible:ring-3 focus-visible:ring-primary/20 disabled:cursor-not-allowed disabled:opacity-50';
 
-export const inputClass =
-  'w-full rounded-lg border border-border bg-card px-3.5 py-2.5 text-sm text-foreground placeholder:text-muted-foreground/70 focus:border-primary focus:outline-none focus:ring-3 focus:ring-primary/10 disabled:cursor-not-allowed disabled:opacity-60';
-
-export const labelClass = 'mb-1.5 block text-sm font-medium text-foreground';
-
 export function Badge({ children, tone = 'neutral' }: { children: ReactNode; tone?: 'neutral' | 'primary' | 'blue' }) {
   const tones = {
     neutral: 'bg-muted text-muted-foreground',
@@ -42,30 +29,5 @@ export function Badge({ children, tone = 'neutral' }: { children: ReactNode; ton
     <span className={`inline-flex items-center gap-1 rounded-full px-2.5 py-0.5 text-xs font-medium ${tones[tone]}`}>
       {children}
     </span>
-  );
-}
-
-interface ModalProps {
-  dialog: ModalDialog;
-  onBackdropClick: () => void;
-  widthClass?: string;
-  children: ReactNode;
-}
-
-// A dialog over a dimmed backdrop; clicks inside the dialog never reach the backdrop.
-export function Modal({ dialog, onBackdropClick, widthClass = 'max-w-md', children }: ModalProps) {
-  return (
-    <div
-      className="fixed inset-0 z-50 flex items-center justify-center bg-slate-900/50 p-4 backdrop-blur-[2px]"
-      onClick={onBackdropClick}
-    >
-      <div
-        {...dialog.dialogProps}
-        className={`flex max-h-[90vh] w-full ${widthClass} flex-col overflow-hidden rounded-2xl border border-border bg-card text-foreground shadow-2xl outline-none`}
-        onClick={(event) => event.stopPropagation()}
-      >
-        {children}
-      </div>
-    </div>
   );
 }

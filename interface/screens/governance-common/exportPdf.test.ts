@@ -3,7 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 const shell = vi.hoisted(() => ({ saveDialog: vi.fn(), writeFile: vi.fn() }));
 vi.mock('../../data-access/bridge', () => ({ shell }));
 
-import { exportPdf, failureMessage } from './exportPdf';
+import { exportPdf } from './exportPdf';
 
 describe('exportPdf', () => {
   const alert = vi.fn();
@@ -54,10 +54,5 @@ describe('exportPdf', () => {
     expect(console.error).toHaveBeenCalledWith('Failed to export PDF:', expect.anything());
     expect(alert).toHaveBeenCalledWith('Failed to export PDF');
     expect(shell.writeFile).not.toHaveBeenCalled();
-  });
-
-  it('tells the core failure by the screen sentence, an interface error by its message', () => {
-    expect(failureMessage('FOREIGN KEY constraint failed', 'Failed to save meeting')).toBe('Failed to save meeting');
-    expect(failureMessage(new Error('Corporation missing'), 'Failed to save meeting')).toBe('Corporation missing');
   });
 });

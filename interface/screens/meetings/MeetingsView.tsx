@@ -1,6 +1,6 @@
 // The meeting minutes of the selected corporation: accordions by year and month, a form to
 // record or edit a meeting, a details dialog, and PDF exports of the list or one meeting.
-import { Calendar, Download, Eye, FileText, LoaderCircle, Pencil, Plus, Trash, Users } from 'lucide-react';
+import { Calendar, Download, Eye, FileText, Pencil, Plus, Trash, Users } from 'lucide-react';
 import { useEffect, useLayoutEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 
 import { api } from '../../data-access/api';
@@ -8,16 +8,10 @@ import type { Corporation, CreateMeetingInput, Meeting } from '../../data-access
 import { useTranslation } from '../../i18n';
 import { buildMeetingPdf, buildMeetingsPdf } from '../../reports';
 import { askConfirmation } from '../../shell/dialogs';
-import { exportPdf, failureMessage } from '../governance-common/exportPdf';
+import { errorMessageOr, FormError, ModalFrame, Spinner } from '../../shell/ui';
+import { exportPdf } from '../governance-common/exportPdf';
 import { formatLocale, longDateWithWeekday } from '../governance-common/locale';
-import {
-  FormError,
-  ModalFrame,
-  fieldClass,
-  iconButtonClass,
-  labelClass,
-  secondaryButtonClass,
-} from '../governance-common/ModalFrame';
+import { fieldClass, iconButtonClass, labelClass, secondaryButtonClass } from '../governance-common/styles';
 import { Timeline, TimelineToolbar } from '../governance-common/Timeline';
 import {
   allSections,
@@ -140,7 +134,7 @@ export function MeetingsView({
     } catch (error) {
       // Once stored, a retry after a failed reload must change this meeting, not add another.
       if (storedId) setEditingId(storedId);
-      setFormError(failureMessage(error, t('meetings.errors.saveFailed')));
+      setFormError(errorMessageOr(error, t('meetings.errors.saveFailed')));
     } finally {
       setSaving(false);
     }
@@ -152,7 +146,7 @@ export function MeetingsView({
       await api.meetings.delete(meeting.id);
       await setMeetings();
     } catch (error) {
-      window.alert(failureMessage(error, t('meetings.errors.deleteFailed')));
+      window.alert(errorMessageOr(error, t('meetings.errors.deleteFailed')));
     }
   };
 
@@ -314,7 +308,7 @@ export function MeetingsView({
               disabled={listExporting || corporationMeetings.length === 0}
               onClick={() => void exportList()}
             >
-              {listExporting ? <LoaderCircle className="h-4 w-4 animate-spin" /> : <Download className="h-4 w-4" />}
+              {listExporting ? <Spinner /> : <Download className="h-4 w-4" />}
               {t('meetings.exportPdf')}
             </button>
             <button type="button" className={primaryButtonClass} onClick={openRecord}>
@@ -425,7 +419,7 @@ export function MeetingsView({
                 disabled={singleExporting}
                 onClick={() => void exportOne(shown)}
               >
-                {singleExporting ? <LoaderCircle className="h-4 w-4 animate-spin" /> : <Download className="h-4 w-4" />}
+                {singleExporting ? <Spinner /> : <Download className="h-4 w-4" />}
                 {t('meetings.exportPdf')}
               </button>
               <button type="button" className={primaryButtonClass} onClick={() => openEdit(shown)}>

@@ -1,6 +1,6 @@
 // The resolutions of the selected corporation: status cards that double as a filter,
 // accordions by year and month, a form to add or edit, a details dialog, PDF exports.
-import { BookOpen, Download, Eye, LoaderCircle, Pencil, Plus, Trash } from 'lucide-react';
+import { BookOpen, Download, Eye, Pencil, Plus, Trash } from 'lucide-react';
 import { useEffect, useLayoutEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 
 import { api } from '../../data-access/api';
@@ -8,16 +8,10 @@ import type { Corporation, CreateResolutionInput, Resolution } from '../../data-
 import { useTranslation } from '../../i18n';
 import { buildResolutionPdf, buildResolutionsPdf } from '../../reports';
 import { askConfirmation } from '../../shell/dialogs';
-import { exportPdf, failureMessage } from '../governance-common/exportPdf';
+import { errorMessageOr, FormError, ModalFrame, Spinner } from '../../shell/ui';
+import { exportPdf } from '../governance-common/exportPdf';
 import { formatLocale, longDateWithWeekday } from '../governance-common/locale';
-import {
-  FormError,
-  ModalFrame,
-  fieldClass,
-  iconButtonClass,
-  labelClass,
-  secondaryButtonClass,
-} from '../governance-common/ModalFrame';
+import { fieldClass, iconButtonClass, labelClass, secondaryButtonClass } from '../governance-common/styles';
 import { Timeline, TimelineToolbar } from '../governance-common/Timeline';
 import {
   allSections,
@@ -169,7 +163,7 @@ export function ResolutionsView({
     } catch (error) {
       // Once stored, a retry after a failed reload must change this resolution, not add another.
       if (storedId) setEditingId(storedId);
-      setFormError(failureMessage(error, t('resolutions.errors.saveFailed')));
+      setFormError(errorMessageOr(error, t('resolutions.errors.saveFailed')));
     } finally {
       setSaving(false);
     }
@@ -181,7 +175,7 @@ export function ResolutionsView({
       await api.resolutions.delete(resolution.id);
       await setResolutions();
     } catch (error) {
-      window.alert(failureMessage(error, t('resolutions.errors.deleteFailed')));
+      window.alert(errorMessageOr(error, t('resolutions.errors.deleteFailed')));
     }
   };
 
@@ -385,7 +379,7 @@ export function ResolutionsView({
               disabled={listExporting || corporationResolutions.length === 0}
               onClick={() => void exportList()}
             >
-              {listExporting ? <LoaderCircle className="h-4 w-4 animate-spin" /> : <Download className="h-4 w-4" />}
+              {listExporting ? <Spinner /> : <Download className="h-4 w-4" />}
               {t('meetings.exportPdf')}
             </button>
             <button type="button" className={primaryButtonClass} onClick={openAdd}>
@@ -548,7 +542,7 @@ export function ResolutionsView({
                 disabled={singleExporting}
                 onClick={() => void exportOne(shown)}
               >
-                {singleExporting ? <LoaderCircle className="h-4 w-4 animate-spin" /> : <Download className="h-4 w-4" />}
+                {singleExporting ? <Spinner /> : <Download className="h-4 w-4" />}
                 {t('meetings.exportPdf')}
               </button>
               <button type="button" className={primaryButtonClass} onClick={() => openEdit(shown)}>

@@ -9,7 +9,8 @@ import type { Corporation } from '../../data-access/types';
 import { getTemplatesForJurisdiction, type DocumentTemplate, type TemplateCategory } from '../../template-library';
 import { JURISDICTIONS, type JurisdictionCode } from '../corporations/jurisdictions';
 import { localeOf } from '../documents/format';
-import { inputClass, labelClass, linkButton, primaryButton, secondaryButton } from '../documents/ui';
+import { linkButton, primaryButton, secondaryButton } from '../documents/ui';
+import { inputClass, labelClass } from '../../shell/ui';
 import { resolveJurisdictionCode } from './jurisdiction';
 import {
   ALL_CATEGORIES,
