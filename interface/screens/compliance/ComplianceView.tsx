@@ -23,7 +23,7 @@ import { useMemo, useState } from 'react';
 import { api } from '../../data-access/api';
 import type { ComplianceItem, Corporation, CreateComplianceItemInput, RecurringEvent } from '../../data-access/types';
 import { useTranslation } from '../../i18n';
-import { askConfirmation } from '../../shell/dialogs';
+import { confirmAndDelete, storeAndReload } from '../governance-common/recordWrites';
 import { ModalFrame, errorMessageOr } from '../../shell/ui';
 import { formatLocalDate, parseLocalDate } from '../../shell/utils';
 import { JURISDICTIONS } from '../corporations/jurisdictions';
@@ -217,30 +217,29 @@ export function ComplianceView({
       recurrenceType: form.recurrenceType,
     };
     setSaving(true);
-    let storedId = editingId;
     try {
-      if (storedId) await api.compliance.updateItem(storedId, payload);
-      else storedId = (await api.compliance.createItem(payload)).id;
-      await setComplianceItems();
+      await storeAndReload(
+        editingId,
+        () => api.compliance.createItem(payload),
+        (id) => api.compliance.updateItem(id, payload),
+        setComplianceItems,
+        setEditingId,
+      );
       closeForm();
     } catch (error) {
-      // Once stored, a retry after a failed reload must change this item, not add another.
-      if (storedId) setEditingId(storedId);
       window.alert(errorMessageOr(error, t('compliance.errors.saveFailed')));
     } finally {
       setSaving(false);
     }
   };
 
-  const remove = async (item: ComplianceItem) => {
-    if (!(await askConfirmation(t('compliance.deleteConfirm')))) return;
-    try {
-      await api.compliance.deleteItem(item.id);
-      await setComplianceItems();
-    } catch (error) {
-      window.alert(errorMessageOr(error, t('compliance.errors.deleteFailed')));
-    }
-  };
+  const remove = (item: ComplianceItem) =>
+    confirmAndDelete(
+      t('compliance.deleteConfirm'),
+      () => api.compliance.deleteItem(item.id),
+      setComplianceItems,
+      t('compliance.errors.deleteFailed'),
+    );
 
   // ---- Calendar ----
 

@@ -7,7 +7,7 @@ import { api } from '../../data-access/api';
 import type { Corporation, CreateMeetingInput, Meeting } from '../../data-access/types';
 import { useTranslation } from '../../i18n';
 import { buildMeetingPdf, buildMeetingsPdf } from '../../reports';
-import { askConfirmation } from '../../shell/dialogs';
+import { confirmAndDelete, storeAndReload } from '../governance-common/recordWrites';
 import { errorMessageOr, FormError, ModalFrame, Spinner } from '../../shell/ui';
 import { exportPdf } from '../governance-common/exportPdf';
 import { formatLocale, longDateWithWeekday } from '../governance-common/locale';
@@ -125,30 +125,29 @@ export function MeetingsView({
       summary: form.summary,
     };
     setSaving(true);
-    let storedId = editingId;
     try {
-      if (storedId) await api.meetings.update(storedId, payload);
-      else storedId = (await api.meetings.create(payload)).id;
-      await setMeetings();
+      await storeAndReload(
+        editingId,
+        () => api.meetings.create(payload),
+        (id) => api.meetings.update(id, payload),
+        setMeetings,
+        setEditingId,
+      );
       closeForm();
     } catch (error) {
-      // Once stored, a retry after a failed reload must change this meeting, not add another.
-      if (storedId) setEditingId(storedId);
       setFormError(errorMessageOr(error, t('meetings.errors.saveFailed')));
     } finally {
       setSaving(false);
     }
   };
 
-  const remove = async (meeting: Meeting) => {
-    if (!(await askConfirmation(t('meetings.deleteConfirm')))) return;
-    try {
-      await api.meetings.delete(meeting.id);
-      await setMeetings();
-    } catch (error) {
-      window.alert(errorMessageOr(error, t('meetings.errors.deleteFailed')));
-    }
-  };
+  const remove = (meeting: Meeting) =>
+    confirmAndDelete(
+      t('meetings.deleteConfirm'),
+      () => api.meetings.delete(meeting.id),
+      setMeetings,
+      t('meetings.errors.deleteFailed'),
+    );
 
   const exportList = async () => {
     if (!corporation) return;

@@ -7,7 +7,7 @@ import { api } from '../../data-access/api';
 import type { Corporation, CreateResolutionInput, Resolution } from '../../data-access/types';
 import { useTranslation } from '../../i18n';
 import { buildResolutionPdf, buildResolutionsPdf } from '../../reports';
-import { askConfirmation } from '../../shell/dialogs';
+import { confirmAndDelete, storeAndReload } from '../governance-common/recordWrites';
 import { errorMessageOr, FormError, ModalFrame, Spinner } from '../../shell/ui';
 import { exportPdf } from '../governance-common/exportPdf';
 import { formatLocale, longDateWithWeekday } from '../governance-common/locale';
@@ -154,30 +154,29 @@ export function ResolutionsView({
       status: form.status,
     };
     setSaving(true);
-    let storedId = editingId;
     try {
-      if (storedId) await api.resolutions.update(storedId, payload);
-      else storedId = (await api.resolutions.create(payload)).id;
-      await setResolutions();
+      await storeAndReload(
+        editingId,
+        () => api.resolutions.create(payload),
+        (id) => api.resolutions.update(id, payload),
+        setResolutions,
+        setEditingId,
+      );
       closeForm();
     } catch (error) {
-      // Once stored, a retry after a failed reload must change this resolution, not add another.
-      if (storedId) setEditingId(storedId);
       setFormError(errorMessageOr(error, t('resolutions.errors.saveFailed')));
     } finally {
       setSaving(false);
     }
   };
 
-  const remove = async (resolution: Resolution) => {
-    if (!(await askConfirmation(t('resolutions.deleteConfirm')))) return;
-    try {
-      await api.resolutions.delete(resolution.id);
-      await setResolutions();
-    } catch (error) {
-      window.alert(errorMessageOr(error, t('resolutions.errors.deleteFailed')));
-    }
-  };
+  const remove = (resolution: Resolution) =>
+    confirmAndDelete(
+      t('resolutions.deleteConfirm'),
+      () => api.resolutions.delete(resolution.id),
+      setResolutions,
+      t('resolutions.errors.deleteFailed'),
+    );
 
   const exportList = async () => {
     if (!corporation) return;
