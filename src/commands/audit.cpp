@@ -71,9 +71,8 @@ Result<std::vector<AuditLog>> list_audit_logs(Database& db,
 }
 
 Result<int32_t> clear_audit_logs(Database& db) {
-  return guarded([&] {
-    auto conn = db.conn();
-    return static_cast<int32_t>(execute(*conn, "DELETE FROM audit_logs"));
+  return write_transaction(db, [&](Connection& conn) {
+    return static_cast<int32_t>(execute(conn, "DELETE FROM audit_logs"));
   });
 }
 

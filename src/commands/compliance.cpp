@@ -160,8 +160,7 @@ Result<std::vector<ComplianceItem>> list_compliance_items(Database& db,
 
 Result<ComplianceItem> create_compliance_item(Database& db,
                                               const CreateComplianceItemInput& input) {
-  return guarded([&] {
-    auto conn = db.conn();
+  return write_transaction(db, [&](Connection& conn) {
     ComplianceItem item;
     item.id = new_uuid_v4();
     item.created_at = now_rfc3339();
@@ -174,14 +173,14 @@ Result<ComplianceItem> create_compliance_item(Database& db,
     item.is_recurring = input.is_recurring;
     item.recurrence_type = input.recurrence_type.value_or(kDefaultRecurrenceType);
     execute(
-        *conn,
+        conn,
         "INSERT INTO compliance_items (id, corporation_id, requirement, status, due_date, notes, "
         "is_recurring, recurrence_type, recurrence_source_id, recurrence_anchor_day, "
         "created_at, updated_at) "
         "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, NULL, NULL, ?9, ?10)",
         item.id, item.corporation_id, item.requirement, item.status, item.due_date, item.notes,
         item.is_recurring, item.recurrence_type, item.created_at, item.updated_at);
-    create_audit_entry_for_corp(*conn, item.corporation_id, "CREATE", "ComplianceItem",
+    create_audit_entry_for_corp(conn, item.corporation_id, "CREATE", "ComplianceItem",
                                 "Created compliance item: " + item.requirement);
     return item;
   });
@@ -189,11 +188,9 @@ Result<ComplianceItem> create_compliance_item(Database& db,
 
 Result<ComplianceItem> update_compliance_item(Database& db, const std::string& id,
                                               const UpdateComplianceItemInput& input) {
-  return guarded([&] {
-    auto conn = db.conn();
+  return write_transaction(db, [&](Connection& conn) {
     // The change, its audit entry and any successor stand or fall together.
-    Transaction tx(*conn);
-    const ComplianceItem stored = compliance_item_by_id(*conn, id);
+    const ComplianceItem stored = compliance_item_by_id(conn, id);
     const std::string now = now_rfc3339();
 
     ComplianceItem merged = stored;
@@ -224,7 +221,7 @@ Result<ComplianceItem> update_compliance_item(Database& db, const std::string& i
       next_recurring_due_date(merged.due_date, *merged.recurrence_type, anchor_day);
     }
 
-    execute(*conn,
+    execute(conn,
             "UPDATE compliance_items SET requirement = ?1, status = ?2, due_date = ?3,\n"
             "notes = ?4, is_recurring = ?5, recurrence_type = ?6,\n"
             "recurrence_anchor_day = ?7, updated_at = ?8\n"
@@ -232,8 +229,8 @@ Result<ComplianceItem> update_compliance_item(Database& db, const std::string& i
             merged.requirement, merged.status, merged.due_date, merged.notes, merged.is_recurring,
             merged.recurrence_type, static_cast<int32_t>(anchor_day), now, id);
 
-    const ComplianceItem updated = compliance_item_by_id(*conn, id);
-    create_audit_entry_for_corp(*conn, updated.corporation_id, "UPDATE", "ComplianceItem",
+    const ComplianceItem updated = compliance_item_by_id(conn, id);
+    create_audit_entry_for_corp(conn, updated.corporation_id, "UPDATE", "ComplianceItem",
                                 "Updated compliance item: " + updated.requirement);
 
     if (stored.status != kCompliantStatus && updated.status == kCompliantStatus &&
@@ -242,7 +239,7 @@ Result<ComplianceItem> update_compliance_item(Database& db, const std::string& i
       const std::string next_due = next_recurring_due_date(updated.due_date, type, anchor_day);
       // The unique index on recurrence_source_id makes a repeated completion insert nothing.
       const int64_t inserted = execute(
-          *conn,
+          conn,
           "INSERT OR IGNORE INTO compliance_items (id, corporation_id, requirement, status, "
           "due_date, notes, is_recurring, recurrence_type, recurrence_source_id, "
           "recurrence_anchor_day, created_at, updated_at) "
@@ -251,24 +248,22 @@ Result<ComplianceItem> update_compliance_item(Database& db, const std::string& i
           updated.id, static_cast<int32_t>(anchor_day), now);
       if (inserted == 1) {
         create_audit_entry_for_corp(
-            *conn, updated.corporation_id, "CREATE", "ComplianceItem",
+            conn, updated.corporation_id, "CREATE", "ComplianceItem",
             "Scheduled next " + type + " occurrence for " + updated.requirement);
       }
     }
 
-    tx.commit();
     return updated;
   });
 }
 
 Result<Unit> delete_compliance_item(Database& db, const std::string& id) {
-  return guarded([&] {
-    auto conn = db.conn();
+  return write_transaction(db, [&](Connection& conn) {
     const RecordLabel found = find_label_for_delete(
-        *conn, "SELECT requirement, corporation_id FROM compliance_items WHERE id = ?1", id,
+        conn, "SELECT requirement, corporation_id FROM compliance_items WHERE id = ?1", id,
         "Compliance item not found: ");
-    execute(*conn, "DELETE FROM compliance_items WHERE id = ?1", id);
-    create_audit_entry_for_corp(*conn, found.corporation_id, "DELETE", "ComplianceItem",
+    execute(conn, "DELETE FROM compliance_items WHERE id = ?1", id);
+    create_audit_entry_for_corp(conn, found.corporation_id, "DELETE", "ComplianceItem",
                                 "Deleted compliance item: " + found.label);
     return Unit{};
   });
@@ -287,34 +282,32 @@ Result<std::vector<RecurringEvent>> list_recurring_events(Database& db) {
 
 Result<RecurringEvent> create_recurring_event(Database& db,
                                               const CreateRecurringEventInput& input) {
-  return guarded([&] {
-    auto conn = db.conn();
+  return write_transaction(db, [&](Connection& conn) {
     RecurringEvent event{new_uuid_v4(), input.name, input.month, input.day, input.description};
-    execute(*conn,
+    execute(conn,
             "INSERT INTO recurring_events (id, name, month, day, description) "
             "VALUES (?1, ?2, ?3, ?4, ?5)",
             event.id, event.name, event.month, event.day, event.description);
     // Recurring events belong to no corporation, so neither does their audit entry.
-    create_audit_entry_for_corp(*conn, std::nullopt, "CREATE", "RecurringEvent",
+    create_audit_entry_for_corp(conn, std::nullopt, "CREATE", "RecurringEvent",
                                 "Created recurring event: " + event.name);
     return event;
   });
 }
 
 Result<Unit> delete_recurring_event(Database& db, const std::string& id) {
-  return guarded([&] {
-    auto conn = db.conn();
+  return write_transaction(db, [&](Connection& conn) {
     std::optional<std::string> name;
     try {
       name = query_optional<std::string>(
-          *conn, "SELECT name FROM recurring_events WHERE id = ?1",
+          conn, "SELECT name FROM recurring_events WHERE id = ?1",
           [](const Statement& row) { return row.text(0); }, id);
     } catch (const DbError&) {
       name.reset();
     }
     if (!name) throw CommandError("Recurring event not found: " + id);
-    execute(*conn, "DELETE FROM recurring_events WHERE id = ?1", id);
-    create_audit_entry_for_corp(*conn, std::nullopt, "DELETE", "RecurringEvent",
+    execute(conn, "DELETE FROM recurring_events WHERE id = ?1", id);
+    create_audit_entry_for_corp(conn, std::nullopt, "DELETE", "RecurringEvent",
                                 "Deleted recurring event: " + *name);
     return Unit{};
   });

@@ -95,11 +95,10 @@ Result<std::optional<Corporation>> get_corporation(Database& db, const std::stri
 }
 
 Result<Corporation> create_corporation(Database& db, const CreateCorporationInput& input) {
-  return guarded([&] {
-    auto conn = db.conn();
+  return write_transaction(db, [&](Connection& conn) {
     const std::string id = new_uuid_v4();
     const std::string now = now_rfc3339();
-    execute(*conn,
+    execute(conn,
             "INSERT INTO corporations (id, name, registration_number, incorporation_date, "
             "jurisdiction, logo, email, phone, website, fiscal_year_end, registered_address, "
             "mailing_address, tax_info, created_at, updated_at) "
@@ -107,7 +106,7 @@ Result<Corporation> create_corporation(Database& db, const CreateCorporationInpu
             id, input.name, input.registration_number, input.incorporation_date, input.jurisdiction,
             input.logo, input.email, input.phone, input.website, input.fiscal_year_end,
             input.registered_address, input.mailing_address, input.tax_info, now, now);
-    create_audit_entry_for_corp(*conn, id, "CREATE", "Corporation",
+    create_audit_entry_for_corp(conn, id, "CREATE", "Corporation",
                                 "Created corporation: " + input.name);
     return Corporation{id,
                        input.name,
@@ -129,11 +128,9 @@ Result<Corporation> create_corporation(Database& db, const CreateCorporationInpu
 
 Result<Corporation> update_corporation(Database& db, const std::string& id,
                                        const UpdateCorporationInput& input) {
-  return guarded([&] {
-    auto conn = db.conn();
+  return write_transaction(db, [&](Connection& conn) {
     const std::string now = now_rfc3339();
-    Transaction tx(*conn);
-    auto stored = get_corporation_internal(*conn, id);
+    auto stored = get_corporation_internal(conn, id);
     if (!stored) throw CommandError("Corporation not found");
 
     Corporation merged = *stored;
@@ -155,7 +152,7 @@ Result<Corporation> update_corporation(Database& db, const std::string& id,
       throw CommandError("Corporation name and registration number are required");
     }
 
-    execute(*conn,
+    execute(conn,
             "UPDATE corporations SET name = ?1, registration_number = ?2, incorporation_date = ?3, "
             "jurisdiction = ?4, logo = ?5, email = ?6, phone = ?7, website = ?8, "
             "fiscal_year_end = ?9, registered_address = ?10, mailing_address = ?11, "
@@ -164,23 +161,21 @@ Result<Corporation> update_corporation(Database& db, const std::string& id,
             merged.logo, merged.email, merged.phone, merged.website, merged.fiscal_year_end,
             merged.registered_address, merged.mailing_address, merged.tax_info, now, id);
 
-    auto updated = get_corporation_internal(*conn, id);
+    auto updated = get_corporation_internal(conn, id);
     if (!updated) throw CommandError("Corporation not found");
-    create_audit_entry_for_corp(*conn, id, "UPDATE", "Corporation",
+    create_audit_entry_for_corp(conn, id, "UPDATE", "Corporation",
                                 "Updated corporation: " + updated->name);
-    tx.commit();
     return *updated;
   });
 }
 
 Result<Unit> delete_corporation(Database& db, const std::string& id) {
-  return guarded([&] {
-    auto conn = db.conn();
-    const auto stored = get_corporation_internal(*conn, id);
+  return write_transaction(db, [&](Connection& conn) {
+    const auto stored = get_corporation_internal(conn, id);
     const std::string name = stored ? stored->name : "Unknown";
     // The foreign keys take the corporation's records with it; its audit rows stay.
-    execute(*conn, "DELETE FROM corporations WHERE id = ?1", id);
-    create_audit_entry_for_corp(*conn, id, "DELETE", "Corporation", "Deleted corporation: " + name);
+    execute(conn, "DELETE FROM corporations WHERE id = ?1", id);
+    create_audit_entry_for_corp(conn, id, "DELETE", "Corporation", "Deleted corporation: " + name);
     return Unit{};
   });
 }

@@ -86,18 +86,17 @@ Result<std::vector<Director>> list_directors(Database& db, const std::string& co
 }
 
 Result<Director> create_director(Database& db, const CreateDirectorInput& input) {
-  return guarded([&] {
-    auto conn = db.conn();
+  return write_transaction(db, [&](Connection& conn) {
     const std::string id = new_uuid_v4();
     const std::string now = now_rfc3339();
-    execute(*conn,
+    execute(conn,
             "INSERT INTO directors (id, corporation_id, name, position, email, phone, "
             "appointment_date, resignation_date, shareholding_percentage, status, created_at) "
             "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)",
             id, input.corporation_id, input.name, input.position, input.email, input.phone,
             input.appointment_date, input.resignation_date, input.shareholding_percentage,
             input.status, now);
-    create_audit_entry_for_corp(*conn, input.corporation_id, "CREATE", "Director",
+    create_audit_entry_for_corp(conn, input.corporation_id, "CREATE", "Director",
                                 "Created director: " + input.name);
     return Director{id,
                     input.corporation_id,
@@ -115,12 +114,10 @@ Result<Director> create_director(Database& db, const CreateDirectorInput& input)
 
 Result<Director> update_director(Database& db, const std::string& id,
                                  const UpdateDirectorInput& input) {
-  return guarded([&] {
-    auto conn = db.conn();
-    Transaction tx(*conn);
+  return write_transaction(db, [&](Connection& conn) {
     Director merged;
     try {
-      merged = find_director(*conn, id);
+      merged = find_director(conn, id);
     } catch (const DbError&) {
       throw CommandError("Director not found: " + id);
     }
@@ -144,29 +141,27 @@ Result<Director> update_director(Database& db, const std::string& id,
       throw CommandError("Shareholding percentage must be between 0 and 100");
     }
 
-    execute(*conn,
+    execute(conn,
             "UPDATE directors SET name = ?1, position = ?2, email = ?3, phone = ?4, "
             "appointment_date = ?5, resignation_date = ?6, shareholding_percentage = ?7, "
             "status = ?8 WHERE id = ?9",
             merged.name, merged.position, merged.email, merged.phone, merged.appointment_date,
             merged.resignation_date, merged.shareholding_percentage, merged.status, id);
 
-    Director updated = find_director(*conn, id);
-    create_audit_entry_for_corp(*conn, updated.corporation_id, "UPDATE", "Director",
+    Director updated = find_director(conn, id);
+    create_audit_entry_for_corp(conn, updated.corporation_id, "UPDATE", "Director",
                                 "Updated director: " + updated.name);
-    tx.commit();
     return updated;
   });
 }
 
 Result<Unit> delete_director(Database& db, const std::string& id) {
-  return guarded([&] {
-    auto conn = db.conn();
+  return write_transaction(db, [&](Connection& conn) {
     const RecordLabel stored =
-        find_label_for_delete(*conn, "SELECT name, corporation_id FROM directors WHERE id = ?1", id,
+        find_label_for_delete(conn, "SELECT name, corporation_id FROM directors WHERE id = ?1", id,
                               "Director not found: ");
-    execute(*conn, "DELETE FROM directors WHERE id = ?1", id);
-    create_audit_entry_for_corp(*conn, stored.corporation_id, "DELETE", "Director",
+    execute(conn, "DELETE FROM directors WHERE id = ?1", id);
+    create_audit_entry_for_corp(conn, stored.corporation_id, "DELETE", "Director",
                                 "Deleted director: " + stored.label);
     return Unit{};
   });

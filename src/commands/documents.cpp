@@ -126,13 +126,15 @@ DocumentVersion document_version_from_row(const Statement& row) {
 }
 
 Result<Document> create_document(Database& db, const CreateDocumentInput& input) {
-  return guarded([&] {
-    // The checks run before the lock is taken.
-    throw_if_failed(validate_document_fields(input.corporation_id, input.name, input.content.size(),
-                                             input.category, input.template_type, input.file_data,
-                                             input.file_type, input.file_name, input.file_size));
-
-    auto conn = db.conn();
+  // The checks run before the lock is taken.
+  const auto checked = guarded([&] {
+    return validate_document_fields(input.corporation_id, input.name, input.content.size(),
+                                    input.category, input.template_type, input.file_data,
+                                    input.file_type, input.file_name, input.file_size);
+  });
+  if (!checked.ok()) return Failure{checked.error()};
+  if (checked.value()) return Failure{*checked.value()};
+  return write_transaction(db, [&](Connection& conn) {
     Document d;
     d.id = new_uuid_v4();
     d.created_at = now_rfc3339();
@@ -149,14 +151,14 @@ Result<Document> create_document(Database& db, const CreateDocumentInput& input)
     d.file_name = input.file_name;
     d.file_size = input.file_size;
 
-    execute(*conn,
+    execute(conn,
             "INSERT INTO documents (id, corporation_id, name, content, category, template_type, "
             "version, hash, created_at, updated_at, file_data, file_type, file_name, file_size) "
             "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14)",
             d.id, d.corporation_id, d.name, d.content, d.category, d.template_type, d.version,
             d.hash, d.created_at, d.updated_at, d.file_data, d.file_type, d.file_name, d.file_size);
-    insert_version_row(*conn, d.id, d.version, d.content, d.hash, d.created_at);
-    create_audit_entry_for_corp(*conn, d.corporation_id, "CREATE", kEntity,
+    insert_version_row(conn, d.id, d.version, d.content, d.hash, d.created_at);
+    create_audit_entry_for_corp(conn, d.corporation_id, "CREATE", kEntity,
                                 "Created document: " + d.name);
     return d;
   });
@@ -164,10 +166,9 @@ Result<Document> create_document(Database& db, const CreateDocumentInput& input)
 
 Result<Document> update_document(Database& db, const std::string& id,
                                  const UpdateDocumentInput& input) {
-  return guarded([&] {
-    auto conn = db.conn();
+  return write_transaction(db, [&](Connection& conn) {
     const std::string now = now_rfc3339();
-    const Document stored = read_document(*conn, id);
+    const Document stored = read_document(conn, id);
 
     const auto merged = [](const auto& given, const auto& kept) { return given ? *given : kept; };
     const std::string name = merged(input.name, stored.name);
@@ -197,7 +198,7 @@ Result<Document> update_document(Database& db, const std::string& id,
       hash = document_hash(content, file_data);
     }
 
-    execute(*conn,
+    execute(conn,
             "UPDATE documents SET name = COALESCE(?1, name), content = COALESCE(?2, content), "
             "category = COALESCE(?3, category), template_type = COALESCE(?4, template_type), "
             "version = ?5, hash = ?6, updated_at = ?7, file_data = COALESCE(?8, file_data), "
@@ -205,23 +206,22 @@ Result<Document> update_document(Database& db, const std::string& id,
             "file_size = COALESCE(?11, file_size) WHERE id = ?12",
             input.name, input.content, input.category, input.template_type, version, hash, now,
             input.file_data, input.file_type, input.file_name, input.file_size, id);
-    if (changed) insert_version_row(*conn, id, version, content, hash, now);
+    if (changed) insert_version_row(conn, id, version, content, hash, now);
 
-    Document after = read_document(*conn, id);
-    create_audit_entry_for_corp(*conn, after.corporation_id, "UPDATE", kEntity,
+    Document after = read_document(conn, id);
+    create_audit_entry_for_corp(conn, after.corporation_id, "UPDATE", kEntity,
                                 "Updated document: " + after.name);
     return after;
   });
 }
 
 Result<Unit> delete_document(Database& db, const std::string& id) {
-  return guarded([&] {
-    auto conn = db.conn();
+  return write_transaction(db, [&](Connection& conn) {
     std::string name = "Unknown";
     std::string corporation_id;
     try {
       auto found = query_one<std::pair<std::string, std::string>>(
-          *conn, "SELECT name, corporation_id FROM documents WHERE id = ?1",
+          conn, "SELECT name, corporation_id FROM documents WHERE id = ?1",
           [](const Statement& row) {
             return std::pair{row.text(0), row.text(1)};
           },
@@ -231,10 +231,10 @@ Result<Unit> delete_document(Database& db, const std::string& id) {
     } catch (const std::exception&) {
       // The name only words the audit entry; the delete goes on without it.
     }
-    execute(*conn, "DELETE FROM document_versions WHERE document_id = ?1", id);
-    execute(*conn, "DELETE FROM documents WHERE id = ?1", id);
+    execute(conn, "DELETE FROM document_versions WHERE document_id = ?1", id);
+    execute(conn, "DELETE FROM documents WHERE id = ?1", id);
     create_audit_entry_for_corp(
-        *conn, corporation_id.empty() ? std::nullopt : std::optional<std::string>(corporation_id),
+        conn, corporation_id.empty() ? std::nullopt : std::optional<std::string>(corporation_id),
         "DELETE", kEntity, "Deleted document: " + name);
     return Unit{};
   });

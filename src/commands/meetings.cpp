@@ -60,15 +60,14 @@ Result<std::vector<Meeting>> list_meetings(Database& db, const std::string& corp
 }
 
 Result<Meeting> create_meeting(Database& db, const CreateMeetingInput& input) {
-  return guarded([&] {
-    auto conn = db.conn();
+  return write_transaction(db, [&](Connection& conn) {
     Meeting m{new_uuid_v4(),   input.corporation_id, input.date,
               input.attendees, input.summary,        now_rfc3339()};
-    execute(*conn,
+    execute(conn,
             "INSERT INTO meetings (id, corporation_id, date, attendees, summary, created_at) "
             "VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
             m.id, m.corporation_id, m.date, m.attendees, m.summary, m.created_at);
-    create_audit_entry_for_corp(*conn, m.corporation_id, "CREATE", "Meeting",
+    create_audit_entry_for_corp(conn, m.corporation_id, "CREATE", "Meeting",
                                 "Created meeting on " + m.date);
     return m;
   });
@@ -76,29 +75,26 @@ Result<Meeting> create_meeting(Database& db, const CreateMeetingInput& input) {
 
 Result<Meeting> update_meeting(Database& db, const std::string& id,
                                const UpdateMeetingInput& input) {
-  return guarded([&] {
-    auto conn = db.conn();
-    execute(*conn,
+  return write_transaction(db, [&](Connection& conn) {
+    execute(conn,
             "UPDATE meetings SET date = COALESCE(?1, date), attendees = COALESCE(?2, attendees), "
             "summary = COALESCE(?3, summary) WHERE id = ?4",
             input.date, input.attendees, input.summary, id);
     // No row read back means no such meeting; the update above then changed nothing.
     const Meeting m = query_one<Meeting>(
-        *conn, std::string(kColumns) + "FROM meetings WHERE id = ?1", meeting_from_row, id);
-    create_audit_entry_for_corp(*conn, m.corporation_id, "UPDATE", "Meeting",
+        conn, std::string(kColumns) + "FROM meetings WHERE id = ?1", meeting_from_row, id);
+    create_audit_entry_for_corp(conn, m.corporation_id, "UPDATE", "Meeting",
                                 "Updated meeting on " + m.date);
     return m;
   });
 }
 
 Result<Unit> delete_meeting(Database& db, const std::string& id) {
-  return guarded([&] {
-    auto conn = db.conn();
-    const RecordLabel found =
-        find_label_for_delete(*conn, "SELECT date, corporation_id FROM meetings WHERE id = ?1", id,
-                              "Meeting not found: ");
-    execute(*conn, "DELETE FROM meetings WHERE id = ?1", id);
-    create_audit_entry_for_corp(*conn, found.corporation_id, "DELETE", "Meeting",
+  return write_transaction(db, [&](Connection& conn) {
+    const RecordLabel found = find_label_for_delete(
+        conn, "SELECT date, corporation_id FROM meetings WHERE id = ?1", id, "Meeting not found: ");
+    execute(conn, "DELETE FROM meetings WHERE id = ?1", id);
+    create_audit_entry_for_corp(conn, found.corporation_id, "DELETE", "Meeting",
                                 "Deleted meeting on " + found.label);
     return Unit{};
   });

@@ -73,17 +73,16 @@ Result<std::vector<Officer>> list_officers(Database& db, const std::string& corp
 }
 
 Result<Officer> create_officer(Database& db, const CreateOfficerInput& input) {
-  return guarded([&] {
-    auto conn = db.conn();
+  return write_transaction(db, [&](Connection& conn) {
     const std::string id = new_uuid_v4();
     const std::string now = now_rfc3339();
-    execute(*conn,
+    execute(conn,
             "INSERT INTO officers (id, corporation_id, name, title, email, phone, "
             "appointment_date, resignation_date, created_at) "
             "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)",
             id, input.corporation_id, input.name, input.title, input.email, input.phone,
             input.appointment_date, input.resignation_date, now);
-    create_audit_entry_for_corp(*conn, input.corporation_id, "CREATE", "Officer",
+    create_audit_entry_for_corp(conn, input.corporation_id, "CREATE", "Officer",
                                 "Created officer: " + officer_label(input.name, input.title));
     return Officer{id,
                    input.corporation_id,
@@ -99,9 +98,8 @@ Result<Officer> create_officer(Database& db, const CreateOfficerInput& input) {
 
 Result<Officer> update_officer(Database& db, const std::string& id,
                                const UpdateOfficerInput& input) {
-  return guarded([&] {
-    auto conn = db.conn();
-    execute(*conn,
+  return write_transaction(db, [&](Connection& conn) {
+    execute(conn,
             "UPDATE officers SET name = COALESCE(?1, name), title = COALESCE(?2, title), "
             "email = COALESCE(?3, email), phone = COALESCE(?4, phone), "
             "appointment_date = COALESCE(?5, appointment_date), "
@@ -109,17 +107,16 @@ Result<Officer> update_officer(Database& db, const std::string& id,
             input.name, input.title, input.email, input.phone, input.appointment_date,
             input.resignation_date, id);
     // An unknown id changed nothing above and fails here with the no-row text.
-    Officer updated = query_one<Officer>(*conn, std::string(kSelectOfficer) + "WHERE id = ?1",
+    Officer updated = query_one<Officer>(conn, std::string(kSelectOfficer) + "WHERE id = ?1",
                                          officer_from_row, id);
-    create_audit_entry_for_corp(*conn, updated.corporation_id, "UPDATE", "Officer",
+    create_audit_entry_for_corp(conn, updated.corporation_id, "UPDATE", "Officer",
                                 "Updated officer: " + officer_label(updated.name, updated.title));
     return updated;
   });
 }
 
 Result<Unit> delete_officer(Database& db, const std::string& id) {
-  return guarded([&] {
-    auto conn = db.conn();
+  return write_transaction(db, [&](Connection& conn) {
     struct Stored {
       std::string name;
       std::string title;
@@ -128,7 +125,7 @@ Result<Unit> delete_officer(Database& db, const std::string& id) {
     Stored stored;
     try {
       stored = query_one<Stored>(
-          *conn, "SELECT name, title, corporation_id FROM officers WHERE id = ?1",
+          conn, "SELECT name, title, corporation_id FROM officers WHERE id = ?1",
           [](const Statement& row) {
             return Stored{row.text(0), row.text(1), row.text(2)};
           },
@@ -136,10 +133,10 @@ Result<Unit> delete_officer(Database& db, const std::string& id) {
     } catch (const DbError&) {
       throw CommandError("Officer not found: " + id);
     }
-    execute(*conn, "DELETE FROM officers WHERE id = ?1", id);
+    execute(conn, "DELETE FROM officers WHERE id = ?1", id);
     const std::optional<std::string> corporation =
         stored.corporation_id.empty() ? std::nullopt : std::optional(stored.corporation_id);
-    create_audit_entry_for_corp(*conn, corporation, "DELETE", "Officer",
+    create_audit_entry_for_corp(conn, corporation, "DELETE", "Officer",
                                 "Deleted officer: " + officer_label(stored.name, stored.title));
     return Unit{};
   });

@@ -66,17 +66,16 @@ Result<std::vector<Resolution>> list_resolutions(Database& db, const std::string
 }
 
 Result<Resolution> create_resolution(Database& db, const CreateResolutionInput& input) {
-  return guarded([&] {
-    auto conn = db.conn();
+  return write_transaction(db, [&](Connection& conn) {
     const std::string now = now_rfc3339();
     Resolution r{new_uuid_v4(),     input.corporation_id, input.date, input.title,
                  input.description, input.status,         now,        now};
-    execute(*conn,
+    execute(conn,
             "INSERT INTO resolutions (id, corporation_id, date, title, description, status, "
             "created_at, updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)",
             r.id, r.corporation_id, r.date, r.title, r.description, r.status, r.created_at,
             r.updated_at);
-    create_audit_entry_for_corp(*conn, r.corporation_id, "CREATE", "Resolution",
+    create_audit_entry_for_corp(conn, r.corporation_id, "CREATE", "Resolution",
                                 "Created resolution: " + r.title);
     return r;
   });
@@ -84,31 +83,29 @@ Result<Resolution> create_resolution(Database& db, const CreateResolutionInput& 
 
 Result<Resolution> update_resolution(Database& db, const std::string& id,
                                      const UpdateResolutionInput& input) {
-  return guarded([&] {
-    auto conn = db.conn();
+  return write_transaction(db, [&](Connection& conn) {
     const std::string now = now_rfc3339();
-    execute(*conn,
+    execute(conn,
             "UPDATE resolutions SET date = COALESCE(?1, date), title = COALESCE(?2, title), "
             "description = COALESCE(?3, description), status = COALESCE(?4, status), "
             "updated_at = ?5 WHERE id = ?6",
             input.date, input.title, input.description, input.status, now, id);
     // No row read back means no such resolution; the update above then changed nothing.
     const Resolution r = query_one<Resolution>(
-        *conn, std::string(kColumns) + "FROM resolutions WHERE id = ?1", resolution_from_row, id);
-    create_audit_entry_for_corp(*conn, r.corporation_id, "UPDATE", "Resolution",
+        conn, std::string(kColumns) + "FROM resolutions WHERE id = ?1", resolution_from_row, id);
+    create_audit_entry_for_corp(conn, r.corporation_id, "UPDATE", "Resolution",
                                 "Updated resolution: " + r.title);
     return r;
   });
 }
 
 Result<Unit> delete_resolution(Database& db, const std::string& id) {
-  return guarded([&] {
-    auto conn = db.conn();
+  return write_transaction(db, [&](Connection& conn) {
     const RecordLabel found =
-        find_label_for_delete(*conn, "SELECT title, corporation_id FROM resolutions WHERE id = ?1",
+        find_label_for_delete(conn, "SELECT title, corporation_id FROM resolutions WHERE id = ?1",
                               id, "Resolution not found: ");
-    execute(*conn, "DELETE FROM resolutions WHERE id = ?1", id);
-    create_audit_entry_for_corp(*conn, found.corporation_id, "DELETE", "Resolution",
+    execute(conn, "DELETE FROM resolutions WHERE id = ?1", id);
+    create_audit_entry_for_corp(conn, found.corporation_id, "DELETE", "Resolution",
                                 "Deleted resolution: " + found.label);
     return Unit{};
   });

@@ -60,18 +60,16 @@ Result<Json> get_setting(Database& db, const std::string& key) {
 }
 
 Result<Unit> set_setting(Database& db, const std::string& key, const Json& value) {
-  return guarded([&] {
-    auto conn = db.conn();
-    execute(*conn, "INSERT OR REPLACE INTO settings (key, value_json) VALUES (?1, ?2)", key,
+  return write_transaction(db, [&](Connection& conn) {
+    execute(conn, "INSERT OR REPLACE INTO settings (key, value_json) VALUES (?1, ?2)", key,
             setting_text(value));
     return Unit{};
   });
 }
 
 Result<Unit> delete_setting(Database& db, const std::string& key) {
-  return guarded([&] {
-    auto conn = db.conn();
-    execute(*conn, "DELETE FROM settings WHERE key = ?1", key);
+  return write_transaction(db, [&](Connection& conn) {
+    execute(conn, "DELETE FROM settings WHERE key = ?1", key);
     return Unit{};
   });
 }

@@ -145,18 +145,15 @@ Result<std::vector<ShareTransaction>> list_share_transactions(Database& db,
 
 Result<ShareTransaction> create_share_transaction(Database& db,
                                                   const CreateShareTransactionInput& input) {
-  return guarded([&] {
-    auto conn = db.conn();
-    return create_share_transaction_internal(*conn, input);
-  });
+  return write_transaction(
+      db, [&](Connection& conn) { return create_share_transaction_internal(conn, input); });
 }
 
 Result<ShareTransaction> update_share_transaction(Database& db, const std::string& id,
                                                   const UpdateShareTransactionInput& input) {
-  return guarded([&] {
-    auto conn = db.conn();
+  return write_transaction(db, [&](Connection& conn) {
     // COALESCE keeps the stored value for every field the input leaves out or gives as null.
-    execute(*conn,
+    execute(conn,
             "UPDATE share_transactions SET transaction_type = COALESCE(?1, transaction_type), "
             "transaction_date = COALESCE(?2, transaction_date), "
             "shareholder_name = COALESCE(?3, shareholder_name), "
@@ -169,22 +166,21 @@ Result<ShareTransaction> update_share_transaction(Database& db, const std::strin
             input.from_shareholder, input.shares, input.share_type, input.share_class,
             input.certificate_number, input.consideration, input.notes, id);
     ShareTransaction entry = query_one<ShareTransaction>(
-        *conn, std::string(kSelectColumns) + "WHERE id = ?1", entry_from_row, id);
-    create_audit_entry_for_corp(*conn, entry.corporation_id, "UPDATE", kEntity,
+        conn, std::string(kSelectColumns) + "WHERE id = ?1", entry_from_row, id);
+    create_audit_entry_for_corp(conn, entry.corporation_id, "UPDATE", kEntity,
                                 "Updated " + entry.transaction_type + " transaction");
     return entry;
   });
 }
 
 Result<Unit> delete_share_transaction(Database& db, const std::string& id) {
-  return guarded([&] {
-    auto conn = db.conn();
+  return write_transaction(db, [&](Connection& conn) {
     std::string type = "Unknown";
     std::string corporation_id;
     // The lookup only words the audit entry; a missing or unreadable entry is still deleted.
     try {
       auto found = query_optional<std::pair<std::string, std::string>>(
-          *conn, "SELECT transaction_type, corporation_id FROM share_transactions WHERE id = ?1",
+          conn, "SELECT transaction_type, corporation_id FROM share_transactions WHERE id = ?1",
           [](const Statement& row) {
             return std::pair{row.text(0), row.text(1)};
           },
@@ -192,10 +188,10 @@ Result<Unit> delete_share_transaction(Database& db, const std::string& id) {
       if (found) std::tie(type, corporation_id) = std::move(*found);
     } catch (const DbError&) {
     }
-    execute(*conn, "DELETE FROM share_transactions WHERE id = ?1", id);
+    execute(conn, "DELETE FROM share_transactions WHERE id = ?1", id);
     const std::optional<std::string> audit_corporation =
         corporation_id.empty() ? std::nullopt : std::optional<std::string>(corporation_id);
-    create_audit_entry_for_corp(*conn, audit_corporation, "DELETE", kEntity,
+    create_audit_entry_for_corp(conn, audit_corporation, "DELETE", kEntity,
                                 "Deleted " + type + " transaction");
     return Unit{};
   });

@@ -192,11 +192,10 @@ Result<std::vector<Shareholding>> list_shareholdings(Database& db,
 }
 
 Result<Shareholding> create_shareholding(Database& db, const CreateShareholdingInput& input) {
-  return guarded([&] {
-    auto conn = db.conn();
+  return write_transaction(db, [&](Connection& conn) {
     Shareholding holding = holding_from_input(new_uuid_v4(), input, now_rfc3339());
-    insert_holding(*conn, holding);
-    create_audit_entry_for_corp(*conn, holding.corporation_id, "CREATE", kEntity,
+    insert_holding(conn, holding);
+    create_audit_entry_for_corp(conn, holding.corporation_id, "CREATE", kEntity,
                                 "Created shareholding for: " + holding.shareholder_name);
     return holding;
   });
@@ -204,31 +203,29 @@ Result<Shareholding> create_shareholding(Database& db, const CreateShareholdingI
 
 Result<Shareholding> update_shareholding(Database& db, const std::string& id,
                                          const UpdateShareholdingInput& input) {
-  return guarded([&] {
-    auto conn = db.conn();
-    const Shareholding merged = merge_shareholding(shareholding_by_id(*conn, id), input);
+  return write_transaction(db, [&](Connection& conn) {
+    const Shareholding merged = merge_shareholding(shareholding_by_id(conn, id), input);
     require_valid_values(merged);
-    execute(*conn, std::string(kUpdateColumns) + "WHERE id = ?11", merged.shareholder_name,
+    execute(conn, std::string(kUpdateColumns) + "WHERE id = ?11", merged.shareholder_name,
             merged.shares, merged.share_type, merged.share_class, merged.dividend_rights,
             merged.voting_rights, merged.certificate_number, merged.issue_date,
             merged.consideration, merged.transferred_from, id);
     Shareholding updated = query_one<Shareholding>(
-        *conn, std::string(kSelectColumns) + "WHERE id = ?1", holding_from_row, id);
-    create_audit_entry_for_corp(*conn, updated.corporation_id, "UPDATE", kEntity,
+        conn, std::string(kSelectColumns) + "WHERE id = ?1", holding_from_row, id);
+    create_audit_entry_for_corp(conn, updated.corporation_id, "UPDATE", kEntity,
                                 "Updated shareholding for: " + updated.shareholder_name);
     return updated;
   });
 }
 
 Result<Unit> delete_shareholding(Database& db, const std::string& id) {
-  return guarded([&] {
-    auto conn = db.conn();
+  return write_transaction(db, [&](Connection& conn) {
     std::string name = "Unknown";
     std::optional<std::string> corporation_id;
     // The lookup only words the audit entry; the delete goes on whatever it finds.
     try {
       auto found = query_optional<std::pair<std::string, std::string>>(
-          *conn, "SELECT shareholder_name, corporation_id FROM shareholdings WHERE id = ?1",
+          conn, "SELECT shareholder_name, corporation_id FROM shareholdings WHERE id = ?1",
           [](const Statement& row) {
             return std::pair{row.text(0), row.text(1)};
           },
@@ -239,8 +236,8 @@ Result<Unit> delete_shareholding(Database& db, const std::string& id) {
       }
     } catch (const DbError&) {
     }
-    execute(*conn, "DELETE FROM shareholdings WHERE id = ?1", id);
-    create_audit_entry_for_corp(*conn, corporation_id, "DELETE", kEntity,
+    execute(conn, "DELETE FROM shareholdings WHERE id = ?1", id);
+    create_audit_entry_for_corp(conn, corporation_id, "DELETE", kEntity,
                                 "Deleted shareholding for: " + name);
     return Unit{};
   });
@@ -249,32 +246,28 @@ Result<Unit> delete_shareholding(Database& db, const std::string& id) {
 Result<Shareholding> create_shareholding_with_ledger(Database& db,
                                                      const CreateShareholdingInput& input,
                                                      const std::string& transaction_date) {
-  return guarded([&] {
-    auto conn = db.conn();
+  return write_transaction(db, [&](Connection& conn) {
     require_transaction_date(transaction_date);
     if (auto failure =
             validate_shareholding_values(input.shareholder_name, input.shares, input.share_type)) {
       throw CommandError(*failure);
     }
 
-    Transaction tx(*conn);
     if (is_blank(input.corporation_id)) throw CommandError("A corporation must be selected");
     const bool exists = query_one<bool>(
-        *conn, "SELECT EXISTS(SELECT 1 FROM corporations WHERE id = ?1)",
+        conn, "SELECT EXISTS(SELECT 1 FROM corporations WHERE id = ?1)",
         [](const Statement& row) { return row.boolean(0); }, input.corporation_id);
     if (!exists) throw CommandError("The selected corporation no longer exists");
 
     Shareholding holding = holding_from_input(new_uuid_v4(), input, now_rfc3339());
-    insert_holding(*conn, holding);
-    create_audit_entry_for_corp(*conn, holding.corporation_id, "CREATE", kEntity,
+    insert_holding(conn, holding);
+    create_audit_entry_for_corp(conn, holding.corporation_id, "CREATE", kEntity,
                                 "Created shareholding for: " + holding.shareholder_name);
     create_share_transaction_internal(
-        *conn, CreateShareTransactionInput{holding.corporation_id, kAllotment, transaction_date,
-                                           holding.shareholder_name, holding.transferred_from,
-                                           holding.shares, holding.share_type, holding.share_class,
-                                           holding.certificate_number, holding.consideration,
-                                           "Initial allotment"});
-    tx.commit();
+        conn, CreateShareTransactionInput{
+                  holding.corporation_id, kAllotment, transaction_date, holding.shareholder_name,
+                  holding.transferred_from, holding.shares, holding.share_type, holding.share_class,
+                  holding.certificate_number, holding.consideration, "Initial allotment"});
     return holding;
   });
 }
@@ -283,26 +276,24 @@ Result<Shareholding> update_shareholding_with_ledger(Database& db, const std::st
                                                      const std::string& corporation_id,
                                                      const UpdateShareholdingInput& input,
                                                      const std::string& transaction_date) {
-  return guarded([&] {
-    auto conn = db.conn();
+  return write_transaction(db, [&](Connection& conn) {
     require_transaction_date(transaction_date);
 
-    Transaction tx(*conn);
-    const Shareholding stored = shareholding_by_id(*conn, id);
+    const Shareholding stored = shareholding_by_id(conn, id);
     require_owner(
         stored, corporation_id,
         "This shareholding belongs to a different corporation. Reopen it before editing.");
     const Shareholding merged = merge_shareholding(stored, input);
     require_valid_values(merged);
     const int64_t changed = execute(
-        *conn, std::string(kUpdateColumns) + "WHERE id = ?11 AND corporation_id = ?12",
+        conn, std::string(kUpdateColumns) + "WHERE id = ?11 AND corporation_id = ?12",
         merged.shareholder_name, merged.shares, merged.share_type, merged.share_class,
         merged.dividend_rights, merged.voting_rights, merged.certificate_number, merged.issue_date,
         merged.consideration, merged.transferred_from, id, corporation_id);
     if (changed != 1) throw CommandError("Shareholding was not updated");
 
-    Shareholding updated = shareholding_by_id(*conn, id);
-    create_audit_entry_for_corp(*conn, updated.corporation_id, "UPDATE", kEntity,
+    Shareholding updated = shareholding_by_id(conn, id);
+    create_audit_entry_for_corp(conn, updated.corporation_id, "UPDATE", kEntity,
                                 "Updated shareholding for: " + updated.shareholder_name);
 
     // In 64 bits: a stored count may be negative or extreme (plain commands, a restore), and
@@ -316,15 +307,14 @@ Result<Shareholding> update_shareholding_with_ledger(Database& db, const std::st
             "The change in the number of shares is too large to record in the share ledger");
       }
       create_share_transaction_internal(
-          *conn, CreateShareTransactionInput{
-                     updated.corporation_id, difference > 0 ? kAllotment : kCancellation,
-                     transaction_date, updated.shareholder_name, updated.transferred_from,
-                     static_cast<int32_t>(magnitude), updated.share_type, updated.share_class,
-                     updated.certificate_number, updated.consideration,
-                     "Adjusted from " + std::to_string(stored.shares) + " to " +
-                         std::to_string(updated.shares) + " shares"});
+          conn, CreateShareTransactionInput{
+                    updated.corporation_id, difference > 0 ? kAllotment : kCancellation,
+                    transaction_date, updated.shareholder_name, updated.transferred_from,
+                    static_cast<int32_t>(magnitude), updated.share_type, updated.share_class,
+                    updated.certificate_number, updated.consideration,
+                    "Adjusted from " + std::to_string(stored.shares) + " to " +
+                        std::to_string(updated.shares) + " shares"});
     }
-    tx.commit();
     return updated;
   });
 }
@@ -332,27 +322,24 @@ Result<Shareholding> update_shareholding_with_ledger(Database& db, const std::st
 Result<Unit> delete_shareholding_with_ledger(Database& db, const std::string& id,
                                              const std::string& corporation_id,
                                              const std::string& transaction_date) {
-  return guarded([&] {
-    auto conn = db.conn();
+  return write_transaction(db, [&](Connection& conn) {
     require_transaction_date(transaction_date);
 
-    Transaction tx(*conn);
-    const Shareholding stored = shareholding_by_id(*conn, id);
+    const Shareholding stored = shareholding_by_id(conn, id);
     require_owner(stored, corporation_id,
                   "This shareholding belongs to a different corporation. Reopen it before "
                   "deleting.");
     create_share_transaction_internal(
-        *conn, CreateShareTransactionInput{
-                   stored.corporation_id, kCancellation, transaction_date, stored.shareholder_name,
-                   std::nullopt, stored.shares, stored.share_type, stored.share_class,
-                   stored.certificate_number, stored.consideration, "Shareholding removed"});
+        conn, CreateShareTransactionInput{
+                  stored.corporation_id, kCancellation, transaction_date, stored.shareholder_name,
+                  std::nullopt, stored.shares, stored.share_type, stored.share_class,
+                  stored.certificate_number, stored.consideration, "Shareholding removed"});
     const int64_t deleted =
-        execute(*conn, "DELETE FROM shareholdings WHERE id = ?1 AND corporation_id = ?2", id,
+        execute(conn, "DELETE FROM shareholdings WHERE id = ?1 AND corporation_id = ?2", id,
                 corporation_id);
     if (deleted != 1) throw CommandError("Shareholding was not deleted");
-    create_audit_entry_for_corp(*conn, stored.corporation_id, "DELETE", kEntity,
+    create_audit_entry_for_corp(conn, stored.corporation_id, "DELETE", kEntity,
                                 "Deleted shareholding for: " + stored.shareholder_name);
-    tx.commit();
     return Unit{};
   });
 }

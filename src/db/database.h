@@ -6,6 +6,7 @@
 #include <string>
 
 #include "db/sqlite.h"
+#include "util/result.h"
 
 namespace quillstack {
 
@@ -56,6 +57,22 @@ class Database {
   Connection conn_;
   bool poisoned_ = false;
 };
+
+// Runs one writing command: takes the lock, then runs `body(conn)` inside one deferred
+// transaction that commits only when the body returns. Any failure (a refused statement, the
+// audit entry, the commit itself) rolls every statement back, so a command that answers a
+// failure has changed nothing.
+template <class Body>
+auto write_transaction(Database& db, Body&& body)
+    -> Result<std::invoke_result_t<Body&, Connection&>> {
+  return guarded([&] {
+    auto conn = db.conn();
+    Transaction tx(*conn);
+    auto result = body(*conn);
+    tx.commit();
+    return result;
+  });
+}
 
 // Open flags shared by the main connection and the relocation copy.
 int read_write_open_flags();

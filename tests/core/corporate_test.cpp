@@ -339,7 +339,7 @@ TEST_F(CorporateTest, UpdateCorporationRefusalsChangeNothing) {
       "Named");
 }
 
-TEST_F(CorporateTest, FailedAuditWriteRollsBackAnUpdateButNotACreate) {
+TEST_F(CorporateTest, FailedAuditWriteRollsBackTheChange) {
   clock_at(1700000000);
   const std::string id = corporation("Acme Ltd");
   const J before = ok("get_corporation", J{{"id", id}}.dump());
@@ -358,10 +358,12 @@ TEST_F(CorporateTest, FailedAuditWriteRollsBackAnUpdateButNotACreate) {
   EXPECT_EQ(ok("list_directors", J{{"corporationId", id}}.dump()), director_before);
   EXPECT_EQ(audit_rows(), rows);
 
-  // Creates and deletes run without a transaction: the change stays behind the failure.
+  // Creates and deletes too: nothing stays behind the failure.
   EXPECT_EQ(fails("create_corporation", J{{"input", corporation_input("Beta")}}.dump()),
             "audit refused");
-  EXPECT_EQ(count("SELECT COUNT(*) FROM corporations WHERE name = 'Beta'"), 1);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM corporations WHERE name = 'Beta'"), 0);
+  EXPECT_EQ(fails("delete_director", J{{"id", director_id}}.dump()), "audit refused");
+  EXPECT_EQ(ok("list_directors", J{{"corporationId", id}}.dump()), director_before);
   EXPECT_EQ(audit_rows(), rows);
 }
 

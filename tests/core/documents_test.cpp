@@ -486,14 +486,14 @@ TEST_F(DocumentsTest, ListGetAndDelete) {
             1);
 }
 
-TEST_F(DocumentsTest, WritesRunStatementByStatement) {
-  // With the version-row insert failing, the document row stays, as nothing wraps the two.
+TEST_F(DocumentsTest, ADocumentIsStoredWithItsFirstVersionOrNotAtAll) {
+  // With the version-row insert failing, the document row goes too.
   sql("CREATE TRIGGER refuse BEFORE INSERT ON document_versions BEGIN SELECT RAISE(ABORT, "
       "'version rows refused'); END");
   EXPECT_EQ(fails("create_document",
                   R"({"input":{"corporationId":"c1","name":"n","content":"","category":"c"}})"),
             "version rows refused");
-  EXPECT_EQ(count("SELECT COUNT(*) FROM documents WHERE version = 1"), 1);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM documents"), 0);
   EXPECT_EQ(count("SELECT COUNT(*) FROM audit_logs"), 0);
 }
 

@@ -3,7 +3,9 @@
 // the real router.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -28,6 +30,29 @@ std::string read_all(const std::filesystem::path& path);
 
 // Runs a shell command (for the sqlite3 tool); answers its exit status.
 int run_shell(const std::string& command);
+
+// A PNG signature alone: the smallest file the attached-file checks accept.
+inline constexpr const char* kPngData = "data:image/png;base64,iVBORw0KGgo=";
+
+// The twelve record tables and the settings.
+extern const char* const kTables[13];
+
+int column_count(Connection& conn, const std::string& query);
+
+// Every row of the twelve record tables and the settings, with each value's storage class,
+// so that "unchanged" means unchanged to the byte. The restore's own MIGRATE entry (random id
+// and time) can be left out and counted instead.
+std::string snapshot(Connection& conn, bool skip_migrate_entry = false);
+
+// The sample minute book of the tests, written with plain SQL: every table, NULLs where a
+// column allows them, a document with a file and an audit entry with an integer timestamp.
+void seed(Connection& conn);
+
+// Runs `work` in a forked child on its own connection to the database in `data_dir` and kills
+// the child with SIGKILL `delay` after the connection is open. True when the child was killed
+// or finished its work successfully; the child never returns into the test runner.
+bool killed_during(const std::filesystem::path& data_dir, std::chrono::microseconds delay,
+                   const std::function<bool(Database&)>& work);
 
 class CommandTest : public ::testing::Test {
  protected:
