@@ -3,39 +3,29 @@
 // answered with an error, and the user pressed again. The second press must finish the first
 // save, never store a second record. The steps build on each other: the welcome dialog makes
 // the corporation that the later screens work on.
-import { chromium, type Browser, type Locator, type Page } from 'playwright-core';
+import type { Browser, Locator, Page } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 
-import { binary, startLoopback, type LoopbackServer } from './support';
-
-const chromiumPath = process.env.QUILLSTACK_CHROMIUM ?? '/usr/bin/chromium';
+import { binary, launchBrowser, openPage, serve, type Served } from './frame-harness';
 
 type Args = Record<string, unknown>;
 
 describe.skipIf(!binary)('a second press after a half-failed save', () => {
-  let server: LoopbackServer;
+  let server: Served;
+  let origin = '';
   let browser: Browser;
   let page: Page;
   let corporationId = '';
   // Texts of the alert and confirmation boxes, in order; every box is accepted.
   const boxes: string[] = [];
 
-  async function core<T>(command: string, args: Args = {}): Promise<T> {
-    const response = await fetch(`${server.origin}/invoke/${command}`, {
-      method: 'POST',
-      headers: { 'Content-Type': 'application/json', 'X-QuillStack-Token': server.token },
-      body: JSON.stringify(args),
-    });
-    const text = await response.text();
-    if (!response.ok) throw new Error(text);
-    return JSON.parse(text) as T;
-  }
+  const core = <T>(command: string, args: Args = {}) => server.call<T>(command, args);
 
   // Answers the page's first call of `command` (whose arguments pass `when`) with the core's
   // busy error; the others go through. Resolves to a check that the failure was served.
   async function failOnce(command: string, when: (args: Args) => boolean = () => true) {
     let left = 1;
-    await page.route(`${server.origin}/invoke/${command}`, (route) => {
+    await page.route(`${origin}/invoke/${command}`, (route) => {
       if (left > 0 && when(route.request().postDataJSON() as Args)) {
         left -= 1;
         return route.fulfill({ status: 400, body: 'database is locked' });
@@ -48,18 +38,14 @@ describe.skipIf(!binary)('a second press after a half-failed save', () => {
   const banner = () => page.locator('[role="alert"]').first();
 
   beforeAll(async () => {
-    server = await startLoopback();
-    browser = await chromium.launch({
-      executablePath: chromiumPath,
-      headless: true,
-      args: ['--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking'],
-    });
-    page = await browser.newPage({ viewport: { width: 1400, height: 900 } });
+    server = await serve();
+    origin = new URL(server.url).origin;
+    browser = await launchBrowser();
+    page = await openPage(browser, server);
     page.on('dialog', (dialog) => {
       boxes.push(dialog.message());
       void dialog.accept();
     });
-    await page.goto(server.url);
   });
 
   afterEach(async () => {
@@ -68,7 +54,7 @@ describe.skipIf(!binary)('a second press after a half-failed save', () => {
 
   afterAll(async () => {
     await browser?.close();
-    server?.child.kill('SIGTERM');
+    server?.stop();
   });
 
   it('welcome dialog: a failed onboarding write is retried alone, the corporation made once', async () => {
@@ -102,6 +88,8 @@ describe.skipIf(!binary)('a second press after a half-failed save', () => {
     name: string;
     // Opens the screen and its form, filled and ready to save.
     prepare: () => Promise<void>;
+    // The open form, and its save button.
+    form: () => Locator;
     save: () => Locator;
     // The title the form shows once it holds the stored record.
     editingTitle: () => Locator;
@@ -155,6 +143,7 @@ describe.skipIf(!binary)('a second press after a half-failed save', () => {
         await page.fill('#corporation-name', 'Northwind Ventures LLC');
         await page.fill('#corporation-registration', '88-1234567');
       },
+      form: corporationForm,
       save: () => corporationForm().locator('.btn-primary'),
       editingTitle: () => page.getByRole('dialog', { name: 'Edit Corporation' }),
       reload: 'list_corporations',
@@ -169,6 +158,7 @@ describe.skipIf(!binary)('a second press after a half-failed save', () => {
         await card.getByRole('button', { name: 'Edit' }).click();
         await page.fill('#corporation-name', 'Northwind Ventures Inc.');
       },
+      form: corporationForm,
       save: () => corporationForm().locator('.btn-primary'),
       editingTitle: () => page.getByRole('dialog', { name: 'Edit Corporation' }),
       reload: 'list_corporations',
@@ -183,6 +173,7 @@ describe.skipIf(!binary)('a second press after a half-failed save', () => {
         await page.fill('#director-name', 'Aster Lee');
         await page.selectOption('#director-position', 'Secretary');
       },
+      form: directorForm,
       save: () => directorForm().locator('button[type="submit"]'),
       editingTitle: () => page.getByRole('dialog', { name: 'Edit Director' }),
       reload: 'list_directors',
@@ -198,6 +189,7 @@ describe.skipIf(!binary)('a second press after a half-failed save', () => {
         await card.getByRole('button', { name: 'Edit' }).click();
         await page.fill('#director-name', 'Aster Lee-Patel');
       },
+      form: directorForm,
       save: () => directorForm().locator('button[type="submit"]'),
       editingTitle: () => page.getByRole('dialog', { name: 'Edit Director' }),
       reload: 'list_directors',
@@ -212,6 +204,7 @@ describe.skipIf(!binary)('a second press after a half-failed save', () => {
         await page.fill('#holding-name', 'Birch Patel');
         await page.fill('#holding-shares', '300');
       },
+      form: holdingForm,
       save: () => holdingForm().locator('button[type="submit"]'),
       editingTitle: () => page.getByRole('heading', { name: 'Edit Shareholding' }),
       reload: 'list_shareholdings',
@@ -226,6 +219,7 @@ describe.skipIf(!binary)('a second press after a half-failed save', () => {
         await row.getByRole('button', { name: 'Edit' }).click();
         await page.fill('#holding-shares', '450');
       },
+      form: holdingForm,
       save: () => holdingForm().locator('button[type="submit"]'),
       editingTitle: () => page.getByRole('heading', { name: 'Edit Shareholding' }),
       reload: 'list_shareholdings',
@@ -247,10 +241,17 @@ describe.skipIf(!binary)('a second press after a half-failed save', () => {
     await entry.save().click();
     await banner().waitFor();
     served();
-    // The form now holds the stored record, so the second press updates it.
-    await entry.editingTitle().waitFor();
+    // The form now holds the stored record, so that the second press updates it.
+    const editing = await entry
+      .editingTitle()
+      .waitFor({ timeout: 5_000 })
+      .then(
+        () => true,
+        () => false,
+      );
+    expect.soft(editing, 'the form shows the stored record').toBe(true);
     await entry.save().click();
-    await entry.editingTitle().waitFor({ state: 'detached' });
+    await entry.form().waitFor({ state: 'detached' });
     expect(await entry.stored()).toEqual(entry.expected);
   });
 
@@ -289,7 +290,7 @@ describe.skipIf(!binary)('a second press after a half-failed save', () => {
     const save = page.getByRole('button', { name: 'Save to Documents' });
 
     // The core answers slowly, so that the second press comes while the first save runs.
-    await page.route(`${server.origin}/invoke/create_document`, async (route) => {
+    await page.route(`${origin}/invoke/create_document`, async (route) => {
       await new Promise((resolve) => setTimeout(resolve, 400));
       await route.continue();
     });
