@@ -737,6 +737,7 @@ export const arTranslation: TranslationTable = {
       registrationRequired: 'يُرجى إدخال رقم التسجيل',
       jurisdictionRequired: 'يُرجى اختيار الولاية القضائية',
       createFailed: 'تعذّر إنشاء الشركة',
+      finishFailed: 'تم إنشاء الشركة، لكن تعذّر إكمال الإعداد. يُرجى المحاولة مرة أخرى.',
     },
   },
   months: {

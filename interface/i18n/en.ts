@@ -742,6 +742,7 @@ export const enTranslation = {
       registrationRequired: 'Please enter a registration number',
       jurisdictionRequired: 'Please select a jurisdiction',
       createFailed: 'Failed to create corporation',
+      finishFailed: 'The corporation was created, but the setup could not be finished. Please try again.',
     },
   },
   months: {

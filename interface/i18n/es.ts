@@ -760,6 +760,7 @@ export const esTranslation: TranslationTable = {
       registrationRequired: 'Introduzca el número de registro',
       jurisdictionRequired: 'Seleccione una jurisdicción',
       createFailed: 'No se pudo crear la sociedad',
+      finishFailed: 'La sociedad se creó, pero no se pudo terminar la configuración. Inténtelo de nuevo.',
     },
   },
   months: {

@@ -759,6 +759,7 @@ export const frTranslation: TranslationTable = {
       registrationRequired: 'Veuillez saisir le numéro d’immatriculation',
       jurisdictionRequired: 'Veuillez sélectionner une juridiction',
       createFailed: 'Impossible de créer la société',
+      finishFailed: 'La société a été créée, mais la configuration n’a pas pu être terminée. Veuillez réessayer.',
     },
   },
   months: {

@@ -734,6 +734,7 @@ export const hiTranslation: TranslationTable = {
       registrationRequired: 'कृपया पंजीकरण संख्या दर्ज करें',
       jurisdictionRequired: 'कृपया क्षेत्राधिकार चुनें',
       createFailed: 'निगम नहीं बनाया जा सका',
+      finishFailed: 'निगम बना दिया गया, लेकिन सेटअप पूरा नहीं हो सका। कृपया फिर से प्रयास करें।',
     },
   },
   months: {

@@ -744,6 +744,7 @@ export const jaTranslation: TranslationTable = {
       registrationRequired: '登記番号を入力してください',
       jurisdictionRequired: '管轄を選択してください',
       createFailed: '法人を作成できませんでした',
+      finishFailed: '法人は作成されましたが、セットアップを完了できませんでした。もう一度お試しください。',
     },
   },
   months: {

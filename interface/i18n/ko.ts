@@ -736,6 +736,7 @@ export const koTranslation: TranslationTable = {
       registrationRequired: '등록번호를 입력하세요',
       jurisdictionRequired: '관할을 선택하세요',
       createFailed: '법인을 생성하지 못했습니다',
+      finishFailed: '법인은 생성되었지만 설정을 완료하지 못했습니다. 다시 시도하세요.',
     },
   },
   months: {

@@ -729,6 +729,7 @@ export const zhCNTranslation: TranslationTable = {
       registrationRequired: '请输入注册号',
       jurisdictionRequired: '请选择司法管辖区',
       createFailed: '无法创建公司',
+      finishFailed: '公司已创建，但未能完成设置。请重试。',
     },
   },
   months: {

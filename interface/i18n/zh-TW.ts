@@ -729,6 +729,7 @@ export const zhTWTranslation: TranslationTable = {
       registrationRequired: '請輸入登記編號',
       jurisdictionRequired: '請選擇管轄地區',
       createFailed: '無法建立公司',
+      finishFailed: '公司已建立，但未能完成設定。請再試一次。',
     },
   },
   months: {

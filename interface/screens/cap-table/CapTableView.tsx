@@ -1,7 +1,7 @@
 // The capitalisation of the working corporation: holdings with ownership figures and a ring
 // chart, and the share ledger as a read-only registry. Every change of a holding goes through a
 // command that writes its ledger entry in the same transaction.
-import { useEffect, useState, type ReactNode } from 'react';
+import { useEffect, useRef, useState, type ReactNode } from 'react';
 import { useTranslation } from '../../i18n';
 import {
   Check,
@@ -30,6 +30,7 @@ import {
   saveReport,
   secondaryButtonClass,
 } from '../corporations/controls';
+import { storeAndReload } from '../recordWrites';
 import { ErrorBanner, FieldLabel, inputClass, Spinner } from '../../shell/ui';
 import {
   buildHoldingInput,
@@ -101,6 +102,8 @@ export function CapTableView({
   const [saving, setSaving] = useState(false);
   const [exporting, setExporting] = useState(false);
   const [filter, setFilter] = useState<RegistryFilter>('ALL');
+  // The holding this form last stored, kept while the form stays open on it.
+  const storedHere = useRef<{ id: string; corporationId: string } | null>(null);
 
   const corporation = corporations.find((entry) => entry.id === selectedCorporationId);
   const holdings = shareholdings.filter((holding) => holding.corporationId === selectedCorporationId);
@@ -109,6 +112,7 @@ export function CapTableView({
   const shownEntries = filter === 'ALL' ? entries : entries.filter((entry) => entry.transactionType === filter);
 
   const resetForm = () => {
+    storedHere.current = null;
     setFormOpen(false);
     setEditingId(null);
     setForm({ ...EMPTY_HOLDING_FORM });
@@ -125,6 +129,7 @@ export function CapTableView({
   };
 
   const openEdit = (holding: Shareholding) => {
+    storedHere.current = null;
     setForm(holdingFormFrom(holding));
     setEditingId(holding.id);
     setFormOpen(true);
@@ -149,17 +154,23 @@ export function CapTableView({
     try {
       const corporationId = selectedCorporationId ?? '';
       const input = buildHoldingInput(form, corporationId);
-      if (editingId !== null) {
-        const stored = shareholdings.find((holding) => holding.id === editingId);
-        if (!stored || stored.corporationId !== selectedCorporationId) {
-          throw t('capTable.errors.corporationChangedEdit');
-        }
-        await api.shareholdings.updateWithLedger(editingId, corporationId, input, formatLocalDate());
-        setEditingId(null);
-      } else {
-        await api.shareholdings.createWithLedger(input, input.issueDate ?? formatLocalDate());
-      }
-      await reloadBoth();
+      await storeAndReload(
+        editingId,
+        () => api.shareholdings.createWithLedger(input, input.issueDate ?? formatLocalDate()),
+        (id) => {
+          // A holding this form stored whose reload failed is not in the list yet.
+          const stored = shareholdings.find((holding) => holding.id === id) ?? storedHere.current;
+          if (stored?.id !== id || stored.corporationId !== selectedCorporationId) {
+            throw t('capTable.errors.corporationChangedEdit');
+          }
+          return api.shareholdings.updateWithLedger(id, corporationId, input, formatLocalDate());
+        },
+        reloadBoth,
+        (id) => {
+          if (editingId === null) storedHere.current = { id, corporationId };
+          setEditingId(id);
+        },
+      );
       resetForm();
     } catch (failure) {
       setError(changeFailureText(failure, t('capTable.errors.saveFailed')));

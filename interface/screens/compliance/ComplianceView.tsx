@@ -23,7 +23,7 @@ import { useMemo, useState } from 'react';
 import { api } from '../../data-access/api';
 import type { ComplianceItem, Corporation, CreateComplianceItemInput, RecurringEvent } from '../../data-access/types';
 import { useTranslation } from '../../i18n';
-import { confirmAndDelete, storeAndReload } from '../governance-common/recordWrites';
+import { confirmAndDelete, storeAndReload } from '../recordWrites';
 import { ModalFrame, errorMessageOr } from '../../shell/ui';
 import { formatLocalDate, parseLocalDate } from '../../shell/utils';
 import { JURISDICTIONS } from '../corporations/jurisdictions';

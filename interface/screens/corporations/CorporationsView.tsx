@@ -25,6 +25,7 @@ import { askConfirmation } from '../../shell/dialogs';
 import { useModalDialog } from '../../shell/useModalDialog';
 import { parseLocalDate } from '../../shell/utils';
 import { dangerIconButtonClass, iconButtonClass, localeOf, secondaryButtonClass } from './controls';
+import { storeAndReload } from '../recordWrites';
 import { ErrorBanner, errorMessageOr, FieldLabel, inputClass, Modal, Spinner } from '../../shell/ui';
 import {
   ADDRESS_KEYS,
@@ -137,13 +138,15 @@ export function CorporationsView({
     setBusy(true);
     try {
       const payload = buildCorporationPayload(form);
-      if (editingId !== null) {
-        await api.corporations.update(editingId, payload);
-        if (formSession.current === session) setEditingId(null);
-      } else {
-        await api.corporations.create(payload);
-      }
-      await setCorporations();
+      await storeAndReload(
+        editingId,
+        () => api.corporations.create(payload),
+        (id) => api.corporations.update(id, payload),
+        setCorporations,
+        (id) => {
+          if (formSession.current === session) setEditingId(id);
+        },
+      );
       if (formSession.current === session) closeForm();
     } catch (failure) {
       if (formSession.current === session) setError(errorMessageOr(failure, t('corporations.errors.saveFailed')));

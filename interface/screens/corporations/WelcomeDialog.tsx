@@ -27,6 +27,9 @@ export function WelcomeDialog({ onComplete, onSkip }: WelcomeDialogProps) {
   const [jurisdiction, setJurisdiction] = useState('');
   const [creating, setCreating] = useState(false);
   const [error, setError] = useState('');
+  // The corporation once it is stored: a retry then repeats only the settings write, and the
+  // fields and Skip stay disabled, since the corporation they describe exists already.
+  const [created, setCreated] = useState<Corporation | null>(null);
 
   // A failed write of the skip leaves the dialog open without a message; the rejection is
   // left to the page's unhandled-rejection report.
@@ -36,39 +39,48 @@ export function WelcomeDialog({ onComplete, onSkip }: WelcomeDialogProps) {
   };
 
   const dialog = useModalDialog(true, () => {
-    if (!creating) void skip();
+    if (!creating && !created) void skip();
   });
 
   const create = async () => {
-    if (name.trim() === '') {
-      setError(t('welcome.errors.nameRequired'));
-      return;
-    }
-    if (registrationNumber.trim() === '') {
-      setError(t('welcome.errors.registrationRequired'));
-      return;
-    }
-    if (jurisdiction === '') {
-      setError(t('welcome.errors.jurisdictionRequired'));
-      return;
+    if (!created) {
+      if (name.trim() === '') {
+        setError(t('welcome.errors.nameRequired'));
+        return;
+      }
+      if (registrationNumber.trim() === '') {
+        setError(t('welcome.errors.registrationRequired'));
+        return;
+      }
+      if (jurisdiction === '') {
+        setError(t('welcome.errors.jurisdictionRequired'));
+        return;
+      }
     }
     setCreating(true);
     setError('');
+    let corporation = created;
     try {
-      const corporation = await api.corporations.create({
-        name: name.trim(),
-        registrationNumber: registrationNumber.trim(),
-        jurisdiction,
-        incorporationDate: formatLocalDate(),
-      });
+      if (!corporation) {
+        corporation = await api.corporations.create({
+          name: name.trim(),
+          registrationNumber: registrationNumber.trim(),
+          jurisdiction,
+          incorporationDate: formatLocalDate(),
+        });
+        setCreated(corporation);
+      }
       await api.settings.set(ONBOARDING_COMPLETED_KEY, true);
       // The creating mark stays: the dialog is about to be removed.
       onComplete(corporation);
     } catch (failure) {
-      setError(errorMessageOr(failure, t('welcome.errors.createFailed')));
+      const fallback = corporation ? 'welcome.errors.finishFailed' : 'welcome.errors.createFailed';
+      setError(errorMessageOr(failure, t(fallback)));
       setCreating(false);
     }
   };
+
+  const locked = creating || created !== null;
 
   return (
     <Modal dialog={dialog} widthClass="max-w-md">
@@ -103,7 +115,7 @@ export function WelcomeDialog({ onComplete, onSkip }: WelcomeDialogProps) {
             className={inputClass}
             placeholder="Acme Corporation Inc."
             value={name}
-            disabled={creating}
+            disabled={locked}
             onChange={(event) => setName(event.target.value)}
           />
         </div>
@@ -117,7 +129,7 @@ export function WelcomeDialog({ onComplete, onSkip }: WelcomeDialogProps) {
             className={inputClass}
             placeholder="BC1234567"
             value={registrationNumber}
-            disabled={creating}
+            disabled={locked}
             onChange={(event) => setRegistrationNumber(event.target.value)}
           />
         </div>
@@ -129,7 +141,7 @@ export function WelcomeDialog({ onComplete, onSkip }: WelcomeDialogProps) {
             id="welcome-jurisdiction"
             className={inputClass}
             value={jurisdiction}
-            disabled={creating}
+            disabled={locked}
             onChange={(event) => setJurisdiction(event.target.value)}
           >
             <option value="">{t('welcome.selectJurisdiction')}</option>
@@ -150,7 +162,7 @@ export function WelcomeDialog({ onComplete, onSkip }: WelcomeDialogProps) {
         <p className="text-xs text-muted-foreground">{t('welcome.moreDetailsLater')}</p>
 
         <div className="grid grid-cols-2 gap-3 pt-1">
-          <button type="button" className={secondaryButtonClass} disabled={creating} onClick={() => void skip()}>
+          <button type="button" className={secondaryButtonClass} disabled={locked} onClick={() => void skip()}>
             {t('welcome.skipForNow')}
           </button>
           <button

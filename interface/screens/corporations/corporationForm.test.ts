@@ -111,4 +111,40 @@ describe('corporation payload', () => {
       '{"street":"12 New Road","city":"","stateProvince":"","postalCode":"","country":""}',
     );
   });
+
+  // Objects the form shows nothing of, or shows differently, must survive an edit elsewhere.
+  it.each([
+    ['registeredAddress', '{"line1":"PO Box 5"}'],
+    ['registeredAddress', '{"street":"","suite":"Unit 4"}'],
+    ['mailingAddress', '{"city":7,"country":null}'],
+    ['mailingAddress', '{ "city": "Toronto" }'],
+    ['taxInfo', '{"businessNumber":123456789}'],
+    ['taxInfo', '{}'],
+    ['registeredAddress', ''],
+  ] as const)('sends a stored %s of %j back byte for byte after an unrelated edit', (key, text) => {
+    const form = { ...formFromCorporation(stored({ [key]: text })), phone: '+1 555 0100' };
+    const payload = buildCorporationPayload(form);
+    expect(payload[key]).toBe(text);
+    expect(payload.phone).toBe('+1 555 0100');
+  });
+
+  it('rewrites a stored part only once it is typed into, the mailing copy following the registered one', () => {
+    const address = '{ "city": "Toronto" }';
+    const form = formFromCorporation(
+      stored({ registeredAddress: address, mailingAddress: address, taxInfo: '{"businessNumber":123456789}' }),
+    );
+    expect(form.sameAsRegistered).toBe(true);
+    const typed = withTaxField(withRegisteredField(form, 'street', '1 Bay St'), 'gstHstNumber', 'R1');
+    expect(buildCorporationPayload(typed)).toMatchObject({
+      registeredAddress: '{"city":"Toronto","street":"1 Bay St"}',
+      mailingAddress: '{"city":"Toronto","street":"1 Bay St"}',
+      taxInfo: '{"businessNumber":123456789,"gstHstNumber":"R1"}',
+    });
+    // Typing into the mailing address leaves the registered one as stored.
+    const mailingOnly = withMailingField(form, 'postalCode', 'M5J');
+    expect(buildCorporationPayload(mailingOnly)).toMatchObject({
+      registeredAddress: address,
+      mailingAddress: '{"city":"Toronto","postalCode":"M5J"}',
+    });
+  });
 });

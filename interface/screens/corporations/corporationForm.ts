@@ -18,10 +18,11 @@ export const EMPTY_ADDRESS: Readonly<Record<AddressKey, string>> = Object.freeze
   country: '',
 });
 
-// Stored texts of the three JSON fields that could not be read as an object. They are sent back
-// unchanged until the user types into that part of the form, so an unrelated edit never wipes
-// data the form cannot show.
-export interface UnreadStoredTexts {
+// The stored texts of the three JSON fields, kept as stored. Each is sent back byte for byte
+// until the user types into that part of the form, so an unrelated edit never rewrites or wipes
+// what the form cannot show: a text that is no object, keys the form lacks, values that are no
+// texts.
+export interface UntouchedStoredTexts {
   registeredAddress?: string;
   mailingAddress?: string;
   taxInfo?: string;
@@ -42,7 +43,7 @@ export interface CorporationFormValues {
   mailingAddress: Address;
   sameAsRegistered: boolean;
   taxInfo: TaxInfo;
-  unread: UnreadStoredTexts;
+  untouched: UntouchedStoredTexts;
 }
 
 export const EMPTY_CORPORATION_FORM: Readonly<CorporationFormValues> = Object.freeze({
@@ -60,7 +61,7 @@ export const EMPTY_CORPORATION_FORM: Readonly<CorporationFormValues> = Object.fr
   mailingAddress: EMPTY_ADDRESS,
   sameAsRegistered: false,
   taxInfo: {},
-  unread: {},
+  untouched: {},
 });
 
 export function emptyCorporationForm(): CorporationFormValues {
@@ -69,7 +70,7 @@ export function emptyCorporationForm(): CorporationFormValues {
     registeredAddress: { ...EMPTY_ADDRESS },
     mailingAddress: { ...EMPTY_ADDRESS },
     taxInfo: {},
-    unread: {},
+    untouched: {},
   };
 }
 
@@ -129,16 +130,12 @@ function readStoredObject(text: string): Record<string, unknown> | undefined {
 
 export function formFromCorporation(corporation: Corporation): CorporationFormValues {
   const { country, region } = parseJurisdiction(corporation.jurisdiction);
-  const unread: UnreadStoredTexts = {};
-  const stored = (key: keyof UnreadStoredTexts, start: Record<string, unknown>) => {
+  const untouched: UntouchedStoredTexts = {};
+  const stored = (key: keyof UntouchedStoredTexts, start: Record<string, unknown>) => {
     const text = corporation[key];
-    if (text === null || text === '') return start;
-    const value = readStoredObject(text);
-    if (value === undefined) {
-      unread[key] = text;
-      return start;
-    }
-    return value;
+    if (text === null) return start;
+    untouched[key] = text;
+    return readStoredObject(text) ?? start;
   };
   const registeredAddress = stored('registeredAddress', { ...EMPTY_ADDRESS });
   const mailingAddress = stored('mailingAddress', { ...EMPTY_ADDRESS });
@@ -159,7 +156,7 @@ export function formFromCorporation(corporation: Corporation): CorporationFormVa
     sameAsRegistered:
       isAddressFilled(registeredAddress) && JSON.stringify(registeredAddress) === JSON.stringify(mailingAddress),
     taxInfo,
-    unread,
+    untouched,
   };
 }
 
@@ -172,9 +169,8 @@ const orNull = (text: string) => (text === '' ? null : text);
 
 // Always all twelve keys, in the order of the input record.
 export function buildCorporationPayload(form: CorporationFormValues): Required<CreateCorporationInput> {
-  const mailing = effectiveMailingAddress(form);
-  const addressText = (address: Address, unread: string | undefined) =>
-    unread !== undefined ? unread : isAddressFilled(address) ? JSON.stringify(address) : null;
+  const addressText = (address: Address) => (isAddressFilled(address) ? JSON.stringify(address) : null);
+  const registered = form.untouched.registeredAddress ?? addressText(form.registeredAddress);
   return {
     name: form.name,
     registrationNumber: form.registrationNumber,
@@ -185,25 +181,18 @@ export function buildCorporationPayload(form: CorporationFormValues): Required<C
     phone: orNull(form.phone),
     website: orNull(form.website),
     fiscalYearEnd: orNull(form.fiscalYearEnd),
-    registeredAddress: addressText(form.registeredAddress, form.unread.registeredAddress),
-    mailingAddress: addressText(
-      mailing,
-      form.sameAsRegistered ? form.unread.registeredAddress : form.unread.mailingAddress,
-    ),
-    taxInfo:
-      form.unread.taxInfo !== undefined
-        ? form.unread.taxInfo
-        : isTaxInfoFilled(form.taxInfo)
-          ? JSON.stringify(form.taxInfo)
-          : null,
+    registeredAddress: registered,
+    mailingAddress:
+      form.untouched.mailingAddress ?? (form.sameAsRegistered ? registered : addressText(form.mailingAddress)),
+    taxInfo: form.untouched.taxInfo ?? (isTaxInfoFilled(form.taxInfo) ? JSON.stringify(form.taxInfo) : null),
   };
 }
 
 // ---- Edits of the address and tax parts ----
 
-function withoutUnread(unread: UnreadStoredTexts, key: keyof UnreadStoredTexts): UnreadStoredTexts {
-  const rest = { ...unread };
-  delete rest[key];
+function touched(untouched: UntouchedStoredTexts, ...keys: (keyof UntouchedStoredTexts)[]): UntouchedStoredTexts {
+  const rest = { ...untouched };
+  for (const key of keys) delete rest[key];
   return rest;
 }
 
@@ -215,7 +204,10 @@ export function withRegisteredField(
   return {
     ...form,
     registeredAddress: { ...form.registeredAddress, [key]: value },
-    unread: withoutUnread(form.unread, 'registeredAddress'),
+    // While "same as registered" is on, the mailing address follows the registered one.
+    untouched: form.sameAsRegistered
+      ? touched(form.untouched, 'registeredAddress', 'mailingAddress')
+      : touched(form.untouched, 'registeredAddress'),
   };
 }
 
@@ -225,7 +217,7 @@ export function withMailingField(form: CorporationFormValues, key: AddressKey, v
     ...form,
     sameAsRegistered: false,
     mailingAddress: { ...form.mailingAddress, [key]: value },
-    unread: withoutUnread(form.unread, 'mailingAddress'),
+    untouched: touched(form.untouched, 'mailingAddress'),
   };
 }
 
@@ -234,10 +226,10 @@ export function withMailingSameAsRegistered(form: CorporationFormValues): Corpor
     ...form,
     sameAsRegistered: true,
     mailingAddress: { ...form.registeredAddress },
-    unread: withoutUnread(form.unread, 'mailingAddress'),
+    untouched: touched(form.untouched, 'mailingAddress'),
   };
 }
 
 export function withTaxField(form: CorporationFormValues, key: string, value: string): CorporationFormValues {
-  return { ...form, taxInfo: { ...form.taxInfo, [key]: value }, unread: withoutUnread(form.unread, 'taxInfo') };
+  return { ...form, taxInfo: { ...form.taxInfo, [key]: value }, untouched: touched(form.untouched, 'taxInfo') };
 }

@@ -17,6 +17,7 @@ import {
   saveReport,
   secondaryButtonClass,
 } from '../corporations/controls';
+import { storeAndReload } from '../recordWrites';
 import { ErrorBanner, errorMessageOr, failureText, FieldLabel, inputClass, Modal, Spinner } from '../../shell/ui';
 
 export interface DirectorsViewProps {
@@ -169,13 +170,15 @@ export function DirectorsView({ directors, setDirectors, selectedCorporationId, 
     setSaving(true);
     try {
       const payload = buildDirectorPayload(form, selectedCorporationId ?? '');
-      if (editingId !== null) {
-        await api.directors.update(editingId, payload);
-        if (formSession.current === session) setEditingId(null);
-      } else {
-        await api.directors.create(payload);
-      }
-      await setDirectors();
+      await storeAndReload(
+        editingId,
+        () => api.directors.create(payload),
+        (id) => api.directors.update(id, payload),
+        setDirectors,
+        (id) => {
+          if (formSession.current === session) setEditingId(id);
+        },
+      );
       if (formSession.current === session) closeForm();
     } catch (failure) {
       console.error('Failed to save director:', failure);

@@ -7,7 +7,7 @@ import { api } from '../../data-access/api';
 import type { Corporation, CreateResolutionInput, Resolution } from '../../data-access/types';
 import { useTranslation } from '../../i18n';
 import { buildResolutionPdf, buildResolutionsPdf } from '../../reports';
-import { confirmAndDelete, storeAndReload } from '../governance-common/recordWrites';
+import { confirmAndDelete, storeAndReload } from '../recordWrites';
 import { errorMessageOr, FormError, ModalFrame, Spinner } from '../../shell/ui';
 import { exportPdf } from '../governance-common/exportPdf';
 import { formatLocale, longDateWithWeekday } from '../governance-common/locale';

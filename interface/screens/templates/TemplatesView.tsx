@@ -1,6 +1,6 @@
 // The Templates screen: the built-in templates that suit the selected corporation, searchable
 // and filtered by category, and an editor that saves a filled-in copy as a new document.
-import { useMemo, useState } from 'react';
+import { useMemo, useRef, useState } from 'react';
 import { ChevronLeft, FileText, Globe, Save, Search } from 'lucide-react';
 import { useTranslation } from 'react-i18next';
 
@@ -11,6 +11,7 @@ import { JURISDICTIONS, type JurisdictionCode } from '../corporations/jurisdicti
 import { localeOf } from '../documents/format';
 import { linkButton, primaryButton, secondaryButton } from '../documents/ui';
 import { inputClass, labelClass } from '../../shell/ui';
+import { storeAndReload } from '../recordWrites';
 import { resolveJurisdictionCode } from './jurisdiction';
 import {
   ALL_CATEGORIES,
@@ -34,6 +35,11 @@ export function TemplatesView({ setDocuments, selectedCorporationId, corporation
   const [documentName, setDocumentName] = useState('');
   const [search, setSearch] = useState('');
   const [category, setCategory] = useState<string>(ALL_CATEGORIES);
+  // A save in flight makes further presses do nothing; the ref answers before a re-render could.
+  const saving = useRef(false);
+  const [busy, setBusy] = useState(false);
+  // The document this editor stored; a retry after a failed reload changes it.
+  const storedId = useRef<string | null>(null);
 
   const corporation = corporations.find((candidate) => candidate.id === selectedCorporationId);
   const code = resolveJurisdictionCode(corporation?.jurisdiction);
@@ -49,27 +55,40 @@ export function TemplatesView({ setDocuments, selectedCorporationId, corporation
   const open = (id: string) => {
     const template = offered.find((candidate) => candidate.id === id);
     if (!template) return;
+    storedId.current = null;
     setOpenId(template.id);
     setText(template.content);
     setDocumentName(`${template.name} - ${new Date().toLocaleDateString(locale)}`);
   };
 
   const save = async () => {
-    if (!openTemplate || documentName.trim() === '') return;
+    if (!openTemplate || documentName.trim() === '' || saving.current) return;
+    saving.current = true;
+    setBusy(true);
+    const input = {
+      name: documentName,
+      content: text,
+      category: openTemplate.category,
+      templateType: openTemplate.name,
+    };
     try {
-      await api.documents.create({
-        corporationId: selectedCorporationId,
-        name: documentName,
-        content: text,
-        category: openTemplate.category,
-        templateType: openTemplate.name,
-      });
-      await setDocuments();
+      await storeAndReload(
+        storedId.current,
+        () => api.documents.create({ corporationId: selectedCorporationId, ...input }),
+        (id) => api.documents.update(id, input),
+        setDocuments,
+        (id) => {
+          storedId.current = id;
+        },
+      );
       setOpenId(null);
       setText('');
       setDocumentName('');
     } catch (failure) {
       window.alert(failure instanceof Error ? failure.message : t('templates.errors.saveFailed'));
+    } finally {
+      saving.current = false;
+      setBusy(false);
     }
   };
 
@@ -84,6 +103,7 @@ export function TemplatesView({ setDocuments, selectedCorporationId, corporation
         onDocumentName={setDocumentName}
         onBack={() => setOpenId(null)}
         onSave={() => void save()}
+        saving={busy}
       />
     );
   }
@@ -223,6 +243,7 @@ interface TemplateEditorProps {
   onDocumentName: (name: string) => void;
   onBack: () => void;
   onSave: () => void;
+  saving: boolean;
 }
 
 function TemplateEditor(props: TemplateEditorProps) {
@@ -294,7 +315,8 @@ function TemplateEditor(props: TemplateEditorProps) {
           type="button"
           className={primaryButton}
           onClick={props.onSave}
-          disabled={props.documentName.trim() === ''}
+          disabled={props.documentName.trim() === '' || props.saving}
+          aria-busy={props.saving}
         >
           <Save aria-hidden="true" className="h-4 w-4" />
           {t('templates.saveToDocuments')}

@@ -1,6 +1,6 @@
-// The form writes of the governance screens: store the record, then reload its list.
-import { askConfirmation } from '../../shell/dialogs';
-import { errorMessageOr } from '../../shell/ui';
+// The form writes of the record screens: store the record, then reload its list.
+import { askConfirmation } from '../shell/dialogs';
+import { errorMessageOr } from '../shell/ui';
 
 // Updates the record being edited, or creates one, then awaits the reload. Once the record is
 // stored, a later failure (the reload) hands its id to `keepEditing`, so that a retry changes
@@ -9,7 +9,7 @@ export async function storeAndReload(
   editingId: string | null,
   create: () => Promise<{ id: string }>,
   update: (id: string) => Promise<unknown>,
-  reload: () => Promise<void>,
+  reload: () => Promise<unknown>,
   keepEditing: (id: string) => void,
 ): Promise<void> {
   let storedId = editingId;
