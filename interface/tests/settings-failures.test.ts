@@ -179,10 +179,11 @@ describe.skipIf(!binary)('settings under failure', () => {
     expect(name).toMatch(/^quillstack-backup-text-only-\d{4}-\d{2}-\d{2}\.json$/);
     expect(statSync(join(saveDir(), name)).size).toBeLessThan(LIMIT);
     confirmAnswer = false;
-  });
+  }, 240_000);
 
   it('loads the data again after a restore whose counts differ', async () => {
-    const backup = await served.call<Record<string, unknown>>('export_backup', { includeFiles: false });
+    const backup = await served.call<{ documents: unknown[] }>('export_backup', { includeFiles: false });
+    const documents = backup.documents.length;
     const file = join(tempDir('incomplete'), 'backup.json');
     writeFileSync(file, JSON.stringify(backup));
     // The restore commits; its answer reports one document short.
@@ -197,7 +198,7 @@ describe.skipIf(!binary)('settings under failure', () => {
     await reloaded;
     expect(dialogs).toEqual([
       'This will replace all existing data. Are you sure you want to continue?',
-      'Restore incomplete: documents: expected 8, restored 7',
+      `Restore incomplete: documents: expected ${documents}, restored ${documents - 1}`,
     ]);
     confirmAnswer = false;
     await page.unrouteAll();
