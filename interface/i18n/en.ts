@@ -663,8 +663,10 @@ export const enTranslation = {
       disableLockFailed: 'Failed to disable the lock screen. The password is still set.',
       autoLockSaveFailed: 'Failed to save the automatic lock period. The stored period is shown.',
       auditLogExportFailed: 'Failed to export the audit log',
-      backupExportTooLarge: 'This backup would be {{size}} MB, more than the 50 MB that Import accepts, so it was not saved. Export a text-only backup, without the uploaded files, instead?',
-      backupExportTooLargeTextOnly: 'This backup would be {{size}} MB, more than the 50 MB that Import accepts, so it was not saved.',
+      backupExportTooLarge:
+        'This backup would be {{size}} MB, more than the 50 MB that Import accepts, so it was not saved. Export a text-only backup, without the uploaded files, instead?',
+      backupExportTooLargeTextOnly:
+        'This backup would be {{size}} MB, more than the 50 MB that Import accepts, so it was not saved.',
       updateCheckFailed: 'Failed to check for updates',
       updateInstallFailed: 'Failed to install update',
     },

@@ -678,8 +678,10 @@ export const esTranslation: TranslationTable = {
       disableLockFailed: 'No se pudo desactivar la pantalla de bloqueo. La contraseña sigue establecida.',
       autoLockSaveFailed: 'No se pudo guardar el periodo de bloqueo automático. Se muestra el periodo guardado.',
       auditLogExportFailed: 'No se pudo exportar el registro de auditoría',
-      backupExportTooLarge: 'Esta copia de seguridad ocuparía {{size}} MB, más de los 50 MB que admite Importar, por lo que no se ha guardado. ¿Exportar en su lugar una copia solo de texto, sin los archivos subidos?',
-      backupExportTooLargeTextOnly: 'Esta copia de seguridad ocuparía {{size}} MB, más de los 50 MB que admite Importar, por lo que no se ha guardado.',
+      backupExportTooLarge:
+        'Esta copia de seguridad ocuparía {{size}} MB, más de los 50 MB que admite Importar, por lo que no se ha guardado. ¿Exportar en su lugar una copia solo de texto, sin los archivos subidos?',
+      backupExportTooLargeTextOnly:
+        'Esta copia de seguridad ocuparía {{size}} MB, más de los 50 MB que admite Importar, por lo que no se ha guardado.',
       updateCheckFailed: 'No se pudo comprobar si hay actualizaciones',
       updateInstallFailed: 'No se pudo instalar la actualización',
     },

@@ -674,10 +674,13 @@ export const frTranslation: TranslationTable = {
       restoreIncomplete: 'Restauration incomplète\u00a0: {{details}}',
       passwordSaveFailed: 'Impossible d’enregistrer le mot de passe. Les paramètres de verrouillage sont inchangés.',
       disableLockFailed: 'Impossible de désactiver l’écran de verrouillage. Le mot de passe reste défini.',
-      autoLockSaveFailed: 'Impossible d’enregistrer le délai de verrouillage automatique. Le délai enregistré est affiché.',
+      autoLockSaveFailed:
+        'Impossible d’enregistrer le délai de verrouillage automatique. Le délai enregistré est affiché.',
       auditLogExportFailed: 'Impossible d’exporter le journal d’audit',
-      backupExportTooLarge: 'Cette sauvegarde ferait {{size}}\u00a0Mo, plus que les 50\u00a0Mo qu’accepte l’importation\u00a0; elle n’a donc pas été enregistrée. Exporter plutôt une sauvegarde texte seul, sans les fichiers téléversés\u00a0?',
-      backupExportTooLargeTextOnly: 'Cette sauvegarde ferait {{size}}\u00a0Mo, plus que les 50\u00a0Mo qu’accepte l’importation\u00a0; elle n’a donc pas été enregistrée.',
+      backupExportTooLarge:
+        'Cette sauvegarde ferait {{size}}\u00a0Mo, plus que les 50\u00a0Mo qu’accepte l’importation\u00a0; elle n’a donc pas été enregistrée. Exporter plutôt une sauvegarde texte seul, sans les fichiers téléversés\u00a0?',
+      backupExportTooLargeTextOnly:
+        'Cette sauvegarde ferait {{size}}\u00a0Mo, plus que les 50\u00a0Mo qu’accepte l’importation\u00a0; elle n’a donc pas été enregistrée.',
       updateCheckFailed: 'Impossible de rechercher les mises à jour',
       updateInstallFailed: 'Impossible d’installer la mise à jour',
     },

@@ -665,8 +665,10 @@ export const jaTranslation: TranslationTable = {
       disableLockFailed: 'ロック画面を無効にできませんでした。パスワードは設定されたままです。',
       autoLockSaveFailed: '自動ロックの時間を保存できませんでした。保存されている時間を表示しています。',
       auditLogExportFailed: '監査ログをエクスポートできませんでした',
-      backupExportTooLarge: 'このバックアップは {{size}} MB になり、インポートで受け付ける 50 MB を超えるため保存されませんでした。代わりにアップロードファイルを含まないテキストのみのバックアップをエクスポートしますか？',
-      backupExportTooLargeTextOnly: 'このバックアップは {{size}} MB になり、インポートで受け付ける 50 MB を超えるため保存されませんでした。',
+      backupExportTooLarge:
+        'このバックアップは {{size}} MB になり、インポートで受け付ける 50 MB を超えるため保存されませんでした。代わりにアップロードファイルを含まないテキストのみのバックアップをエクスポートしますか？',
+      backupExportTooLargeTextOnly:
+        'このバックアップは {{size}} MB になり、インポートで受け付ける 50 MB を超えるため保存されませんでした。',
       updateCheckFailed: 'アップデートを確認できませんでした',
       updateInstallFailed: 'アップデートをインストールできませんでした',
     },

@@ -657,7 +657,8 @@ export const koTranslation: TranslationTable = {
       disableLockFailed: '잠금 화면을 해제하지 못했습니다. 비밀번호가 그대로 설정되어 있습니다.',
       autoLockSaveFailed: '자동 잠금 시간을 저장하지 못했습니다. 저장된 시간이 표시됩니다.',
       auditLogExportFailed: '감사 로그를 내보내지 못했습니다',
-      backupExportTooLarge: '이 백업은 {{size}} MB로 가져오기가 허용하는 50 MB를 넘으므로 저장하지 않았습니다. 대신 업로드된 파일을 제외한 텍스트 전용 백업을 내보낼까요?',
+      backupExportTooLarge:
+        '이 백업은 {{size}} MB로 가져오기가 허용하는 50 MB를 넘으므로 저장하지 않았습니다. 대신 업로드된 파일을 제외한 텍스트 전용 백업을 내보낼까요?',
       backupExportTooLargeTextOnly: '이 백업은 {{size}} MB로 가져오기가 허용하는 50 MB를 넘으므로 저장하지 않았습니다.',
       updateCheckFailed: '업데이트를 확인하지 못했습니다',
       updateInstallFailed: '업데이트를 설치하지 못했습니다',

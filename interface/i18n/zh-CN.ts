@@ -652,7 +652,8 @@ export const zhCNTranslation: TranslationTable = {
       disableLockFailed: '无法停用锁定屏幕。密码仍然有效。',
       autoLockSaveFailed: '无法保存自动锁定时间。显示的是已保存的时间。',
       auditLogExportFailed: '无法导出审计日志',
-      backupExportTooLarge: '此备份将达到 {{size}} MB，超过导入可接受的 50 MB，因此未保存。是否改为导出不含上传文件的纯文本备份？',
+      backupExportTooLarge:
+        '此备份将达到 {{size}} MB，超过导入可接受的 50 MB，因此未保存。是否改为导出不含上传文件的纯文本备份？',
       backupExportTooLargeTextOnly: '此备份将达到 {{size}} MB，超过导入可接受的 50 MB，因此未保存。',
       updateCheckFailed: '无法检查更新',
       updateInstallFailed: '无法安装更新',

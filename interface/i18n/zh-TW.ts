@@ -652,7 +652,8 @@ export const zhTWTranslation: TranslationTable = {
       disableLockFailed: '無法停用鎖定畫面。密碼仍然有效。',
       autoLockSaveFailed: '無法儲存自動鎖定時間。顯示的是已儲存的時間。',
       auditLogExportFailed: '無法匯出稽核日誌',
-      backupExportTooLarge: '此備份將達到 {{size}} MB，超過匯入可接受的 50 MB，因此未儲存。是否改為匯出不含上傳檔案的純文字備份？',
+      backupExportTooLarge:
+        '此備份將達到 {{size}} MB，超過匯入可接受的 50 MB，因此未儲存。是否改為匯出不含上傳檔案的純文字備份？',
       backupExportTooLargeTextOnly: '此備份將達到 {{size}} MB，超過匯入可接受的 50 MB，因此未儲存。',
       updateCheckFailed: '無法檢查更新',
       updateInstallFailed: '無法安裝更新',

@@ -121,7 +121,10 @@ describe.skipIf(!binary)('settings under failure', () => {
 
   it('tells a failed audit-log export', async () => {
     await failCommand(page, 'save_file', () => true);
-    await page.getByRole('button', { name: /Audit Log/ }).first().click();
+    await page
+      .getByRole('button', { name: /Audit Log/ })
+      .first()
+      .click();
     const dialog = page.getByRole('dialog');
     await dialog.getByRole('button', { name: 'Export' }).click();
     await expect.poll(() => dialog.getByRole('alert').textContent()).toBe('Failed to export the audit log');
@@ -149,7 +152,8 @@ describe.skipIf(!binary)('settings under failure', () => {
       });
     }
     expect(saved()).toEqual([]);
-    const tooLarge = /^This backup would be (\d+\.\d) MB, more than the 50 MB that Import accepts, so it was not saved\. Export a text-only backup, without the uploaded files, instead\?$/;
+    const tooLarge =
+      /^This backup would be (\d+\.\d) MB, more than the 50 MB that Import accepts, so it was not saved\. Export a text-only backup, without the uploaded files, instead\?$/;
 
     dialogs.length = 0;
     await page.getByRole('button', { name: 'Export JSON' }).click();
