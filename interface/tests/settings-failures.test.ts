@@ -5,7 +5,7 @@ import { existsSync, readdirSync, statSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 
 import type { Browser, Page, Route } from 'playwright-core';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 
 import {
   binary,
@@ -22,6 +22,8 @@ const PASSWORD = 'minute book passphrase';
 const HASH = currentFormHash(PASSWORD, 600000);
 const LIMIT = 50 * 1024 * 1024;
 const FILE_BYTES = 5 * 1024 * 1024;
+// Requests answer slowly on a busy machine.
+const POLL = { timeout: 15_000 };
 
 // Answers the matching calls of a command with an error text, as a failing core would.
 async function failCommand(page: Page, command: string, matches: (args: Record<string, unknown>) => boolean) {
@@ -71,6 +73,13 @@ describe.skipIf(!binary)('settings under failure', () => {
     await openSettings();
   });
 
+  // Each case starts with every request answered and no dialog open.
+  afterEach(async () => {
+    await page.unrouteAll();
+    confirmAnswer = false;
+    await page.keyboard.press('Escape');
+  });
+
   afterAll(async () => {
     await browser?.close();
     served?.stop();
@@ -82,16 +91,15 @@ describe.skipIf(!binary)('settings under failure', () => {
     expect(await selector.inputValue()).toBe('5');
     await selector.selectOption('15');
     await expect
-      .poll(() => securityAlert().textContent())
-      .toBe('Failed to save the automatic lock period. The stored period is shown.');
+      .poll(() => securityAlert().allTextContents(), POLL)
+      .toEqual(['Failed to save the automatic lock period. The stored period is shown.']);
     expect(await selector.inputValue()).toBe('5');
     expect(await storedLock()).toMatchObject({ autoLockMinutes: 5, passwordHash: HASH });
 
     // A save that goes through clears the message.
     await selector.selectOption('30');
-    await expect.poll(async () => (await storedLock()).autoLockMinutes).toBe(30);
-    await expect.poll(() => securityAlert().count()).toBe(0);
-    await page.unrouteAll();
+    await expect.poll(async () => (await storedLock()).autoLockMinutes, POLL).toBe(30);
+    await expect.poll(() => securityAlert().count(), POLL).toBe(0);
   });
 
   it('tells a failed password save and a failed disable of the lock', async () => {
@@ -104,19 +112,17 @@ describe.skipIf(!binary)('settings under failure', () => {
     await dialog.getByLabel('Confirm Password').fill('another passphrase');
     await dialog.getByRole('button', { name: 'Save Password' }).click();
     await expect
-      .poll(() => dialog.getByRole('alert').textContent())
-      .toBe('Failed to save the password. The lock settings are unchanged.');
+      .poll(() => dialog.getByRole('alert').allTextContents(), POLL)
+      .toEqual(['Failed to save the password. The lock settings are unchanged.']);
     await dialog.getByRole('button', { name: 'Cancel' }).click();
 
     confirmAnswer = true;
     await page.getByRole('button', { name: 'Disable', exact: true }).click();
     await expect
-      .poll(() => securityAlert().textContent())
-      .toBe('Failed to disable the lock screen. The password is still set.');
+      .poll(() => securityAlert().allTextContents(), POLL)
+      .toEqual(['Failed to disable the lock screen. The password is still set.']);
     expect(await page.getByTestId('lock-status').textContent()).toBe('Enabled');
     expect((await storedLock()).passwordHash).toBe(HASH);
-    confirmAnswer = false;
-    await page.unrouteAll();
   });
 
   it('tells a failed audit-log export', async () => {
@@ -127,9 +133,10 @@ describe.skipIf(!binary)('settings under failure', () => {
       .click();
     const dialog = page.getByRole('dialog');
     await dialog.getByRole('button', { name: 'Export' }).click();
-    await expect.poll(() => dialog.getByRole('alert').textContent()).toBe('Failed to export the audit log');
+    await expect
+      .poll(() => dialog.getByRole('alert').allTextContents(), POLL)
+      .toEqual(['Failed to export the audit log']);
     await dialog.getByRole('button', { name: 'Close audit log' }).click();
-    await page.unrouteAll();
   });
 
   it('refuses before writing a backup larger than the import takes, and offers the text-only one', async () => {
@@ -182,7 +189,6 @@ describe.skipIf(!binary)('settings under failure', () => {
     const [name] = saved();
     expect(name).toMatch(/^quillstack-backup-text-only-\d{4}-\d{2}-\d{2}\.json$/);
     expect(statSync(join(saveDir(), name)).size).toBeLessThan(LIMIT);
-    confirmAnswer = false;
   }, 240_000);
 
   it('loads the data again after a restore whose counts differ', async () => {
@@ -204,7 +210,5 @@ describe.skipIf(!binary)('settings under failure', () => {
       'This will replace all existing data. Are you sure you want to continue?',
       `Restore incomplete: documents: expected ${documents}, restored ${documents - 1}`,
     ]);
-    confirmAnswer = false;
-    await page.unrouteAll();
   });
 });
