@@ -62,10 +62,40 @@ export const DEFAULT_LOCK_SETTINGS: LockSettings = Object.freeze({
 
 const call = <T>(command: string, args: Record<string, unknown> = {}) => invoke(command, args) as Promise<T>;
 
+export const UNREADABLE_LOCK_RECORD = 'The stored lock settings cannot be read.';
+
+const isPlainObject = (value: unknown): value is Record<string, unknown> =>
+  typeof value === 'object' && value !== null && !Array.isArray(value);
+
+// The stored lock record as the interface may trust it. A record that cannot be the lock
+// record (a text, an array, a password hash that is not a text) is refused, so every reader
+// stays locked. A record with a password whose other fields are not exactly of their types
+// comes back manually locked with the expired time and the default period: it opens only with
+// the password, and the unlock then stores a sound record again.
+export function readLockRecord(stored: unknown): LockSettings {
+  if (stored === null) return DEFAULT_LOCK_SETTINGS;
+  if (!isPlainObject(stored)) throw new Error(UNREADABLE_LOCK_RECORD);
+  const { passwordHash, autoLockMinutes, lastActivity, manuallyLocked } = stored;
+  if (passwordHash !== undefined && passwordHash !== null && typeof passwordHash !== 'string') {
+    throw new Error(UNREADABLE_LOCK_RECORD);
+  }
+  const protectedRecord = typeof passwordHash === 'string' && passwordHash !== '';
+  const periodReadable = Number.isSafeInteger(autoLockMinutes) && (autoLockMinutes as number) > 0;
+  const timeReadable = Number.isSafeInteger(lastActivity) && (lastActivity as number) >= 0;
+  const flagReadable = typeof manuallyLocked === 'boolean';
+  if (periodReadable && timeReadable && flagReadable) return stored as unknown as LockSettings;
+  return {
+    ...(stored as unknown as LockSettings),
+    passwordHash: (passwordHash as string | null | undefined) ?? null,
+    autoLockMinutes: periodReadable ? (autoLockMinutes as number) : DEFAULT_LOCK_SETTINGS.autoLockMinutes,
+    lastActivity: timeReadable ? (lastActivity as number) : protectedRecord ? 0 : Date.now(),
+    manuallyLocked: protectedRecord ? true : flagReadable && (manuallyLocked as boolean),
+  };
+}
+
 const lockSettingsApi = {
   async get(): Promise<LockSettings> {
-    const stored = await call<LockSettings | null>('get_setting', { key: LOCK_SETTINGS_KEY });
-    return stored === null ? DEFAULT_LOCK_SETTINGS : stored;
+    return readLockRecord(await call<unknown>('get_setting', { key: LOCK_SETTINGS_KEY }));
   },
   set: (record: LockSettings) => call<null>('set_setting', { key: LOCK_SETTINGS_KEY, value: record }),
   clear: () => call<null>('delete_setting', { key: LOCK_SETTINGS_KEY }),

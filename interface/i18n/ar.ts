@@ -30,6 +30,7 @@ export const arTranslation: TranslationTable = {
     previous: 'السابق',
     create: 'إنشاء',
     update: 'تحديث',
+    migrate: 'ترحيل',
     actions: 'الإجراءات',
     status: 'الحالة',
     date: 'التاريخ',
@@ -653,6 +654,14 @@ export const arTranslation: TranslationTable = {
       backupTooLarge: 'يجب ألا يزيد حجم ملفات النسخ الاحتياطية على 50 MB.',
       minuteBookExportFailed: 'تعذّر تصدير سجل المحاضر',
       restoreIncomplete: 'الاستعادة غير مكتملة: {{details}}',
+      passwordSaveFailed: 'تعذّر حفظ كلمة المرور. لم تتغير إعدادات القفل.',
+      disableLockFailed: 'تعذّر تعطيل شاشة القفل. لا تزال كلمة المرور معيّنة.',
+      autoLockSaveFailed: 'تعذّر حفظ مدة القفل التلقائي. تظهر المدة المحفوظة.',
+      auditLogExportFailed: 'تعذّر تصدير سجل التدقيق',
+      backupExportTooLarge:
+        'سيبلغ حجم هذه النسخة الاحتياطية {{size}} MB، وهو أكثر من 50 MB التي يقبلها الاستيراد، لذا لم تُحفظ. هل تريد بدلاً من ذلك تصدير نسخة نصية فقط دون الملفات المرفوعة؟',
+      backupExportTooLargeTextOnly:
+        'سيبلغ حجم هذه النسخة الاحتياطية {{size}} MB، وهو أكثر من 50 MB التي يقبلها الاستيراد، لذا لم تُحفظ.',
       updateCheckFailed: 'تعذّر التحقق من وجود تحديثات',
       updateInstallFailed: 'تعذّر تثبيت التحديث',
     },

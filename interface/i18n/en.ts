@@ -30,6 +30,7 @@ export const enTranslation = {
     previous: 'Previous',
     create: 'Create',
     update: 'Update',
+    migrate: 'Migrate',
     actions: 'Actions',
     status: 'Status',
     date: 'Date',
@@ -658,6 +659,14 @@ export const enTranslation = {
       backupTooLarge: 'Backup files must be 50 MB or smaller.',
       minuteBookExportFailed: 'Failed to export minute book',
       restoreIncomplete: 'Restore incomplete: {{details}}',
+      passwordSaveFailed: 'Failed to save the password. The lock settings are unchanged.',
+      disableLockFailed: 'Failed to disable the lock screen. The password is still set.',
+      autoLockSaveFailed: 'Failed to save the automatic lock period. The stored period is shown.',
+      auditLogExportFailed: 'Failed to export the audit log',
+      backupExportTooLarge:
+        'This backup would be {{size}} MB, more than the 50 MB that Import accepts, so it was not saved. Export a text-only backup, without the uploaded files, instead?',
+      backupExportTooLargeTextOnly:
+        'This backup would be {{size}} MB, more than the 50 MB that Import accepts, so it was not saved.',
       updateCheckFailed: 'Failed to check for updates',
       updateInstallFailed: 'Failed to install update',
     },

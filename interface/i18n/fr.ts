@@ -30,6 +30,7 @@ export const frTranslation: TranslationTable = {
     previous: 'Précédent',
     create: 'Créer',
     update: 'Mettre à jour',
+    migrate: 'Migrer',
     actions: 'Actions',
     status: 'Statut',
     date: 'Date',
@@ -120,7 +121,7 @@ export const frTranslation: TranslationTable = {
     removeLogo: 'Retirer le logo',
     noCorporations: 'Aucune société pour le moment',
     createFirst: 'Créez votre première société pour commencer',
-    registeredCount: '{{count}} enregistrées',
+    registeredCount: 'Enregistrées\u00a0: {{count}}',
     newCorporation: 'Nouvelle société',
     updateSubtitle: 'Mettez à jour les informations de la société',
     addSubtitle: 'Ajoutez une nouvelle société à gérer',
@@ -211,7 +212,7 @@ export const frTranslation: TranslationTable = {
     since: 'Depuis',
     left: 'Départ',
     deleteConfirm: 'Voulez-vous vraiment supprimer «\u00a0{{name}}\u00a0»\u00a0?',
-    members: '{{count}} membres',
+    members: 'Membres\u00a0: {{count}}',
     emptyDescription:
       'Les administrateurs sont les personnes légalement responsables de la direction de cette société. Ajoutez votre premier administrateur pour commencer à constituer le conseil.',
     saveChanges: 'Enregistrer les modifications',
@@ -304,7 +305,7 @@ export const frTranslation: TranslationTable = {
     noMeetings: 'Aucune réunion pour le moment',
     addFirstMeeting: 'Ajoutez votre première réunion pour commencer',
     minutesFor: 'Procès-verbal de',
-    recorded: '{{count}} enregistrées',
+    recorded: 'Enregistrées\u00a0: {{count}}',
     exportPdf: 'Exporter en PDF',
     recordMeeting: 'Enregistrer une réunion',
     formSubtitle: 'Consignez les détails et les décisions de la réunion',
@@ -458,8 +459,8 @@ export const frTranslation: TranslationTable = {
     saveToDocuments: 'Enregistrer dans Documents',
     subtitle: 'Modèles professionnels de documents de société prêts à personnaliser',
     jurisdictionTemplates: 'Modèles\u00a0: {{jurisdiction}}',
-    universalCount: '{{count}} universels',
-    jurisdictionCount: '{{count}} spécifiques ({{jurisdiction}})',
+    universalCount: 'Universels\u00a0: {{count}}',
+    jurisdictionCount: 'Spécifiques ({{jurisdiction}})\u00a0: {{count}}',
     selectCorporationHint: 'Sélectionnez une société pour afficher les modèles propres à sa juridiction',
     searchPlaceholder: 'Rechercher des modèles...',
     allCategories: 'Toutes les catégories',
@@ -577,7 +578,7 @@ export const frTranslation: TranslationTable = {
   },
   settings: {
     title: 'Paramètres',
-    auditLogEntries: '{{count}} entrées du journal d’audit',
+    auditLogEntries: 'Entrées du journal d’audit\u00a0: {{count}}',
     language: 'Langue',
     selectLanguage: 'Choisir la langue',
     security: {
@@ -593,7 +594,7 @@ export const frTranslation: TranslationTable = {
       auditLogLimitDesc: 'Nombre maximal d’entrées affichées',
       hashAlgorithm: 'Algorithme de hachage',
       hashAlgorithmDesc: 'Hachage cryptographique garantissant l’intégrité',
-      entries: '{{count}} entrées',
+      entries: 'Entrées\u00a0: {{count}}',
     },
     data: {
       title: 'Gestion des données',
@@ -646,7 +647,7 @@ export const frTranslation: TranslationTable = {
     },
     auditLog: {
       title: 'Journal d’audit',
-      totalEntries: '{{count}} entrées au total',
+      totalEntries: 'Total des entrées\u00a0: {{count}}',
       noEntries: 'Aucune entrée dans le journal d’audit pour le moment',
       hash: 'Empreinte',
       close: 'Fermer le journal d’audit',
@@ -671,6 +672,15 @@ export const frTranslation: TranslationTable = {
       backupTooLarge: 'Les fichiers de sauvegarde ne doivent pas dépasser 50 Mo.',
       minuteBookExportFailed: 'Impossible d’exporter le registre des procès-verbaux',
       restoreIncomplete: 'Restauration incomplète\u00a0: {{details}}',
+      passwordSaveFailed: 'Impossible d’enregistrer le mot de passe. Les paramètres de verrouillage sont inchangés.',
+      disableLockFailed: 'Impossible de désactiver l’écran de verrouillage. Le mot de passe reste défini.',
+      autoLockSaveFailed:
+        'Impossible d’enregistrer le délai de verrouillage automatique. Le délai enregistré est affiché.',
+      auditLogExportFailed: 'Impossible d’exporter le journal d’audit',
+      backupExportTooLarge:
+        'Cette sauvegarde ferait {{size}}\u00a0Mo, plus que les 50\u00a0Mo qu’accepte l’importation\u00a0; elle n’a donc pas été enregistrée. Exporter plutôt une sauvegarde texte seul, sans les fichiers téléversés\u00a0?',
+      backupExportTooLargeTextOnly:
+        'Cette sauvegarde ferait {{size}}\u00a0Mo, plus que les 50\u00a0Mo qu’accepte l’importation\u00a0; elle n’a donc pas été enregistrée.',
       updateCheckFailed: 'Impossible de rechercher les mises à jour',
       updateInstallFailed: 'Impossible d’installer la mise à jour',
     },

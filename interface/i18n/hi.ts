@@ -30,6 +30,7 @@ export const hiTranslation: TranslationTable = {
     previous: 'पिछला',
     create: 'बनाएँ',
     update: 'अद्यतन करें',
+    migrate: 'माइग्रेट करें',
     actions: 'कार्रवाइयाँ',
     status: 'स्थिति',
     date: 'दिनांक',
@@ -651,6 +652,14 @@ export const hiTranslation: TranslationTable = {
       backupTooLarge: 'बैकअप फ़ाइलें 50 MB या उससे छोटी होनी चाहिए।',
       minuteBookExportFailed: 'कार्यवृत्त पुस्तिका निर्यात नहीं हो सकी',
       restoreIncomplete: 'पुनर्स्थापना अधूरी: {{details}}',
+      passwordSaveFailed: 'पासवर्ड सहेजा नहीं जा सका। लॉक सेटिंग्स अपरिवर्तित हैं।',
+      disableLockFailed: 'लॉक स्क्रीन बंद नहीं की जा सकी। पासवर्ड अभी भी सेट है।',
+      autoLockSaveFailed: 'स्वचालित लॉक अवधि सहेजी नहीं जा सकी। सहेजी गई अवधि दिखाई गई है।',
+      auditLogExportFailed: 'ऑडिट लॉग निर्यात नहीं किया जा सका',
+      backupExportTooLarge:
+        'यह बैकअप {{size}} MB का होगा, जो आयात द्वारा स्वीकार्य 50 MB से अधिक है, इसलिए इसे सहेजा नहीं गया। क्या इसके बजाय अपलोड की गई फ़ाइलों के बिना केवल-पाठ बैकअप निर्यात करें?',
+      backupExportTooLargeTextOnly:
+        'यह बैकअप {{size}} MB का होगा, जो आयात द्वारा स्वीकार्य 50 MB से अधिक है, इसलिए इसे सहेजा नहीं गया।',
       updateCheckFailed: 'अपडेट की जाँच नहीं हो सकी',
       updateInstallFailed: 'अपडेट इंस्टॉल नहीं हो सका',
     },

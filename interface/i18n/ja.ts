@@ -30,6 +30,7 @@ export const jaTranslation: TranslationTable = {
     previous: '前へ',
     create: '作成',
     update: '更新',
+    migrate: '移行',
     actions: '操作',
     status: 'ステータス',
     date: '日付',
@@ -660,6 +661,14 @@ export const jaTranslation: TranslationTable = {
       backupTooLarge: 'バックアップファイルは 50 MB 以下にしてください。',
       minuteBookExportFailed: '議事録台帳をエクスポートできませんでした',
       restoreIncomplete: '復元が完了していません: {{details}}',
+      passwordSaveFailed: 'パスワードを保存できませんでした。ロック設定は変更されていません。',
+      disableLockFailed: 'ロック画面を無効にできませんでした。パスワードは設定されたままです。',
+      autoLockSaveFailed: '自動ロックの時間を保存できませんでした。保存されている時間を表示しています。',
+      auditLogExportFailed: '監査ログをエクスポートできませんでした',
+      backupExportTooLarge:
+        'このバックアップは {{size}} MB になり、インポートで受け付ける 50 MB を超えるため保存されませんでした。代わりにアップロードファイルを含まないテキストのみのバックアップをエクスポートしますか？',
+      backupExportTooLargeTextOnly:
+        'このバックアップは {{size}} MB になり、インポートで受け付ける 50 MB を超えるため保存されませんでした。',
       updateCheckFailed: 'アップデートを確認できませんでした',
       updateInstallFailed: 'アップデートをインストールできませんでした',
     },

@@ -46,7 +46,7 @@ describe('translation tables', () => {
     expect(LANGUAGES.filter((l) => l.rtl).map((l) => l.code)).toEqual(['ar']);
   });
 
-  it('has the eighteen sections and 652 texts in English, with seven counted pairs', () => {
+  it('has the eighteen sections and 659 texts in English, with seven counted pairs', () => {
     expect(Object.keys(enTranslation)).toEqual([
       'common',
       'app',
@@ -67,7 +67,7 @@ describe('translation tables', () => {
       'months',
       'validation',
     ]);
-    expect(english.size).toBe(653);
+    expect(english.size).toBe(660);
     const plurals = [...english.keys()].filter((k) => k.endsWith('_plural'));
     expect(plurals.map((k) => k.replace(/_plural$/, ''))).toEqual([
       'meetings.attendeeCount',
@@ -79,6 +79,18 @@ describe('translation tables', () => {
       'lockScreen.errors.retryAfter',
     ]);
     for (const key of plurals) expect(english.has(key.replace(/_plural$/, ''))).toBe(true);
+  });
+
+  // A text with one form for every count must not put the count before a word in the plural
+  // ("1 enregistrées"): it is worded so that it reads right for 1 as for 5.
+  it.each(['fr', 'es'])('%s words its one-form counted texts for every count', (code) => {
+    const table = flatten(i18nResources[code as keyof typeof i18nResources].translation);
+    const oneForm = [...english.keys()].filter(
+      (key) => english.get(key)!.includes('{{count}}') && !key.endsWith('_plural') && !english.has(`${key}_plural`),
+    );
+    expect(oneForm).toHaveLength(11);
+    const faults = oneForm.filter((key) => /\{\{count\}\}\s+\p{L}+s\b/u.test(table.get(key)!));
+    expect(faults).toEqual([]);
   });
 
   it.each(others)('$code holds exactly the English keys', ({ table }) => {

@@ -47,7 +47,7 @@ import { AboutSection } from './AboutSection';
 import { hashPassword } from './crypto';
 import { askConfirmation } from './dialogs';
 import { MinuteBookSection, exportMinuteBookSummary } from './MinuteBookSection';
-import { blurredBackdropClass, FormError, Modal } from './ui';
+import { blurredBackdropClass, ErrorBanner, FormError, Modal } from './ui';
 import { useModalDialog } from './useModalDialog';
 import { useUpdater } from './useUpdater';
 import { STORAGE_KEYS, formatLocalDate } from './utils';
@@ -161,6 +161,8 @@ export function SettingsView(props: SettingsViewProps) {
   const [pickedFile, setPickedFile] = useState<File | null>(null);
   const [autoLockMinutes, setAutoLockMinutes] = useState(DEFAULT_AUTO_LOCK_MINUTES);
   const [passwordSet, setPasswordSet] = useState(false);
+  const [securityError, setSecurityError] = useState('');
+  const [auditExportError, setAuditExportError] = useState('');
   const [auditLimit, setAuditLimit] = useState(storedAuditLogLimit);
   const [includeFiles, setIncludeFiles] = useState(true);
   const [freshStart, setFreshStart] = useState<FreshStartState>(CLOSED_FRESH_START);
@@ -231,6 +233,7 @@ export function SettingsView(props: SettingsViewProps) {
     } catch (error) {
       // The dialog stays open with what was typed; the stored record is unchanged.
       console.error('Failed to save lock settings:', error);
+      setDialogError(t('settings.errors.passwordSaveFailed'));
       return;
     }
     setPasswordSet(true);
@@ -247,22 +250,32 @@ export function SettingsView(props: SettingsViewProps) {
       await api.lockSettings.set({ ...record, passwordHash: null });
     } catch (error) {
       console.error('Failed to disable the lock screen:', error);
+      setSecurityError(t('settings.errors.disableLockFailed'));
       return;
     }
+    setSecurityError('');
     setPasswordSet(false);
     await props
       .onLockSettingsChange()
       .catch((error: unknown) => console.error('Failed to refresh lock status:', error));
   };
 
+  // A failed write puts the selector back on the stored period: the one just read, else the
+  // one shown before the change.
   const changeAutoLock = async (minutes: number) => {
+    let stored = autoLockMinutes;
     setAutoLockMinutes(minutes);
     try {
       const record = await api.lockSettings.get();
+      stored = record.autoLockMinutes;
       await api.lockSettings.set({ ...record, autoLockMinutes: minutes });
     } catch (error) {
       console.error('Failed to save the automatic-lock period:', error);
+      setAutoLockMinutes(stored);
+      setSecurityError(t('settings.errors.autoLockSaveFailed'));
+      return;
     }
+    setSecurityError('');
   };
 
   const changeAuditLimit = (limit: number) => {
@@ -275,6 +288,7 @@ export function SettingsView(props: SettingsViewProps) {
       window.alert(t('settings.errors.noAuditLogs'));
       return;
     }
+    setAuditExportError('');
     try {
       await api.files.save({
         content: JSON.stringify(props.auditLogs, null, 2),
@@ -283,6 +297,7 @@ export function SettingsView(props: SettingsViewProps) {
       });
     } catch (error) {
       console.error('Failed to export audit log:', error);
+      setAuditExportError(t('settings.errors.auditLogExportFailed'));
     }
   };
 
@@ -303,7 +318,11 @@ export function SettingsView(props: SettingsViewProps) {
   };
 
   const passwordDialog = useModalDialog(mode !== null, closePasswordDialog);
-  const auditDialog = useModalDialog(auditOpen, () => setAuditOpen(false));
+  const closeAuditDialog = () => {
+    setAuditOpen(false);
+    setAuditExportError('');
+  };
+  const auditDialog = useModalDialog(auditOpen, closeAuditDialog);
   const count = props.auditLogs.length;
 
   const dialogTitle =
@@ -378,6 +397,7 @@ export function SettingsView(props: SettingsViewProps) {
         onToggle={toggleSection}
       >
         <div className="space-y-3">
+          <ErrorBanner text={securityError} />
           <Row
             icon={<Lock size={20} className={passwordSet ? 'text-green-600' : ''} />}
             title={t('settings.security.lockScreen')}
@@ -598,13 +618,14 @@ export function SettingsView(props: SettingsViewProps) {
             <button
               type="button"
               aria-label={t('settings.auditLog.close')}
-              onClick={() => setAuditOpen(false)}
+              onClick={closeAuditDialog}
               className="rounded-lg p-2 text-muted-foreground hover:bg-muted"
             >
               <X size={18} />
             </button>
           </div>
           <div className="flex-1 space-y-3 overflow-y-auto p-5">
+            <ErrorBanner text={auditExportError} />
             {count === 0 ? (
               <div className="flex flex-col items-center gap-2 py-10 text-muted-foreground">
                 <FileText size={32} />

@@ -19,5 +19,7 @@ describe('lock timing', () => {
     expect(inactivityExceeded(record(now - 5 * 60_000 - 1), now)).toBe(true);
     expect(inactivityExceeded(record(now - 59 * 60_000, 60), now)).toBe(false);
     expect(inactivityExceeded({ passwordHash: 'x' } as LockSettings, now)).toBe(true);
+    // A last activity in the future (a clock set back, a forged record) is expired too.
+    expect(inactivityExceeded(record(now + 1), now)).toBe(true);
   });
 });

@@ -1,6 +1,8 @@
 // Whether the interface is locked: decided once at start from the stored lock record, checked
 // again every 30 seconds and on window focus, and kept up to date with the time of the last
-// mouse or key press. Every failed read or write of the record leaves the interface locked.
+// mouse or key press while unlocked. Every failed read or write of the record leaves the
+// interface locked, and a lock for inactivity is stored, so that no later start opens without
+// the password.
 import { useCallback, useEffect, useRef, useState } from 'react';
 
 import { api } from '../data-access/api';
@@ -11,11 +13,12 @@ const ACTIVITY_WRITE_DELAY_MS = 1_000;
 
 const hasHash = (record: LockSettings | null) => typeof record?.passwordHash === 'string' && record.passwordHash !== '';
 
-// A record whose times cannot be read counts as expired: a damaged record must not open the
-// interface without the password.
+// A record whose times cannot be read, or whose last activity lies in the future, counts as
+// expired: a damaged record or a clock set back must not open the interface without the password.
 export function inactivityExceeded(record: LockSettings, now: number): boolean {
   const { lastActivity, autoLockMinutes } = record;
   if (!Number.isFinite(lastActivity) || !Number.isFinite(autoLockMinutes)) return true;
+  if (lastActivity > now) return true;
   return now - lastActivity > autoLockMinutes * 60_000;
 }
 
@@ -29,10 +32,26 @@ export type LockState = readonly [
 ];
 
 export function useLockState(): LockState {
-  const [locked, setLocked] = useState(true);
+  const [locked, setLockedState] = useState(true);
   const [checking, setChecking] = useState(true);
   const [passwordSet, setPasswordSet] = useState(false);
   const record = useRef<LockSettings | null>(null);
+  // The locked state as the press listeners and pending writes see it.
+  const lockedNow = useRef(true);
+  // The hook's writes of the record, one after the other, so that an activity write answered
+  // late never puts back a record that a later lock replaced.
+  const writes = useRef<Promise<unknown>>(Promise.resolve());
+
+  const setLocked = useCallback((next: boolean) => {
+    lockedNow.current = next;
+    setLockedState(next);
+  }, []);
+
+  const queueWrite = useCallback(<T>(write: () => Promise<T>): Promise<T> => {
+    const done = writes.current.then(write, write);
+    writes.current = done.catch(() => undefined);
+    return done;
+  }, []);
 
   const hold = useCallback((next: LockSettings | null) => {
     record.current = next;
@@ -40,11 +59,32 @@ export function useLockState(): LockState {
   }, []);
 
   // Nothing held: locked, and no activity is written until a read succeeds again.
-  const failLocked = useCallback((message: string, error: unknown) => {
-    console.error(message, error);
-    record.current = null;
+  const failLocked = useCallback(
+    (message: string, error: unknown) => {
+      console.error(message, error);
+      record.current = null;
+      setLocked(true);
+    },
+    [setLocked],
+  );
+
+  // Locks for inactivity and stores the lock as a manual one: from now on only the password
+  // opens the interface, whatever the times say at a later start.
+  const lockForInactivity = useCallback(async () => {
     setLocked(true);
-  }, []);
+    try {
+      const next = await queueWrite(async () => {
+        const current = await api.lockSettings.get();
+        if (current.manuallyLocked || !hasHash(current)) return current;
+        const closed = { ...current, manuallyLocked: true };
+        await api.lockSettings.set(closed);
+        return closed;
+      });
+      hold(next);
+    } catch (error) {
+      failLocked('Failed to store the lock:', error);
+    }
+  }, [setLocked, queueWrite, hold, failLocked]);
 
   useEffect(() => {
     let active = true;
@@ -56,27 +96,35 @@ export function useLockState(): LockState {
         const current = await api.lockSettings.get();
         if (!active) return;
         hold(current);
-        if (hasHash(current) && inactivityExceeded(current, Date.now())) setLocked(true);
+        if (hasHash(current) && !lockedNow.current && inactivityExceeded(current, Date.now())) {
+          await lockForInactivity();
+        }
       } catch (error) {
         if (active) failLocked('Failed to refresh lock status:', error);
       }
     };
 
     // Re-read before writing, so that a password, period or manual lock stored by another
-    // writer since the last read is kept: only the activity time changes.
+    // writer since the last read is kept: only the activity time changes. Nothing is written
+    // while locked: presses on the lock screen are not activity.
     const writeActivity = async () => {
-      if (!record.current) return;
+      if (!record.current || lockedNow.current) return;
       try {
-        const current = await api.lockSettings.get();
-        const next = { ...current, lastActivity: Date.now() };
-        await api.lockSettings.set(next);
-        if (active) hold(next);
+        const next = await queueWrite(async () => {
+          const current = await api.lockSettings.get();
+          if (lockedNow.current) return null;
+          const touched = { ...current, lastActivity: Date.now() };
+          await api.lockSettings.set(touched);
+          return touched;
+        });
+        if (active && next) hold(next);
       } catch (error) {
         if (active) failLocked('Failed to update lock activity:', error);
       }
     };
 
     const onPress = () => {
+      if (lockedNow.current) return;
       clearTimeout(activityTimer);
       activityTimer = setTimeout(() => void writeActivity(), ACTIVITY_WRITE_DELAY_MS);
     };
@@ -89,7 +137,8 @@ export function useLockState(): LockState {
         hold(current);
         if (!hasHash(current)) setLocked(false);
         else if (current.manuallyLocked === true) setLocked(true);
-        else setLocked(inactivityExceeded(current, Date.now()));
+        else if (inactivityExceeded(current, Date.now())) await lockForInactivity();
+        else setLocked(false);
       } catch (error) {
         if (!active) return;
         failLocked('Failed to check lock status:', error);
@@ -109,32 +158,39 @@ export function useLockState(): LockState {
       window.removeEventListener('mousedown', onPress, true);
       window.removeEventListener('keydown', onPress, true);
     };
-  }, [hold, failLocked]);
+  }, [hold, failLocked, setLocked, queueWrite, lockForInactivity]);
 
   const unlock = useCallback(async () => {
     try {
-      const current = await api.lockSettings.get();
-      const next = { ...current, lastActivity: Date.now(), manuallyLocked: false };
-      await api.lockSettings.set(next);
+      const next = await queueWrite(async () => {
+        const current = await api.lockSettings.get();
+        const opened = { ...current, lastActivity: Date.now(), manuallyLocked: false };
+        await api.lockSettings.set(opened);
+        return opened;
+      });
       hold(next);
       setLocked(false);
     } catch (error) {
       console.error('Failed to unlock QuillStack:', error);
     }
-  }, [hold]);
+  }, [hold, setLocked, queueWrite]);
 
   const lock = useCallback(async () => {
     try {
-      const current = await api.lockSettings.get();
-      if (!hasHash(current)) return;
-      const next = { ...current, manuallyLocked: true };
-      await api.lockSettings.set(next);
+      const next = await queueWrite(async () => {
+        const current = await api.lockSettings.get();
+        if (!hasHash(current)) return null;
+        const closed = { ...current, manuallyLocked: true };
+        await api.lockSettings.set(closed);
+        return closed;
+      });
+      if (!next) return;
       hold(next);
       setLocked(true);
     } catch (error) {
       console.error('Failed to lock QuillStack:', error);
     }
-  }, [hold]);
+  }, [hold, setLocked, queueWrite]);
 
   const hasPassword = useCallback(() => passwordSet, [passwordSet]);
 

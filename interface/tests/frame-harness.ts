@@ -1,6 +1,7 @@
 // Helpers of the frame's browser tests: a fresh `quillstack --serve` with its own data folder,
 // commands sent to it directly, and Debian's Chromium driven by playwright-core.
 import { spawn, type ChildProcess } from 'node:child_process';
+import { pbkdf2Sync } from 'node:crypto';
 import { mkdtempSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -13,13 +14,14 @@ const chromiumPath = process.env.QUILLSTACK_CHROMIUM ?? '/usr/bin/chromium';
 
 export interface Served {
   child: ChildProcess;
+  home: string;
   url: string;
   call: <T = unknown>(command: string, args?: Record<string, unknown>) => Promise<T>;
   stop: () => void;
 }
 
-export async function serve(): Promise<Served> {
-  const home = mkdtempSync(join(tmpdir(), 'quillstack-frame-'));
+// A server on a new data folder, or on the given one (as a restart of the program would find it).
+export async function serve(home = mkdtempSync(join(tmpdir(), 'quillstack-frame-'))): Promise<Served> {
   const child = spawn(binary, ['--serve', '--save-dir', join(home, 'saved')], {
     env: { ...process.env, XDG_DATA_HOME: join(home, 'data') },
     stdio: ['ignore', 'pipe', 'pipe'],
@@ -47,7 +49,7 @@ export async function serve(): Promise<Served> {
     if (!response.ok) throw new Error(`${command}: ${text}`);
     return (text === '' ? null : JSON.parse(text)) as T;
   };
-  return { child, url, call, stop: () => child.kill('SIGTERM') };
+  return { child, home, url, call, stop: () => child.kill('SIGTERM') };
 }
 
 export function launchBrowser(): Promise<Browser> {
@@ -78,4 +80,11 @@ export function createCorporation(served: Served, name: string, registrationNumb
   return served.call<{ id: string }>('create_corporation', {
     input: { name, registrationNumber, incorporationDate: '2020-01-15', jurisdiction: 'Ontario, Canada' },
   });
+}
+
+// A lock-screen password hash in the current form, with a fixed salt.
+export function currentFormHash(password: string, iterations: number): string {
+  const salt = Buffer.alloc(16, 3);
+  const derived = pbkdf2Sync(password, salt, iterations, 32, 'sha256');
+  return ['pbkdf2-sha256', String(iterations), salt.toString('base64'), derived.toString('base64')].join('$');
 }

@@ -1,21 +1,21 @@
 // The frame in a browser: start with and without corporations, the lock screen, view switching,
 // the global search and the light or dark variant.
-import { pbkdf2Sync } from 'node:crypto';
-
 import type { Browser, Page } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 
-import { binary, createCorporation, launchBrowser, openPage, serve, type Served } from './frame-harness';
+import {
+  binary,
+  createCorporation,
+  currentFormHash,
+  launchBrowser,
+  openPage,
+  serve,
+  type Served,
+} from './frame-harness';
 
 const cssVar = (page: Page, name: string) =>
   page.evaluate((n) => getComputedStyle(document.documentElement).getPropertyValue(n).trim(), name);
 const stored = (page: Page, key: string) => page.evaluate((k) => localStorage.getItem(k), key);
-
-function currentFormHash(password: string, iterations: number): string {
-  const salt = Buffer.alloc(16, 3);
-  const derived = pbkdf2Sync(password, salt, iterations, 32, 'sha256');
-  return ['pbkdf2-sha256', String(iterations), salt.toString('base64'), derived.toString('base64')].join('$');
-}
 
 describe.skipIf(!binary)('the interface frame', () => {
   let browser: Browser;

@@ -35,6 +35,16 @@ export function backupFileName(includeFiles: boolean, extension: 'json' | 'qsbak
   return `quillstack-backup${includeFiles ? '' : '-text-only'}-${formatLocalDate(today)}.${extension}`;
 }
 
+// The size of a text once saved as UTF-8, which is what the import's limit is tested on.
+export function savedSize(text: string): number {
+  return new Blob([text]).size;
+}
+
+// A size in the unit of the limit's text, with one decimal.
+export function megabytes(bytes: number): string {
+  return (bytes / (1024 * 1024)).toFixed(1);
+}
+
 // Tested on the size alone, before a byte of the file is read.
 export function assertBackupFileSize(file: { size: number }, t: Translate): void {
   if (file.size > MAX_BACKUP_FILE_BYTES) throw new Error(t('settings.errors.backupTooLarge'));
@@ -71,10 +81,14 @@ export function countDifferences(expected: Record<BackupCollectionKey, number>, 
     .join('; ');
 }
 
+// A restore that the core committed but whose counts differ from the file's: the records have
+// been replaced all the same, so the page must load them anew once the user has been told.
+export class RestoreIncompleteError extends Error {}
+
 export async function restoreWithCountCheck(backup: LocalStorageExport, t: Translate): Promise<MigrationResult> {
   const expected = expectedRestoreCounts(backup);
   const restored = await api.migration.importFromLocalStorage(backup);
   const details = countDifferences(expected, restored);
-  if (details !== '') throw new Error(t('settings.errors.restoreIncomplete', { details }));
+  if (details !== '') throw new RestoreIncompleteError(t('settings.errors.restoreIncomplete', { details }));
   return restored;
 }

@@ -18,14 +18,19 @@ import { useRef, type ChangeEvent, type ReactNode } from 'react';
 
 import { decryptBackup, encryptBackup } from '../../backup-crypto';
 import { api } from '../../data-access/api';
+import type { LocalStorageExport } from '../../data-access/types';
 import { askConfirmation } from '../../shell/dialogs';
 import { blurredBackdropClass, errorOrCoreMessageOr, FormError, Modal, Spinner } from '../../shell/ui';
 import { useModalDialog } from '../../shell/useModalDialog';
 import {
   INCLUDE_FILES_SETTING,
+  MAX_BACKUP_FILE_BYTES,
+  RestoreIncompleteError,
   assertBackupFileSize,
   backupFileName,
+  megabytes,
   restoreWithCountCheck,
+  savedSize,
   validateBackupShape,
   type Translate,
 } from './backupFile';
@@ -43,6 +48,31 @@ const CONFIRM_WORD = 'DELETE';
 const reloadSoon = () => {
   window.setTimeout(() => window.location.reload(), RELOAD_DELAY_MS);
 };
+
+interface SavableBackup {
+  content: string;
+  includeFiles: boolean;
+}
+
+// The text of a backup that the import of this section takes again. One above the import's
+// limit is never saved: the user is told its size and, when it carries the uploaded files, is
+// offered the same backup without them. Null when nothing is to be saved.
+async function buildRestorableBackup(
+  includeFiles: boolean,
+  write: (backup: LocalStorageExport) => Promise<string>,
+  refuse: (text: string) => void,
+  t: Translate,
+): Promise<SavableBackup | null> {
+  const content = await write(await api.migration.exportBackup(includeFiles));
+  const size = savedSize(content);
+  if (size <= MAX_BACKUP_FILE_BYTES) return { content, includeFiles };
+  if (!includeFiles) {
+    refuse(t('settings.errors.backupExportTooLargeTextOnly', { size: megabytes(size) }));
+    return null;
+  }
+  if (!(await askConfirmation(t('settings.errors.backupExportTooLarge', { size: megabytes(size) })))) return null;
+  return buildRestorableBackup(false, write, refuse, t);
+}
 
 // What the backup handlers need of the settings screen's password dialog.
 export interface BackupPasswordDialog {
@@ -65,11 +95,17 @@ export async function exportEncryptedBackup(
   if (password.length > MAX_PASSWORD_LENGTH) return dialog.setError(t('settings.errors.passwordMaxLength'));
   if (password !== confirmation) return dialog.setError(t('settings.errors.passwordsNoMatch'));
   try {
-    const backup = await api.migration.exportBackup(includeFiles);
-    const sealed = await encryptBackup(JSON.stringify(backup), password);
+    const sealed = await buildRestorableBackup(
+      includeFiles,
+      (backup) => encryptBackup(JSON.stringify(backup), password),
+      dialog.setError,
+      t,
+    );
+    // Refused or declined: the dialog stays open with what was typed.
+    if (!sealed) return;
     await api.files.save({
-      content: sealed,
-      defaultName: backupFileName(includeFiles, 'qsbak'),
+      content: sealed.content,
+      defaultName: backupFileName(sealed.includeFiles, 'qsbak'),
       fileType: 'qsbak',
     });
   } catch (error) {
@@ -100,6 +136,7 @@ export async function importEncryptedBackup(dialog: BackupPasswordDialog, t: Tra
     const backup = validateBackupShape(JSON.parse(plaintext), t);
     await restoreWithCountCheck(backup, t);
   } catch (error) {
+    if (error instanceof RestoreIncompleteError) return reloadAfterIncompleteRestore(error, dialog);
     console.error('Decrypt/Import error:', error);
     dialog.setError(errorOrCoreMessageOr(error, t('settings.errors.decryptFailed')));
     return;
@@ -108,12 +145,26 @@ export async function importEncryptedBackup(dialog: BackupPasswordDialog, t: Tra
   reloadSoon();
 }
 
-async function exportPlainBackup(includeFiles: boolean): Promise<void> {
+// The records were replaced: the message first, then the page loads them anew.
+function reloadAfterIncompleteRestore(error: RestoreIncompleteError, dialog?: BackupPasswordDialog): void {
+  console.error('Import error:', error);
+  window.alert(error.message);
+  dialog?.close();
+  reloadSoon();
+}
+
+async function exportPlainBackup(includeFiles: boolean, t: Translate): Promise<void> {
   try {
-    const backup = await api.migration.exportBackup(includeFiles);
+    const backup = await buildRestorableBackup(
+      includeFiles,
+      async (records) => JSON.stringify(records, null, 2),
+      (text) => window.alert(text),
+      t,
+    );
+    if (!backup) return;
     await api.files.save({
-      content: JSON.stringify(backup, null, 2),
-      defaultName: backupFileName(includeFiles, 'json'),
+      content: backup.content,
+      defaultName: backupFileName(backup.includeFiles, 'json'),
       fileType: 'json',
     });
   } catch (error) {
@@ -128,6 +179,7 @@ async function importPlainBackup(file: File, t: Translate): Promise<void> {
     if (!(await askConfirmation(t('settings.confirmations.replaceData')))) return;
     await restoreWithCountCheck(backup, t);
   } catch (error) {
+    if (error instanceof RestoreIncompleteError) return reloadAfterIncompleteRestore(error);
     console.error('Import error:', error);
     window.alert(errorOrCoreMessageOr(error, t('settings.errors.importFailed')));
     return;
@@ -278,7 +330,7 @@ export function DataManagementSection({
         text={t('settings.data.standardBackupDesc')}
       >
         <div className="flex flex-wrap gap-3">
-          <button type="button" className={buttonClass} onClick={() => void exportPlainBackup(includeFiles)}>
+          <button type="button" className={buttonClass} onClick={() => void exportPlainBackup(includeFiles, t)}>
             <Download size={16} />
             {t('settings.data.exportJson')}
           </button>

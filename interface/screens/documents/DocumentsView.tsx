@@ -80,7 +80,7 @@ export function DocumentsView({
   corporations,
 }: DocumentsViewProps) {
   const { t, i18n } = useTranslation();
-  const locale = localeOf(i18n.language);
+  const locale = localeOf(i18n.resolvedLanguage ?? i18n.language);
 
   const [openId, setOpenId] = useState<string | null>(null);
   const [openCategory, setOpenCategory] = useState<string | null>(null);

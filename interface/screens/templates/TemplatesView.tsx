@@ -29,7 +29,7 @@ export interface TemplatesViewProps {
 
 export function TemplatesView({ setDocuments, selectedCorporationId, corporations }: TemplatesViewProps) {
   const { t, i18n } = useTranslation();
-  const locale = localeOf(i18n.language);
+  const locale = localeOf(i18n.resolvedLanguage ?? i18n.language);
   const [openId, setOpenId] = useState<string | null>(null);
   const [text, setText] = useState('');
   const [documentName, setDocumentName] = useState('');

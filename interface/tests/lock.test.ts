@@ -1,0 +1,178 @@
+// The lock holds in Chromium against `quillstack --serve`: a lock for inactivity survives a
+// press on the lock screen, a reload and a restart of the program, and a stored lock record that
+// cannot be read exactly as it should be never opens the interface without the password.
+import type { Browser, Page } from 'playwright-core';
+import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
+
+import {
+  binary,
+  createCorporation,
+  currentFormHash,
+  launchBrowser,
+  openPage,
+  serve,
+  type Served,
+} from './frame-harness';
+
+const PASSWORD = 'minute book passphrase';
+const HASH = currentFormHash(PASSWORD, 600000);
+const KEY = 'lock_settings';
+
+interface StoredLock {
+  passwordHash: unknown;
+  autoLockMinutes: unknown;
+  lastActivity: unknown;
+  manuallyLocked: unknown;
+}
+
+const sound = (now: number) => ({ passwordHash: HASH, autoLockMinutes: 5, lastActivity: now, manuallyLocked: false });
+
+// What the window shows once the start decision and the lock screen's own read have answered.
+async function shown(page: Page): Promise<'open' | 'unlock form' | 'set-up form' | 'remains locked'> {
+  await page.waitForSelector('[data-screen], #lock-password, [data-lock-read-failed]');
+  await page.waitForLoadState('networkidle');
+  if (await page.$('[data-screen]')) return 'open';
+  if (await page.$('[data-lock-read-failed]')) return 'remains locked';
+  return (await page.$('[data-lock-skip]')) ? 'set-up form' : 'unlock form';
+}
+
+async function unlockWithPassword(page: Page) {
+  await page.fill('#lock-password', PASSWORD);
+  await page.press('#lock-password', 'Enter');
+  await page.waitForSelector('[data-screen="dashboard"]', { timeout: 20_000 });
+}
+
+const stopped = (served: Served) =>
+  new Promise<void>((resolve) => {
+    if (served.child.exitCode !== null) return resolve();
+    served.child.once('exit', () => resolve());
+    served.stop();
+  });
+
+describe.skipIf(!binary)('the lock', () => {
+  let browser: Browser;
+  let served: Served | undefined;
+
+  beforeAll(async () => {
+    browser = await launchBrowser();
+  });
+  afterAll(async () => {
+    await browser?.close();
+  });
+  afterEach(async () => {
+    if (served) await stopped(served);
+    served = undefined;
+  });
+
+  it('stays locked after the inactivity lock and presses on the lock screen, across a reload and a restart', async () => {
+    served = await serve();
+    await createCorporation(served, 'Delta Holdings', 'DH-4');
+    await served.call('set_setting', { key: KEY, value: sound(Date.now()) });
+    const page = await openPage(browser, served);
+    expect(await shown(page)).toBe('open');
+
+    // Six idle minutes with a five-minute period: the next re-check (here the window's focus)
+    // finds the period exceeded.
+    const idleSince = Date.now() - 6 * 60_000;
+    await served.call('set_setting', { key: KEY, value: sound(idleSince) });
+    await page.evaluate(() => window.dispatchEvent(new Event('focus')));
+    await page.waitForSelector('#lock-password');
+    expect(await page.$('[data-screen]')).toBeNull();
+
+    // Presses on the lock screen, then longer than the activity write's delay.
+    await page.click('[data-lock-screen] h1');
+    await page.click('#lock-password');
+    await page.keyboard.type('abc');
+    await page.waitForTimeout(1_500);
+    expect(await served.call<StoredLock>('get_setting', { key: KEY })).toEqual({
+      ...sound(idleSince),
+      manuallyLocked: true,
+    });
+
+    await page.reload();
+    expect(await shown(page)).toBe('unlock form');
+    await page.context().close();
+
+    await stopped(served);
+    served = await serve(served.home);
+    const restarted = await openPage(browser, served);
+    expect(await shown(restarted)).toBe('unlock form');
+
+    await unlockWithPassword(restarted);
+    const opened = await served.call<StoredLock>('get_setting', { key: KEY });
+    expect(opened.manuallyLocked).toBe(false);
+    expect(opened.lastActivity).toBeGreaterThan(idleSince);
+    await restarted.reload();
+    expect(await shown(restarted)).toBe('open');
+    await restarted.context().close();
+  });
+
+  describe('a stored lock record', () => {
+    let server: Served;
+    beforeAll(async () => {
+      server = await serve();
+      await createCorporation(server, 'Epsilon Partners', 'EP-5');
+    });
+    afterAll(async () => {
+      if (server) await stopped(server);
+    });
+
+    it.each([
+      { name: 'that is sound, with recent activity', value: (now: number) => sound(now), expected: 'open' },
+      { name: 'without a password', value: (now: number) => ({ ...sound(now), passwordHash: null }), expected: 'open' },
+      {
+        name: 'with manuallyLocked as the text "true"',
+        value: (now: number) => ({ ...sound(now), manuallyLocked: 'true' }),
+        expected: 'unlock form',
+      },
+      {
+        name: 'with manuallyLocked as the number 1',
+        value: (now: number) => ({ ...sound(now), manuallyLocked: 1 }),
+        expected: 'unlock form',
+      },
+      {
+        name: 'without manuallyLocked',
+        value: (now: number) => ({ passwordHash: HASH, autoLockMinutes: 5, lastActivity: now }),
+        expected: 'unlock form',
+      },
+      {
+        name: 'with a last activity an hour in the future',
+        value: (now: number) => sound(now + 3_600_000),
+        expected: 'unlock form',
+      },
+      {
+        name: 'with a period given as text',
+        value: (now: number) => ({ ...sound(now), autoLockMinutes: '5' }),
+        expected: 'unlock form',
+      },
+      {
+        name: 'with a password hash that is a number',
+        value: (now: number) => ({ ...sound(now), passwordHash: 12345 }),
+        expected: 'remains locked',
+      },
+      {
+        name: 'with a password hash inside an array',
+        value: (now: number) => ({ ...sound(now), passwordHash: [HASH] }),
+        expected: 'remains locked',
+      },
+      {
+        name: 'stored as a text',
+        value: (now: number) => JSON.stringify(sound(now)),
+        expected: 'remains locked',
+      },
+      { name: 'stored as an array', value: (now: number) => [sound(now)], expected: 'remains locked' },
+    ])('$name starts: $expected', async ({ value, expected }) => {
+      await server.call('set_setting', { key: KEY, value: value(Date.now()) });
+      const page = await openPage(browser, server);
+      expect(await shown(page)).toBe(expected);
+      if (expected === 'unlock form') {
+        // The password opens it and leaves a sound record behind.
+        await unlockWithPassword(page);
+        const stored = await server.call<StoredLock>('get_setting', { key: KEY });
+        expect(stored).toMatchObject({ passwordHash: HASH, autoLockMinutes: 5, manuallyLocked: false });
+        expect(Number.isSafeInteger(stored.lastActivity)).toBe(true);
+      }
+      await page.context().close();
+    });
+  });
+});
