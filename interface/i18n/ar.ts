@@ -655,6 +655,8 @@ export const arTranslation: TranslationTable = {
       restoreIncomplete: 'الاستعادة غير مكتملة: {{details}}',
       updateCheckFailed: 'تعذّر التحقق من وجود تحديثات',
       updateInstallFailed: 'تعذّر تثبيت التحديث',
+      updateByPackageManager:
+        'الإصدار {{version}} متاح. ثُبّتت نسخة QuillStack هذه بواسطة مدير الحزم في النظام، وهو الذي يحدّثها: ثبّت الحزمة الجديدة باستخدامه.',
     },
     confirmations: {
       replaceData: 'سيؤدي ذلك إلى استبدال جميع البيانات الحالية. هل تريد بالتأكيد المتابعة؟',

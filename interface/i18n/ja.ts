@@ -662,6 +662,8 @@ export const jaTranslation: TranslationTable = {
       restoreIncomplete: '復元が完了していません: {{details}}',
       updateCheckFailed: 'アップデートを確認できませんでした',
       updateInstallFailed: 'アップデートをインストールできませんでした',
+      updateByPackageManager:
+        'バージョン {{version}} が利用可能です。この QuillStack はシステムのパッケージマネージャーでインストールされており、更新もパッケージマネージャーが行います。新しいパッケージはパッケージマネージャーでインストールしてください。',
     },
     confirmations: {
       replaceData: '既存のデータはすべて置き換えられます。続行してもよろしいですか？',
