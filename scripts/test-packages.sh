@@ -61,7 +61,7 @@ field() { dpkg-deb -f "$deb" "$1"; }
 for library in libwebkit2gtk-4.1-0 libsqlite3-0 libcurl4 libssl3 libgtk-3-0; do
   field Depends | grep -q "$library" || fail "the package does not depend on $library: $(field Depends)"
 done
-dpkg-deb -c "$deb" | awk '{print $6}' | sed -n 's|^\./usr/||p' | grep -v '/$' | sort >"$work/deb.txt"
+dpkg-deb -c "$deb" | awk '{print $6}' | sed -n 's|^\./usr/||p' | grep -v -e '/$' -e '^$' | sort >"$work/deb.txt"
 diff -u "$work/expected.txt" "$work/deb.txt" || fail "the package holds another tree"
 tar -tzf "$tgz" | grep -v '/$' | sed 's|^[^/]*/||' | sort >"$work/tgz.txt"
 diff -u "$work/expected.txt" "$work/tgz.txt" || fail "the archive holds another tree"
@@ -111,6 +111,9 @@ trap 'remove; cleanup' EXIT
 for path in "${expected_files[@]}"; do
   [[ -f "/usr/$path" ]] || fail "the installed package lacks /usr/$path"
 done
+# What tells the program that the package manager, not the program, updates this copy.
+grep -qx /usr/bin/quillstack /var/lib/dpkg/info/quillstack.list ||
+  fail "dpkg does not list /usr/bin/quillstack as a file of the package"
 answers_a_command /usr/bin/quillstack "$work/deb-home"
 remove
 [[ ! -e /usr/bin/quillstack ]] || fail "removing the package left /usr/bin/quillstack"

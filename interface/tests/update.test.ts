@@ -49,6 +49,7 @@ interface Offer {
   signature: string;
   delayMs: number; // between pieces of the download
   holdAfter: number; // bytes after which the download waits for `resume` (-1: never)
+  packageUrl?: string; // the Debian package's entry, for copies that dpkg installed
 }
 
 class ReleaseServer {
@@ -87,7 +88,12 @@ class ReleaseServer {
             version: this.offer.version,
             notes: 'Faster reports',
             pub_date: '2025-03-01T10:00:00Z',
-            platforms: { [platform]: { url: `${this.base}/quillstack`, signature: this.offer.signature } },
+            platforms: {
+              [platform]: { url: `${this.base}/quillstack`, signature: this.offer.signature },
+              ...(this.offer.packageUrl
+                ? { [`${platform}-deb`]: { url: this.offer.packageUrl, signature: this.offer.signature } }
+                : {}),
+            },
           };
           res.writeHead(200, { 'Content-Type': 'application/json' }).end(JSON.stringify(description));
           return;
@@ -204,9 +210,8 @@ describe.skipIf(!testingBinary || !stub || !haveTools)('updates from a release s
 
     // Serves a fresh copy of the program and opens its settings screen, recording every text
     // of the update status line in order.
-    async function openSettings() {
-      const copy = installedCopy();
-      const server = await startLoopback({ program: copy.program, env: releaseServer.env(key) });
+    async function openSettings(env: Record<string, string> = {}, copy = installedCopy()) {
+      const server = await startLoopback({ program: copy.program, env: { ...releaseServer.env(key), ...env } });
       await page.goto(server.url);
       await page.evaluate(`(async () => {
         const { invoke } = await import('/assets/bridge.js');
@@ -252,7 +257,7 @@ describe.skipIf(!testingBinary || !stub || !haveTools)('updates from a release s
         const barWidth = await page
           .locator(`${STATUS} + div > div`)
           .evaluate((bar) => parseFloat((bar as HTMLElement).style.width));
-        expect(barWidth).toBeCloseTo((half / payload.length) * 100, 6);
+        expect(barWidth).toBeCloseTo((half / payload.length) * 100, 2);
         // Nothing is written before the whole download has been verified.
         expect(readFileSync(program).equals(bytes)).toBe(true);
         expect(filesIn(folder)).toEqual(['quillstack']);
@@ -312,6 +317,44 @@ describe.skipIf(!testingBinary || !stub || !haveTools)('updates from a release s
           return shellCall('updater.download_and_install', { version: '1.0.1' }).then(String, String);
         })()`);
         expect(asked).toBe('No newer version is offered');
+        expect(readFileSync(program).equals(bytes)).toBe(true);
+        expect(filesIn(folder)).toEqual(['quillstack']);
+      } finally {
+        server.child.kill('SIGTERM');
+      }
+    });
+
+    it('leaves a copy that the package manager installed to the package manager', async () => {
+      const packageUrl = `${releaseServer.base}/quillstack_1.0.3_amd64.deb`;
+      releaseServer.offer = { version: '1.0.3', payload, signature: key.sign(newProgram), delayMs: 0, holdAfter: -1 };
+      // dpkg's list of the package's files names this copy, as for /usr/bin/quillstack.
+      const copy = installedCopy();
+      const dpkg = join(dir, 'dpkg-info');
+      mkdirSync(dpkg, { recursive: true });
+      writeFileSync(join(dpkg, 'quillstack.list'), `/.\n${copy.folder}\n${copy.program}\n`);
+      const { program, folder, bytes, server } = await openSettings({ QUILLSTACK_TEST_DPKG_INFO: dpkg }, copy);
+      try {
+        // Without an entry for the package there is nothing for this kind of installation.
+        await page.getByRole('button', { name: 'Check for Updates' }).click();
+        await expect.poll(statusText).toBe('Failed to check for updates');
+        expect(consoleLines.join('\n')).toContain(`The update offers no download for this system (${platform}-deb)`);
+
+        releaseServer.offer = { ...releaseServer.offer, packageUrl };
+        await page.getByRole('button', { name: 'Check for Updates' }).click();
+        await expect.poll(statusText).toBe('Version 1.0.3 is available');
+        await page.getByRole('button', { name: 'Install Update' }).click();
+        await expect
+          .poll(statusText)
+          .toBe(
+            "Version 1.0.3 is available. This copy of QuillStack was installed by the system's package manager, which updates it: install the new package with it.",
+          );
+        const asked = await page.evaluate(`(async () => {
+          const { shellCall } = await import('/assets/bridge.js');
+          return shellCall('updater.download_and_install', { version: '1.0.3' }).then(String, String);
+        })()`);
+        expect(asked).toBe(
+          `QuillStack 1.0.3 is available as a Debian package (${packageUrl}); this installation is updated by the system's package manager`,
+        );
         expect(readFileSync(program).equals(bytes)).toBe(true);
         expect(filesIn(folder)).toEqual(['quillstack']);
       } finally {

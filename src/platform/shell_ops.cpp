@@ -75,7 +75,7 @@ Answer write_file(ShellSession& session, const Json& args) {
 }
 
 InstallationKind running_installation_kind(const AppConfig& config) {
-  return installation_kind(running_executable_path(), config.package_name);
+  return installation_kind(running_executable_path(), config.package_name, config.package_database);
 }
 
 // The kind of installation chooses the release description's entry: the executable for a copy

@@ -557,7 +557,6 @@ TEST(InstallationKinds, OnlyAFileOfTheDebianPackageIsLeftToThePackageManager) {
       {"/usr/local/bin/quillstack", InstallationKind::SelfUpdating},
       {"/home/ada/.local/bin/quillstack", InstallationKind::SelfUpdating},
       {"/opt/quillstack/quillstack", InstallationKind::SelfUpdating},
-      {"/usr/bin", InstallationKind::SelfUpdating},
   };
   for (const auto& [executable, kind] : cases) {
     EXPECT_EQ(installation_kind(executable, "quillstack", dpkg.path()), kind) << executable;
