@@ -46,7 +46,7 @@ describe('translation tables', () => {
     expect(LANGUAGES.filter((l) => l.rtl).map((l) => l.code)).toEqual(['ar']);
   });
 
-  it('has the eighteen sections and 652 texts in English, with seven counted pairs', () => {
+  it('has the eighteen sections and 653 texts in English, with seven counted pairs', () => {
     expect(Object.keys(enTranslation)).toEqual([
       'common',
       'app',
@@ -67,7 +67,7 @@ describe('translation tables', () => {
       'months',
       'validation',
     ]);
-    expect(english.size).toBe(652);
+    expect(english.size).toBe(653);
     const plurals = [...english.keys()].filter((k) => k.endsWith('_plural'));
     expect(plurals.map((k) => k.replace(/_plural$/, ''))).toEqual([
       'meetings.attendeeCount',
