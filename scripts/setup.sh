@@ -10,6 +10,7 @@ packages=(
   libcurl4-openssl-dev
   libgtest-dev libgtk-3-dev libwebkit2gtk-4.1-dev
   chromium xvfb imagemagick libgl1-mesa-dri
+  dpkg-dev desktop-file-utils appstream curl minisign openssl
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -9,7 +9,7 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$(cd "${1:-${BUILD_DIR:-$root/build}}" && pwd)"
 
-cmake --build "$build" --target quillstack
+cmake --build "$build" --target quillstack quillstack_testing update_stub
 
 missing=()
 [[ -x "$build/quillstack" ]] || missing+=("$build/quillstack (build the project first)")
@@ -29,4 +29,5 @@ fi
 
 mkdir -p "$build/artifacts"
 QUILLSTACK_BIN="$build/quillstack" QUILLSTACK_ARTIFACTS="$build/artifacts" \
+  QUILLSTACK_TESTING_BIN="$build/quillstack_testing" QUILLSTACK_UPDATE_STUB="$build/update_stub" \
   QUILLSTACK_CHROMIUM=/usr/bin/chromium npx vitest run

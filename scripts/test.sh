@@ -14,6 +14,9 @@ git ls-files 'src/*.cpp' 'src/*.h' 'tests/*.cpp' 'tests/*.h' 'bench/*.cpp' 'tool
 
 ctest --test-dir build --output-on-failure -j "$jobs"
 
+# The Debian package and the archive: built, validated, installed, run and removed.
+scripts/test-packages.sh build
+
 scripts/setup.sh build-sanitize -DQUILLSTACK_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-sanitize --output-on-failure -j "$jobs"

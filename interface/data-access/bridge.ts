@@ -2,7 +2,9 @@
 // resolves with the command's JSON result or rejects with its error text as a plain string.
 // Inside the desktop window it posts to the window's script-message handler, which replies
 // with an envelope; in a browser it posts to the loopback server with the token that the
-// server put in the page address's fragment.
+// server put in the page address's fragment. A shell operation may also send the page events
+// while it runs (the update download's progress): in the window as DOM events naming the
+// call's channel, from the loopback server as a stream of JSON lines ending with the answer.
 
 export type CallArgs = Record<string, unknown>;
 
@@ -13,7 +15,7 @@ interface Envelope {
 }
 
 interface WindowBridge {
-  postMessage(message: { kind: 'invoke' | 'shell'; name: string; args: string }): Promise<unknown>;
+  postMessage(message: { kind: 'invoke' | 'shell'; name: string; args: string; channel?: string }): Promise<unknown>;
 }
 
 function windowBridge(): WindowBridge | undefined {
@@ -35,16 +37,96 @@ function failureText(error: unknown): string {
   return String(error);
 }
 
-async function viaWindow(bridge: WindowBridge, kind: 'invoke' | 'shell', name: string, args: CallArgs) {
+function opened(envelope: Envelope): unknown {
+  if (envelope.ok) return envelope.value ?? null;
+  throw String(envelope.error ?? '');
+}
+
+async function viaWindow(
+  bridge: WindowBridge,
+  kind: 'invoke' | 'shell',
+  name: string,
+  args: CallArgs,
+  channel?: string,
+) {
   let reply: unknown;
   try {
-    reply = await bridge.postMessage({ kind, name, args: JSON.stringify(args) });
+    reply = await bridge.postMessage({ kind, name, args: JSON.stringify(args), ...(channel ? { channel } : {}) });
   } catch (error) {
     throw failureText(error);
   }
-  const envelope = JSON.parse(String(reply)) as Envelope;
-  if (envelope.ok) return envelope.value ?? null;
-  throw String(envelope.error ?? '');
+  return opened(JSON.parse(String(reply)) as Envelope);
+}
+
+const SHELL_EVENT = 'quillstack-shell-event';
+let lastChannel = 0;
+
+// The window dispatches each event of a call as a DOM event naming the call's channel, and
+// every event before the call's answer.
+async function windowCallWithEvents(
+  bridge: WindowBridge,
+  name: string,
+  args: CallArgs,
+  onEvent: (event: unknown) => void,
+) {
+  const channel = `shell-${++lastChannel}`;
+  const listener = (event: Event) => {
+    const detail = (event as CustomEvent<{ channel: string; payload: unknown }>).detail;
+    if (detail?.channel === channel) onEvent(detail.payload);
+  };
+  window.addEventListener(SHELL_EVENT, listener);
+  try {
+    return await viaWindow(bridge, 'shell', name, args, channel);
+  } finally {
+    window.removeEventListener(SHELL_EVENT, listener);
+  }
+}
+
+// The loopback server answers with one JSON line per event as it happens, then the answer.
+async function loopbackCallWithEvents(name: string, args: CallArgs, onEvent: (event: unknown) => void) {
+  let response: Response;
+  try {
+    response = await fetch(`/shell-events/${encodeURIComponent(name)}`, {
+      method: 'POST',
+      headers: { 'Content-Type': 'application/json', 'X-QuillStack-Token': loopbackToken },
+      body: JSON.stringify(args),
+    });
+  } catch (error) {
+    throw failureText(error);
+  }
+  if (!response.ok || !response.body) throw await response.text();
+  const reader = response.body.pipeThrough(new TextDecoderStream()).getReader();
+  let buffered = '';
+  for (;;) {
+    let chunk: ReadableStreamReadResult<string>;
+    try {
+      chunk = await reader.read();
+    } catch (error) {
+      throw failureText(error);
+    }
+    if (chunk.done) break;
+    buffered += chunk.value;
+    let end: number;
+    while ((end = buffered.indexOf('\n')) >= 0) {
+      const line = JSON.parse(buffered.slice(0, end)) as { event?: unknown; answer?: Envelope };
+      buffered = buffered.slice(end + 1);
+      if (line.answer) return opened(line.answer);
+      onEvent(line.event);
+    }
+  }
+  throw 'The shell ended the call without an answer';
+}
+
+// One of the shell's own operations, handing the events it sends while it runs to `onEvent`
+// in order; resolves or rejects as the operation's answer.
+export function shellCallWithEvents<T = unknown>(
+  operation: string,
+  args: CallArgs,
+  onEvent: (event: unknown) => void,
+): Promise<T> {
+  const bridge = windowBridge();
+  if (bridge) return windowCallWithEvents(bridge, operation, args, onEvent) as Promise<T>;
+  return loopbackCallWithEvents(operation, args, onEvent) as Promise<T>;
 }
 
 async function viaLoopback(path: string, args: CallArgs) {
@@ -83,6 +165,8 @@ export function shellCall<T = unknown>(operation: string, args: CallArgs = {}): 
 
 export interface UpdateDescription {
   version: string;
+  // 'package-manager' where the system's package manager, not the application, installs it.
+  installedBy?: 'self' | 'package-manager';
   [detail: string]: unknown;
 }
 
@@ -102,13 +186,12 @@ export const shell = {
     shellCall<null>('fs.write_file', { path, data: bytesToBase64(bytes) }),
   // The newer version's description, or null when the endpoint offers none.
   checkForUpdate: () => shellCall<UpdateDescription | null>('updater.check'),
-  // Downloads, verifies and installs the update the check found. The answer carries the
-  // progress events of the download, which are handed to the callback in order.
+  // Downloads, verifies and installs the update the check found, handing the download's
+  // progress events to the callback in order as they happen.
   downloadAndInstall: async (update: UpdateDescription, onEvent: (event: UpdateEvent) => void) => {
-    const answer = await shellCall<{ events?: UpdateEvent[] } | null>('updater.download_and_install', {
-      version: update.version,
-    });
-    for (const event of answer?.events ?? []) onEvent(event);
+    await shellCallWithEvents<null>('updater.download_and_install', { version: update.version }, (event) =>
+      onEvent(event as UpdateEvent),
+    );
   },
   relaunch: () => shellCall<null>('process.relaunch'),
 };

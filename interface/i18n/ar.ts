@@ -664,6 +664,8 @@ export const arTranslation: TranslationTable = {
         'سيبلغ حجم هذه النسخة الاحتياطية {{size}} MB، وهو أكثر من 50 MB التي يقبلها الاستيراد، لذا لم تُحفظ.',
       updateCheckFailed: 'تعذّر التحقق من وجود تحديثات',
       updateInstallFailed: 'تعذّر تثبيت التحديث',
+      updateByPackageManager:
+        'الإصدار {{version}} متاح. ثُبّتت نسخة QuillStack هذه بواسطة مدير الحزم في النظام، وهو الذي يحدّثها: ثبّت الحزمة الجديدة باستخدامه.',
     },
     confirmations: {
       replaceData: 'سيؤدي ذلك إلى استبدال جميع البيانات الحالية. هل تريد بالتأكيد المتابعة؟',

@@ -669,6 +669,8 @@ export const enTranslation = {
         'This backup would be {{size}} MB, more than the 50 MB that Import accepts, so it was not saved.',
       updateCheckFailed: 'Failed to check for updates',
       updateInstallFailed: 'Failed to install update',
+      updateByPackageManager:
+        "Version {{version}} is available. This copy of QuillStack was installed by the system's package manager, which updates it: install the new package with it.",
     },
     confirmations: {
       replaceData: 'This will replace all existing data. Are you sure you want to continue?',

@@ -684,6 +684,8 @@ export const esTranslation: TranslationTable = {
         'Esta copia de seguridad ocuparía {{size}} MB, más de los 50 MB que admite Importar, por lo que no se ha guardado.',
       updateCheckFailed: 'No se pudo comprobar si hay actualizaciones',
       updateInstallFailed: 'No se pudo instalar la actualización',
+      updateByPackageManager:
+        'La versión {{version}} está disponible. Esta copia de QuillStack la instaló el gestor de paquetes del sistema, que es quien la actualiza: instale el nuevo paquete con él.',
     },
     confirmations: {
       replaceData: 'Se reemplazarán todos los datos existentes. ¿Seguro que desea continuar?',

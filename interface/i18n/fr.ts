@@ -683,6 +683,8 @@ export const frTranslation: TranslationTable = {
         'Cette sauvegarde ferait {{size}}\u00a0Mo, plus que les 50\u00a0Mo qu’accepte l’importation\u00a0; elle n’a donc pas été enregistrée.',
       updateCheckFailed: 'Impossible de rechercher les mises à jour',
       updateInstallFailed: 'Impossible d’installer la mise à jour',
+      updateByPackageManager:
+        'La version {{version}} est disponible. Cette copie de QuillStack a été installée par le gestionnaire de paquets du système, qui la met à jour : installez le nouveau paquet avec lui.',
     },
     confirmations: {
       replaceData: 'Toutes les données existantes seront remplacées. Voulez-vous vraiment continuer\u00a0?',

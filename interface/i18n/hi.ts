@@ -662,6 +662,8 @@ export const hiTranslation: TranslationTable = {
         'यह बैकअप {{size}} MB का होगा, जो आयात द्वारा स्वीकार्य 50 MB से अधिक है, इसलिए इसे सहेजा नहीं गया।',
       updateCheckFailed: 'अपडेट की जाँच नहीं हो सकी',
       updateInstallFailed: 'अपडेट इंस्टॉल नहीं हो सका',
+      updateByPackageManager:
+        'संस्करण {{version}} उपलब्ध है। QuillStack की यह प्रति सिस्टम के पैकेज मैनेजर ने इंस्टॉल की है, वही इसे अपडेट करता है: नया पैकेज उसी से इंस्टॉल करें।',
     },
     confirmations: {
       replaceData: 'इससे सभी मौजूदा डेटा बदल दिया जाएगा। क्या आप वाकई जारी रखना चाहते हैं?',

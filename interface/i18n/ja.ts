@@ -671,6 +671,8 @@ export const jaTranslation: TranslationTable = {
         'このバックアップは {{size}} MB になり、インポートで受け付ける 50 MB を超えるため保存されませんでした。',
       updateCheckFailed: 'アップデートを確認できませんでした',
       updateInstallFailed: 'アップデートをインストールできませんでした',
+      updateByPackageManager:
+        'バージョン {{version}} が利用可能です。この QuillStack はシステムのパッケージマネージャーでインストールされており、更新もパッケージマネージャーが行います。新しいパッケージはパッケージマネージャーでインストールしてください。',
     },
     confirmations: {
       replaceData: '既存のデータはすべて置き換えられます。続行してもよろしいですか？',

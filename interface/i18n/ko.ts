@@ -662,6 +662,8 @@ export const koTranslation: TranslationTable = {
       backupExportTooLargeTextOnly: '이 백업은 {{size}} MB로 가져오기가 허용하는 50 MB를 넘으므로 저장하지 않았습니다.',
       updateCheckFailed: '업데이트를 확인하지 못했습니다',
       updateInstallFailed: '업데이트를 설치하지 못했습니다',
+      updateByPackageManager:
+        '버전 {{version}}을(를) 사용할 수 있습니다. 이 QuillStack은 시스템의 패키지 관리자가 설치했으며 업데이트도 패키지 관리자가 합니다. 새 패키지를 패키지 관리자로 설치하세요.',
     },
     confirmations: {
       replaceData: '기존 데이터가 모두 대체됩니다. 계속하시겠습니까?',

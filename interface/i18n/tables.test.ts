@@ -46,7 +46,11 @@ describe('translation tables', () => {
     expect(LANGUAGES.filter((l) => l.rtl).map((l) => l.code)).toEqual(['ar']);
   });
 
+<<<<<<< HEAD
   it('has the eighteen sections and 659 texts in English, with seven counted pairs', () => {
+=======
+  it('has the eighteen sections and 653 texts in English, with seven counted pairs', () => {
+>>>>>>> i13
     expect(Object.keys(enTranslation)).toEqual([
       'common',
       'app',
@@ -67,7 +71,11 @@ describe('translation tables', () => {
       'months',
       'validation',
     ]);
+<<<<<<< HEAD
     expect(english.size).toBe(660);
+=======
+    expect(english.size).toBe(653);
+>>>>>>> i13
     const plurals = [...english.keys()].filter((k) => k.endsWith('_plural'));
     expect(plurals.map((k) => k.replace(/_plural$/, ''))).toEqual([
       'meetings.attendeeCount',

@@ -657,6 +657,8 @@ export const zhCNTranslation: TranslationTable = {
       backupExportTooLargeTextOnly: '此备份将达到 {{size}} MB，超过导入可接受的 50 MB，因此未保存。',
       updateCheckFailed: '无法检查更新',
       updateInstallFailed: '无法安装更新',
+      updateByPackageManager:
+        '版本 {{version}} 已可用。此 QuillStack 副本由系统的软件包管理器安装，并由它负责更新：请用它安装新的软件包。',
     },
     confirmations: {
       replaceData: '这将替换所有现有数据。确定要继续吗？',

@@ -657,6 +657,8 @@ export const zhTWTranslation: TranslationTable = {
       backupExportTooLargeTextOnly: '此備份將達到 {{size}} MB，超過匯入可接受的 50 MB，因此未儲存。',
       updateCheckFailed: '無法檢查更新',
       updateInstallFailed: '無法安裝更新',
+      updateByPackageManager:
+        '版本 {{version}} 已可使用。此 QuillStack 副本由系統的套件管理員安裝，並由它負責更新：請用它安裝新的套件。',
     },
     confirmations: {
       replaceData: '這會取代所有現有資料。確定要繼續嗎？',

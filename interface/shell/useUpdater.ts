@@ -14,7 +14,11 @@ export interface UpdaterState {
   error: string | null;
   // The translation key shown when the failure was not an error object (a plain text, as
   // the shell reports its failures).
-  errorKey: 'settings.errors.updateCheckFailed' | 'settings.errors.updateInstallFailed' | null;
+  errorKey:
+    | 'settings.errors.updateCheckFailed'
+    | 'settings.errors.updateInstallFailed'
+    | 'settings.errors.updateByPackageManager'
+    | null;
   progress: number;
 }
 
@@ -25,7 +29,9 @@ const messageOf = (failure: unknown): string | null => (failure instanceof Error
 // The status line's text for the error state.
 export function updateErrorText(state: UpdaterState, t: TFunction): string {
   if (state.error) return state.error;
-  return t(state.error === null && state.errorKey ? state.errorKey : 'settings.errors.updateCheckFailed');
+  return t(state.error === null && state.errorKey ? state.errorKey : 'settings.errors.updateCheckFailed', {
+    version: state.newVersion ?? '',
+  });
 }
 
 export function useUpdater() {
@@ -61,6 +67,17 @@ export function useUpdater() {
       const update = await shell.checkForUpdate();
       if (!update) {
         setState((s) => ({ ...s, status: 'idle', newVersion: null }));
+        return;
+      }
+      // The system's package manager installs this copy's updates; the shell would refuse.
+      if (update.installedBy === 'package-manager') {
+        setState((s) => ({
+          ...s,
+          status: 'error',
+          newVersion: update.version,
+          error: null,
+          errorKey: 'settings.errors.updateByPackageManager',
+        }));
         return;
       }
       let total: number | null = null;

@@ -64,6 +64,26 @@ export function exited(child: ChildProcess): Promise<number | null> {
   return new Promise((resolve) => child.on('exit', (code) => resolve(code)));
 }
 
+// Starts Xvfb on a free display number; answers the display name.
+export async function startXvfb(): Promise<{ xvfb: ChildProcess; display: string }> {
+  const xvfb = spawn('/usr/bin/Xvfb', ['-displayfd', '1', '-screen', '0', '1600x1000x24', '-nolisten', 'tcp'], {
+    stdio: ['ignore', 'pipe', 'pipe'],
+  });
+  const line = await waitForLine(xvfb, /^\d+$/, 20_000);
+  return { xvfb, display: `:${line.trim()}` };
+}
+
+// The environment of a window started under Xvfb.
+export function windowEnv(display: string, dataHome: string): NodeJS.ProcessEnv {
+  return {
+    ...process.env,
+    DISPLAY: display,
+    XDG_DATA_HOME: dataHome,
+    NO_AT_BRIDGE: '1',
+    GSETTINGS_BACKEND: 'memory',
+  };
+}
+
 export interface LoopbackServer {
   child: ChildProcess;
   origin: string;
@@ -72,11 +92,14 @@ export interface LoopbackServer {
   saveDir: string;
 }
 
-export async function startLoopback(): Promise<LoopbackServer> {
+// `program` and `env` default to the program under test and no additions.
+export async function startLoopback(
+  options: { program?: string; env?: Record<string, string> } = {},
+): Promise<LoopbackServer> {
   const home = tempDir('serve');
   const saveDir = join(home, 'saved');
-  const child = spawn(binary, ['--serve', '--save-dir', saveDir], {
-    env: { ...process.env, XDG_DATA_HOME: join(home, 'data') },
+  const child = spawn(options.program ?? binary, ['--serve', '--save-dir', saveDir], {
+    env: { ...process.env, XDG_DATA_HOME: join(home, 'data'), ...options.env },
     stdio: ['ignore', 'pipe', 'pipe'],
   });
   const line = await waitForLine(child, /^QuillStack serving at /);

@@ -6,19 +6,20 @@ import { join } from 'node:path';
 
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
-import { binary, exited, pageScript, removeTempDirs, roundTripAnswer, tempDir, waitForLine } from './support';
+import {
+  binary,
+  exited,
+  pageScript,
+  removeTempDirs,
+  roundTripAnswer,
+  startXvfb,
+  tempDir,
+  waitForLine,
+  windowEnv,
+} from './support';
 
 const artifacts = process.env.QUILLSTACK_ARTIFACTS ?? join(import.meta.dirname, '..', '..', 'build', 'artifacts');
 const haveXvfb = existsSync('/usr/bin/Xvfb');
-
-// Starts Xvfb on a free display number; answers the display name.
-async function startXvfb(): Promise<{ xvfb: ChildProcess; display: string }> {
-  const xvfb = spawn('/usr/bin/Xvfb', ['-displayfd', '1', '-screen', '0', '1600x1000x24', '-nolisten', 'tcp'], {
-    stdio: ['ignore', 'pipe', 'pipe'],
-  });
-  const line = await waitForLine(xvfb, /^\d+$/, 20_000);
-  return { xvfb, display: `:${line.trim()}` };
-}
 
 describe.skipIf(!binary || !haveXvfb)('the desktop window', () => {
   let xvfb: ChildProcess;
@@ -39,13 +40,7 @@ describe.skipIf(!binary || !haveXvfb)('the desktop window', () => {
     const file = join(home, 'probe.js');
     writeFileSync(file, probe);
     const child = spawn(binary, ['--probe', file], {
-      env: {
-        ...process.env,
-        DISPLAY: display,
-        XDG_DATA_HOME: join(home, 'data'),
-        NO_AT_BRIDGE: '1',
-        GSETTINGS_BACKEND: 'memory',
-      },
+      env: windowEnv(display, join(home, 'data')),
       stdio: ['ignore', 'pipe', 'pipe'],
     });
     const line = await waitForLine(child, /^PROBE/);

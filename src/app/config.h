@@ -42,6 +42,11 @@ struct AppConfig {
   std::vector<ShellGrant> allow_list;
   std::vector<std::string> update_endpoints;
   std::string update_public_key;
+  // A file of trust anchors for the update server in place of the system's. Always empty in
+  // the shipped program; only a test build of the program sets it, for its own server.
+  std::string update_ca_file;
+  // Where dpkg lists the files of each package; a test build of the program may move it.
+  std::string package_database = "/var/lib/dpkg/info";
   std::span<const EmbeddedFile> files;  // the generated table itself, never copied
 };
 

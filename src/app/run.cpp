@@ -58,14 +58,15 @@ std::filesystem::path web_data_dir() {
 
 }  // namespace
 
-int run(int argc, char** argv) {
+int run(int argc, char** argv, const std::function<void(AppConfig&)>& adjust_config) {
   CommandLine cli;
   if (!parse_command_line(argc, argv, cli)) {
     std::cerr << "usage: quillstack [--serve [--port N] [--save-dir DIR]] [--probe FILE]"
               << std::endl;
     return 2;
   }
-  const AppConfig config = build_config_on_startup_thread();
+  AppConfig config = build_config_on_startup_thread();
+  if (adjust_config) adjust_config(config);
   if (!cli.serve) {
     if (!window_display_available()) {
       std::cerr << "No display is available for a window; run `quillstack --serve` to use the "

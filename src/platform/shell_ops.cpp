@@ -1,5 +1,7 @@
 #include "platform/shell_ops.h"
 
+#include <unistd.h>
+
 #include <atomic>
 
 #include "json/value.h"
@@ -72,26 +74,61 @@ Answer write_file(ShellSession& session, const Json& args) {
   return Answer::ok("null");
 }
 
-UpdaterSettings updater_settings(const AppConfig& config) {
+InstallationKind running_installation_kind(const AppConfig& config) {
+  return installation_kind(running_executable_path(), config.package_name, config.package_database);
+}
+
+// The kind of installation chooses the release description's entry: the executable for a copy
+// that updates itself, the Debian package for one that the package manager keeps.
+UpdaterSettings updater_settings(const AppConfig& config, InstallationKind kind) {
   UpdaterSettings settings;
   settings.endpoints = config.update_endpoints;
   settings.public_key = config.update_public_key;
   settings.current_version = config.version;
+  settings.platform = update_platform_key(kind);
+  settings.ca_file = config.update_ca_file;
   return settings;
 }
 
-// What the page reads of an offer: `version`; the rest is for display.
-Json offer_json(const ReleaseDescription& release, const AppConfig& config) {
-  return Json{{"version", release.version},
-              {"currentVersion", config.version},
-              {"notes", release.notes},
-              {"pubDate", release.pub_date}};
+// What the page reads of an offer: `version`, and `installedBy`, which tells it whether the
+// install button can install it; the rest is for display.
+Json offer_json(const ReleaseDescription& release, const AppConfig& config, InstallationKind kind) {
+  return Json{
+      {"version", release.version},
+      {"currentVersion", config.version},
+      {"notes", release.notes},
+      {"pubDate", release.pub_date},
+      {"installedBy", kind == InstallationKind::PackageManager ? "package-manager" : "self"}};
 }
 
 Answer check_update(const AppConfig& config) {
-  const auto offer = check_for_update(updater_settings(config));
+  const InstallationKind kind = running_installation_kind(config);
+  const auto offer = check_for_update(updater_settings(config, kind));
   if (!offer) return Answer::ok("null");
-  return Answer::ok(dump_compact(offer_json(*offer, config)));
+  return Answer::ok(dump_compact(offer_json(*offer, config, kind)));
+}
+
+Json event_json(const UpdateEvent& e) {
+  switch (e.kind) {
+    case UpdateEvent::Kind::Started:
+      return {{"event", "Started"},
+              {"data", {{"contentLength", e.length ? Json(*e.length) : Json()}}}};
+    case UpdateEvent::Kind::Progress:
+      return {{"event", "Progress"}, {"data", {{"chunkLength", *e.length}}}};
+    case UpdateEvent::Kind::Finished:
+      break;
+  }
+  return {{"event", "Finished"}};
+}
+
+// The program may replace its file only where it may write the folder (for the rename).
+void check_writable(const std::filesystem::path& executable) {
+  const auto folder = executable.parent_path();
+  if (::access(folder.c_str(), W_OK) != 0) {
+    throw UpdateError("Could not install the update: " + folder.string() +
+                      " may not be written by this user; install the new version the way this "
+                      "copy was installed");
+  }
 }
 
 // An installed update takes effect at the relaunch; until then nothing is installed twice.
@@ -99,12 +136,13 @@ std::atomic<bool> update_installed{false};
 
 // The page names the version it saw offered; where to download it from is asked of the
 // configured endpoint again, never taken from the page.
-Answer install_update(const AppConfig& config, const Json& args) {
+Answer install_update(const AppConfig& config, const Json& args, const ShellCall& call) {
   const std::string wanted = text_argument(args, "version", false);
   if (update_installed) {
     return Answer::failed("An update is already installed; restart QuillStack to use it");
   }
-  UpdaterSettings settings = updater_settings(config);
+  const InstallationKind kind = running_installation_kind(config);
+  UpdaterSettings settings = updater_settings(config, kind);
   const auto offer = check_for_update(settings);
   if (!offer) return Answer::failed("No newer version is offered");
   if (!wanted.empty() && offer->version != wanted) {
@@ -112,24 +150,18 @@ Answer install_update(const AppConfig& config, const Json& args) {
                           wanted + "; check for updates again");
   }
   settings.executable = running_executable();
-  const auto events = download_and_install(settings, *offer);
-  update_installed = true;
-  Json list = Json::array();
-  for (const auto& e : events) {
-    switch (e.kind) {
-      case UpdateEvent::Kind::Started:
-        list.push_back({{"event", "Started"},
-                        {"data", {{"contentLength", e.length ? Json(*e.length) : Json()}}}});
-        break;
-      case UpdateEvent::Kind::Progress:
-        list.push_back({{"event", "Progress"}, {"data", {{"chunkLength", *e.length}}}});
-        break;
-      case UpdateEvent::Kind::Finished:
-        list.push_back({{"event", "Finished"}});
-        break;
-    }
+  if (kind == InstallationKind::PackageManager) {
+    return Answer::failed("QuillStack " + offer->version + " is available as a Debian package (" +
+                          offer->url +
+                          "); this installation is updated by the system's package manager");
   }
-  return Answer::ok(dump_compact(Json{{"events", list}}));
+  check_writable(settings.executable);
+  UpdateEventSink on_event;
+  if (call.emit)
+    on_event = [&call](const UpdateEvent& e) { call.emit(dump_compact(event_json(e))); };
+  download_and_install(settings, *offer, on_event);
+  update_installed = true;
+  return Answer::ok("null");
 }
 
 }  // namespace
@@ -182,7 +214,7 @@ Answer call_shell_operation(const AppConfig& config, ShellSession& session,
       return Answer::ok("null");
     }
     if (op == "updater.check") return check_update(config);
-    if (op == "updater.download_and_install") return install_update(config, args);
+    if (op == "updater.download_and_install") return install_update(config, args, call);
     return Answer::failed("Shell operation " + std::string(op) + " is not offered here");
   } catch (const std::exception& e) {
     return Answer::failed(e.what());

@@ -41,6 +41,9 @@ struct ShellCall {
   std::string_view body;  // JSON text of the arguments ("" counts as {})
   std::string_view window_label;
   bool local_page = false;  // the call comes from the application's own embedded page
+  // Hands the page one event (JSON text) while the call runs; empty where the page listens to
+  // none. Only the update download sends events, its progress.
+  std::function<void(const std::string&)> emit;
 };
 
 // The refusal of an operation the allow-list does not grant to this caller.

@@ -2,9 +2,12 @@
 
 #include <curl/curl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
+#include <fstream>
 #include <mutex>
 #include <set>
 
@@ -106,11 +109,55 @@ struct CurlDeleter {
   void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
 };
 
+// Pieces of a download are joined into events of at least this size or age, so that a large
+// download does not send thousands of events and a slow one still shows it moving.
+constexpr uint64_t kEventBytes = 256 * 1024;
+constexpr auto kEventInterval = std::chrono::milliseconds(100);
+
 struct Transfer {
+  CURL* curl = nullptr;
   std::string body;
   size_t limit = 0;
   bool too_large = false;
-  std::vector<uint64_t> chunks;
+  // Progress events, only for a download that asks for them.
+  bool with_events = false;
+  const UpdateEventSink* sink = nullptr;
+  std::vector<UpdateEvent> events;
+  bool started = false;
+  uint64_t pending = 0;
+  std::chrono::steady_clock::time_point last_event;
+
+  void emit(UpdateEvent event) {
+    // The listener is the page; its going away must not stop the download.
+    try {
+      if (sink && *sink) (*sink)(event);
+    } catch (const std::exception&) {
+    }
+    events.push_back(event);
+    last_event = std::chrono::steady_clock::now();
+  }
+  void start() {
+    curl_off_t length = -1;
+    curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+    started = true;
+    emit({UpdateEvent::Kind::Started,
+          length >= 0 ? std::optional<uint64_t>(static_cast<uint64_t>(length)) : std::nullopt});
+  }
+  void flush(bool due_only) {
+    if (pending == 0) return;
+    if (due_only && pending < kEventBytes &&
+        std::chrono::steady_clock::now() - last_event < kEventInterval) {
+      return;
+    }
+    emit({UpdateEvent::Kind::Progress, pending});
+    pending = 0;
+  }
+  // Only the body of the answer itself counts, not that of a redirect or an error.
+  bool answer_is_ok() const {
+    long status = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    return status == 200;
+  }
 };
 
 size_t on_body(char* data, size_t size, size_t count, void* user) {
@@ -121,8 +168,19 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
     return 0;  // ends the transfer with a write error
   }
   transfer->body.append(data, n);
-  transfer->chunks.push_back(n);
+  if (transfer->with_events && transfer->answer_is_ok()) {
+    if (!transfer->started) transfer->start();
+    transfer->pending += n;
+    transfer->flush(true);
+  }
   return n;
+}
+
+// Called by the network library while it waits too: a slow server's last piece is not held back.
+int on_transfer_info(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  auto* transfer = static_cast<Transfer*>(user);
+  if (transfer->with_events && transfer->started) transfer->flush(true);
+  return 0;
 }
 
 bool is_https(std::string_view url) { return url.substr(0, 8) == "https://" && url.size() > 8; }
@@ -136,13 +194,12 @@ std::string size_text(size_t bytes) {
 
 struct Fetched {
   std::string body;
-  std::vector<uint64_t> chunks;
-  std::optional<uint64_t> content_length;
+  std::vector<UpdateEvent> events;  // when asked for
 };
 
 // GET over HTTPS only (redirects included), with the peer's certificate and host name verified.
 Fetched https_get(const UpdaterSettings& settings, const std::string& url, std::string_view what,
-                  size_t limit, long timeout_seconds) {
+                  size_t limit, long timeout_seconds, const UpdateEventSink* on_event = nullptr) {
   if (!is_https(url)) {
     throw UpdateError("The address of " + std::string(what) + " must be an HTTPS address: " + url);
   }
@@ -151,7 +208,10 @@ Fetched https_get(const UpdaterSettings& settings, const std::string& url, std::
   if (!curl) throw UpdateError("The network library could not be started");
   CURL* c = curl.get();
   Transfer transfer;
+  transfer.curl = c;
   transfer.limit = limit;
+  transfer.with_events = on_event != nullptr;
+  transfer.sink = on_event;
   char error_text[CURL_ERROR_SIZE] = {};
   const std::string agent = "QuillStack/" + settings.current_version;
 
@@ -179,6 +239,9 @@ Fetched https_get(const UpdaterSettings& settings, const std::string& url, std::
   set(curl_easy_setopt(c, CURLOPT_ERRORBUFFER, error_text));
   set(curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, on_body));
   set(curl_easy_setopt(c, CURLOPT_WRITEDATA, &transfer));
+  set(curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, on_transfer_info));
+  set(curl_easy_setopt(c, CURLOPT_XFERINFODATA, &transfer));
+  set(curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L));
   if (!set_ok) throw UpdateError("The network library could not be set up");
 
   const CURLcode code = curl_easy_perform(c);
@@ -197,29 +260,12 @@ Fetched https_get(const UpdaterSettings& settings, const std::string& url, std::
     throw UpdateError("The update server answered the request for " + std::string(what) +
                       " with HTTP status " + std::to_string(status));
   }
-  curl_off_t length = -1;
-  curl_easy_getinfo(c, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
-  Fetched fetched{std::move(transfer.body), std::move(transfer.chunks), std::nullopt};
-  if (length >= 0) fetched.content_length = static_cast<uint64_t>(length);
-  return fetched;
-}
-
-// The events of a finished download. The network's small pieces are joined into chunks of at
-// least 256 KiB so that a large download does not answer with thousands of events.
-std::vector<UpdateEvent> download_events(const Fetched& fetched) {
-  constexpr uint64_t kChunk = 256 * 1024;
-  std::vector<UpdateEvent> events{{UpdateEvent::Kind::Started, fetched.content_length}};
-  uint64_t pending = 0;
-  for (const uint64_t piece : fetched.chunks) {
-    pending += piece;
-    if (pending >= kChunk) {
-      events.push_back({UpdateEvent::Kind::Progress, pending});
-      pending = 0;
-    }
+  if (transfer.with_events) {
+    if (!transfer.started) transfer.start();  // an empty body
+    transfer.flush(false);
+    transfer.emit({UpdateEvent::Kind::Finished, std::nullopt});
   }
-  if (pending > 0) events.push_back({UpdateEvent::Kind::Progress, pending});
-  events.push_back({UpdateEvent::Kind::Finished, std::nullopt});
-  return events;
+  return Fetched{std::move(transfer.body), std::move(transfer.events)};
 }
 
 std::mutex& install_mutex() {
@@ -352,16 +398,34 @@ std::optional<ReleaseDescription> check_for_update(const UpdaterSettings& settin
 }
 
 std::vector<UpdateEvent> download_and_install(const UpdaterSettings& settings,
-                                              const ReleaseDescription& release) {
+                                              const ReleaseDescription& release,
+                                              const UpdateEventSink& on_event) {
   std::unique_lock lock(install_mutex(), std::try_to_lock);
   if (!lock.owns_lock()) throw UpdateError("An update is already being installed");
   const UpdatePublicKey key = parse_update_public_key(settings.public_key);
   if (release.signature.empty()) throw UpdateError("The update is not signed");
-  const Fetched fetched = https_get(settings, release.url, "the update",
-                                    settings.max_download_bytes, settings.download_timeout_seconds);
+  const Fetched fetched =
+      https_get(settings, release.url, "the update", settings.max_download_bytes,
+                settings.download_timeout_seconds, &on_event);
   verify_update_signature(fetched.body, release.signature, key);
   install_executable(settings.executable, fetched.body);
-  return download_events(fetched);
+  return fetched.events;
+}
+
+InstallationKind installation_kind(const fs::path& executable, std::string_view package,
+                                   const fs::path& dpkg_info) {
+  std::ifstream list(dpkg_info / (std::string(package) + ".list"));
+  std::string line;
+  while (std::getline(list, line)) {
+    if (!line.empty() && fs::path(line) == executable) return InstallationKind::PackageManager;
+  }
+  return InstallationKind::SelfUpdating;
+}
+
+std::string update_platform_key(InstallationKind kind) {
+  std::string key(update_platform());
+  if (kind == InstallationKind::PackageManager) key += "-deb";
+  return key;
 }
 
 void install_executable(const fs::path& target, std::string_view bytes) {
@@ -394,6 +458,15 @@ fs::path running_executable() {
     throw UpdateError("QuillStack has already been updated; restart it to use the new version");
   }
   return path;
+}
+
+fs::path running_executable_path() {
+  std::error_code ec;
+  std::string text = fs::read_symlink("/proc/self/exe", ec).string();
+  constexpr std::string_view kGone = " (deleted)";
+  if (ec) return {};
+  if (text.ends_with(kGone)) text.resize(text.size() - kGone.size());
+  return text;
 }
 
 }  // namespace quillstack

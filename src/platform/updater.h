@@ -4,6 +4,7 @@
 // configured public key and only then put it in place of the running executable.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -69,11 +70,31 @@ struct UpdateEvent {
   std::optional<uint64_t> length;  // Started: the announced length; Progress: the chunk's
 };
 
+// Called on the downloading thread as each event happens.
+using UpdateEventSink = std::function<void(const UpdateEvent&)>;
+
 // Downloads `release`, verifies it and installs it over `settings.executable`. Nothing is
 // written before the signature has verified; any failure leaves the executable as it was.
-// Throws UpdateError.
+// `on_event` hears Started when the body begins, Progress as it arrives (pieces joined to at
+// least 256 KiB or 100 ms) and Finished when it is complete, before the verification. Answers
+// the same events. Throws UpdateError.
 std::vector<UpdateEvent> download_and_install(const UpdaterSettings& settings,
-                                              const ReleaseDescription& release);
+                                              const ReleaseDescription& release,
+                                              const UpdateEventSink& on_event = {});
+
+// Who keeps this installation up to date: the program itself (the archive, a per-user copy),
+// or the system's package manager (the Debian package), which the updater must leave alone.
+enum class InstallationKind { SelfUpdating, PackageManager };
+
+// PackageManager when dpkg lists `executable` among the files of `package`.
+InstallationKind installation_kind(const std::filesystem::path& executable,
+                                   std::string_view package,
+                                   const std::filesystem::path& dpkg_info = "/var/lib/dpkg/info");
+
+// The key of the release description's `platforms` for a kind of installation: the platform
+// itself ("linux-x86_64", whose `url` is the new executable) or the platform with "-deb"
+// ("linux-x86_64-deb", whose `url` is the Debian package).
+std::string update_platform_key(InstallationKind kind);
 
 // Replaces the executable at `target` with `bytes` through a temporary file beside it and a
 // rename, keeping its permission bits. Throws UpdateError; the old file then stays as it was.
@@ -82,5 +103,9 @@ void install_executable(const std::filesystem::path& target, std::string_view by
 // The file of the running program. Throws UpdateError when it can no longer be found (it was
 // already replaced or removed).
 std::filesystem::path running_executable();
+
+// Where the running program was started from, even when that file has since been replaced;
+// empty when unknown.
+std::filesystem::path running_executable_path();
 
 }  // namespace quillstack

@@ -4,6 +4,7 @@
 
 #include <iostream>
 
+#include "json/value.h"
 #include "platform/file_names.h"
 #include "platform/shell_ops.h"
 #include "router/router.h"
@@ -64,7 +65,8 @@ int serve_loopback(Database& db, const AppConfig& config, const LoopbackOptions&
         return httplib::Server::HandlerResponse::Handled;
       }
     }
-    if (req.path.rfind("/invoke/", 0) == 0 || req.path.rfind("/shell/", 0) == 0) {
+    if (req.path.rfind("/invoke/", 0) == 0 || req.path.rfind("/shell/", 0) == 0 ||
+        req.path.rfind("/shell-events/", 0) == 0) {
       if (!constant_time_equal(req.get_header_value(kTokenHeader), token)) {
         res.status = 401;
         res.set_content("Missing or wrong token", "text/plain; charset=utf-8");
@@ -91,8 +93,33 @@ int serve_loopback(Database& db, const AppConfig& config, const LoopbackOptions&
   server.Post(R"(/shell/([^/]+))", [&](const httplib::Request& req, httplib::Response& res) {
     const std::string name = req.matches[1];
     send_answer(call_shell_operation(config, session, services,
-                                     ShellCall{name, req.body, config.window.label, true}),
+                                     ShellCall{name, req.body, config.window.label, true, {}}),
                 res);
+  });
+
+  // A shell operation whose events the page reads while it runs: the answer is a stream of
+  // JSON lines, each event as {"event": ...} as it happens and last {"answer": {"ok": ...}}.
+  server.Post(R"(/shell-events/([^/]+))", [&](const httplib::Request& req, httplib::Response& res) {
+    const std::string name = req.matches[1];
+    const std::string body = req.body;
+    res.set_header("Cache-Control", "no-store");
+    res.set_header("X-Content-Type-Options", "nosniff");
+    res.set_chunked_content_provider("application/x-ndjson", [&, name, body](
+                                                                 size_t, httplib::DataSink& sink) {
+      ShellCall call{name, body, config.window.label, true, {}};
+      call.emit = [&sink](const std::string& event) {
+        const std::string line = "{\"event\":" + event + "}\n";
+        sink.write(line.data(), line.size());
+      };
+      const Answer answer = call_shell_operation(config, session, services, call);
+      const std::string last =
+          answer.status == Answer::Status::Ok
+              ? "{\"answer\":{\"ok\":true,\"value\":" + answer.text + "}}\n"
+              : "{\"answer\":{\"ok\":false,\"error\":" + dump_compact(Json(answer.text)) + "}}\n";
+      sink.write(last.data(), last.size());
+      sink.done();
+      return true;
+    });
   });
 
   // The embedded interface, with the page's policy; its one connect source is this origin.

@@ -136,5 +136,30 @@ TEST(Loopback, SetupFailureIsFatalWithItsText) {
             0u);
 }
 
+// A shell operation with events answers a stream of JSON lines that ends with the answer; it is
+// guarded by the token like every other call.
+TEST(Loopback, ShellCallsWithEventsEndWithTheirAnswer) {
+  TempDir dir;
+  ServerProcess server(dir.path());
+  std::smatch m;
+  const std::regex ready(
+      R"(QuillStack serving at http://127\.0\.0\.1:(\d+)/#token=([0-9a-f]{64})\n)");
+  ASSERT_TRUE(std::regex_match(server.ready_line, m, ready)) << server.ready_line;
+  httplib::Client client("127.0.0.1", std::stoi(m[1]));
+  const httplib::Headers good{{"X-QuillStack-Token", m[2]}};
+
+  EXPECT_EQ(client.Post("/shell-events/app.version", "{}", "application/json")->status, 401);
+  auto res = client.Post("/shell-events/app.version", good, "{}", "application/json");
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 200);
+  EXPECT_EQ(res->get_header_value("Content-Type"), "application/x-ndjson");
+  EXPECT_EQ(res->body, "{\"answer\":{\"ok\":true,\"value\":\"1.0.2\"}}\n");
+  res = client.Post("/shell-events/fs.read_file", good, "{}", "application/json");
+  ASSERT_TRUE(res);
+  EXPECT_EQ(
+      res->body,
+      "{\"answer\":{\"ok\":false,\"error\":\"Shell operation fs.read_file is not allowed\"}}\n");
+}
+
 }  // namespace
 }  // namespace quillstack::testing

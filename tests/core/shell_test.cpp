@@ -18,7 +18,8 @@ class ShellTest : public ::testing::Test {
  protected:
   Answer shell(std::string_view op, const std::string& body = "{}",
                std::string_view window = "main", bool local = true) {
-    return call_shell_operation(config_, session_, services_, ShellCall{op, body, window, local});
+    return call_shell_operation(config_, session_, services_,
+                                ShellCall{op, body, window, local, {}});
   }
   std::string write_args(const fs::path& path, const std::string& base64) {
     return Json{{"path", path.string()}, {"data", base64}}.dump();

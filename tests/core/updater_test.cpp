@@ -9,6 +9,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <condition_variable>
 #include <csignal>
 #include <fstream>
 #include <mutex>
@@ -358,6 +359,24 @@ class UpdateServerTest : public ::testing::Test {
       std::lock_guard lock(mutex_);
       res.set_content(payload_, "application/octet-stream");
     });
+    // The payload in two halves; the second only once the test lets it go (or after 10 s).
+    server_->Get("/slow", [this](const httplib::Request&, httplib::Response& res) {
+      std::lock_guard lock(mutex_);
+      const std::string body = payload_;
+      res.set_content_provider(body.size(), "application/octet-stream",
+                               [this, body](size_t offset, size_t, httplib::DataSink& sink) {
+                                 const size_t half = body.size() / 2;
+                                 if (offset == 0) return sink.write(body.data(), half);
+                                 {
+                                   std::unique_lock wait(mutex_);
+                                   second_half_cv_.wait_for(wait, std::chrono::seconds(10), [this] {
+                                     return second_half_released_;
+                                   });
+                                   second_half_sent_after_release_ = second_half_released_;
+                                 }
+                                 return sink.write(body.data() + offset, body.size() - offset);
+                               });
+    });
     server_->Get("/moved", [this](const httplib::Request&, httplib::Response& res) {
       res.set_redirect("http://127.0.0.1:" + std::to_string(port_) + "/latest.json");
     });
@@ -407,6 +426,9 @@ class UpdateServerTest : public ::testing::Test {
                          std::string(600 * 1024, 'r');
   std::string description_;
   std::mutex mutex_;
+  std::condition_variable second_half_cv_;
+  bool second_half_released_ = false;
+  bool second_half_sent_after_release_ = false;
   Signer signer_{"\xa7\x53\x17\x80\xc1\xb0\x6b\xd4"};
   std::unique_ptr<httplib::SSLServer> server_;
   std::thread thread_;
@@ -492,6 +514,62 @@ TEST_F(UpdateServerTest, TheDownloadIsVerifiedBeforeItIsInstalled) {
   EXPECT_LE(events.size(), 2 + payload_.size() / (256 * 1024) + 1);
 }
 
+TEST_F(UpdateServerTest, ProgressEventsArriveWhileTheDownloadRuns) {
+  auto release = *check_for_update(settings_);
+  release.url = base_ + "/slow";
+  std::vector<UpdateEvent> heard;
+  bool installed_before_progress = false;
+  const auto events = download_and_install(settings_, release, [&](const UpdateEvent& event) {
+    heard.push_back(event);
+    if (event.kind == UpdateEvent::Kind::Progress && !second_half_released_) {
+      installed_before_progress = read_all(target_) != old_;
+      std::lock_guard lock(mutex_);
+      second_half_released_ = true;
+      second_half_cv_.notify_all();
+    }
+  });
+  // The first half was reported while the server still held back the second.
+  EXPECT_TRUE(second_half_sent_after_release_);
+  EXPECT_FALSE(installed_before_progress);
+  EXPECT_EQ(read_all(target_), payload_);
+
+  ASSERT_EQ(heard.size(), events.size());
+  ASSERT_GE(heard.size(), 4u);
+  EXPECT_EQ(heard.front().kind, UpdateEvent::Kind::Started);
+  EXPECT_EQ(heard.front().length, payload_.size());
+  EXPECT_EQ(heard.back().kind, UpdateEvent::Kind::Finished);
+  uint64_t received = 0;
+  for (size_t i = 1; i + 1 < heard.size(); ++i) {
+    EXPECT_EQ(heard[i].kind, UpdateEvent::Kind::Progress);
+    EXPECT_EQ(heard[i].length, events[i].length);
+    received += *heard[i].length;
+  }
+  EXPECT_EQ(received, payload_.size());
+}
+
+TEST(InstallationKinds, OnlyAFileOfTheDebianPackageIsLeftToThePackageManager) {
+  TempDir dpkg;
+  write_bytes(dpkg.path() / "quillstack.list",
+              "/.\n/usr\n/usr/bin\n/usr/bin/quillstack\n/usr/share/applications\n");
+  write_bytes(dpkg.path() / "other.list", "/opt/quillstack/quillstack\n");
+  const std::vector<std::pair<fs::path, InstallationKind>> cases = {
+      {"/usr/bin/quillstack", InstallationKind::PackageManager},
+      {"/usr/local/bin/quillstack", InstallationKind::SelfUpdating},
+      {"/home/ada/.local/bin/quillstack", InstallationKind::SelfUpdating},
+      {"/opt/quillstack/quillstack", InstallationKind::SelfUpdating},
+  };
+  for (const auto& [executable, kind] : cases) {
+    EXPECT_EQ(installation_kind(executable, "quillstack", dpkg.path()), kind) << executable;
+  }
+  // No package installed at all.
+  EXPECT_EQ(installation_kind("/usr/bin/quillstack", "quillstack", dpkg.path() / "none"),
+            InstallationKind::SelfUpdating);
+
+  EXPECT_EQ(update_platform_key(InstallationKind::SelfUpdating), std::string(update_platform()));
+  EXPECT_EQ(update_platform_key(InstallationKind::PackageManager),
+            std::string(update_platform()) + "-deb");
+}
+
 TEST_F(UpdateServerTest, TheShellOperationsTrustOnlyTheSystemsCertificates) {
   // The shipped operations take the endpoint from the configuration and never a test's trust
   // anchors, so the test's self-signed server is refused before anything is downloaded. (Were
@@ -503,7 +581,7 @@ TEST_F(UpdateServerTest, TheShellOperationsTrustOnlyTheSystemsCertificates) {
   const ShellServices services;
   for (const char* op : {"updater.check", "updater.download_and_install"}) {
     const Answer answer =
-        call_shell_operation(config, session, services, ShellCall{op, "{}", "main", true});
+        call_shell_operation(config, session, services, ShellCall{op, "{}", "main", true, {}});
     EXPECT_EQ(answer.status, Answer::Status::Failed) << op;
     EXPECT_EQ(answer.text.rfind("Could not download the update description from " + base_ +
                                     "/latest.json: SSL certificate problem",

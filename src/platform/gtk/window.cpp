@@ -192,17 +192,47 @@ gboolean deliver_shell_answer(gpointer data) {
   return G_SOURCE_REMOVE;
 }
 
+// An event for the page during a call: dispatched on the main thread as a DOM event
+// "quillstack-shell-event" whose detail names the call's channel. Events and the call's answer
+// go through the same queue, so the page has every event before the answer.
+struct PendingShellEvent {
+  Shell* shell;
+  std::string channel;
+  std::string payload;  // JSON text
+};
+
+gboolean deliver_shell_event(gpointer data) {
+  std::unique_ptr<PendingShellEvent> pending(static_cast<PendingShellEvent*>(data));
+  if (!pending->shell->view) return G_SOURCE_REMOVE;
+  static constexpr std::string_view kDispatch =
+      "window.dispatchEvent(new CustomEvent('quillstack-shell-event', "
+      "{ detail: { channel, payload: JSON.parse(payload) } }));";
+  GVariantDict arguments;
+  g_variant_dict_init(&arguments, nullptr);
+  g_variant_dict_insert(&arguments, "channel", "s", pending->channel.c_str());
+  g_variant_dict_insert(&arguments, "payload", "s", pending->payload.c_str());
+  webkit_web_view_call_async_javascript_function(
+      pending->shell->view, kDispatch.data(), static_cast<gssize>(kDispatch.size()),
+      g_variant_dict_end(&arguments), nullptr, nullptr, nullptr, nullptr, nullptr);
+  return G_SOURCE_REMOVE;
+}
+
 void run_off_main_thread(Shell& shell, const std::string& name, const std::string& args, bool local,
-                         WebKitScriptMessageReply* reply, JSCContext* context) {
+                         const std::string& channel, WebKitScriptMessageReply* reply,
+                         JSCContext* context) {
   auto* pending = new PendingShellCall{webkit_script_message_reply_ref(reply),
                                        JSC_CONTEXT(g_object_ref(context)), Answer::ok("null")};
-  std::thread([&shell, pending, name, args, local] {
+  std::thread([&shell, pending, name, args, local, channel] {
     // One updater call at a time: a check and an install never overlap.
     static std::mutex updater_mutex;
     std::lock_guard lock(updater_mutex);
-    pending->answer =
-        call_shell_operation(*shell.config, *shell.session, shell.services,
-                             ShellCall{name, args, shell.config->window.label, local});
+    ShellCall call{name, args, shell.config->window.label, local, {}};
+    if (!channel.empty()) {
+      call.emit = [&shell, channel](const std::string& payload) {
+        g_idle_add(deliver_shell_event, new PendingShellEvent{&shell, channel, payload});
+      };
+    }
+    pending->answer = call_shell_operation(*shell.config, *shell.session, shell.services, call);
     g_idle_add(deliver_shell_answer, pending);
   }).detach();
 }
@@ -257,12 +287,13 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* message,
     return TRUE;
   }
   if (name.rfind("updater.", 0) == 0) {
-    run_off_main_thread(*shell, name, args, local, reply, context);
+    run_off_main_thread(*shell, name, args, local, string_property(message, "channel"), reply,
+                        context);
     return TRUE;
   }
   const Answer answer =
       call_shell_operation(*shell->config, *shell->session, shell->services,
-                           ShellCall{name, args, shell->config->window.label, local});
+                           ShellCall{name, args, shell->config->window.label, local, {}});
   reply_with(reply, context, answer);
   return TRUE;
 }
