@@ -46,11 +46,7 @@ describe('translation tables', () => {
     expect(LANGUAGES.filter((l) => l.rtl).map((l) => l.code)).toEqual(['ar']);
   });
 
-<<<<<<< HEAD
-  it('has the eighteen sections and 659 texts in English, with seven counted pairs', () => {
-=======
-  it('has the eighteen sections and 653 texts in English, with seven counted pairs', () => {
->>>>>>> i13
+  it('has the eighteen sections and 661 texts in English, with seven counted pairs', () => {
     expect(Object.keys(enTranslation)).toEqual([
       'common',
       'app',
@@ -71,11 +67,7 @@ describe('translation tables', () => {
       'months',
       'validation',
     ]);
-<<<<<<< HEAD
-    expect(english.size).toBe(660);
-=======
-    expect(english.size).toBe(653);
->>>>>>> i13
+    expect(english.size).toBe(661);
     const plurals = [...english.keys()].filter((k) => k.endsWith('_plural'));
     expect(plurals.map((k) => k.replace(/_plural$/, ''))).toEqual([
       'meetings.attendeeCount',
