@@ -375,3 +375,183 @@ describe.skipIf(!binary)('accessibility: axe on every screen and dialog', () => 
     expect(found).toEqual([]);
   });
 });
+
+interface Focused {
+  tag: string;
+  id: string;
+  label: string;
+  data: Record<string, string | undefined>;
+  ring: boolean;
+}
+
+// The focused element and whether a focus indicator is drawn on it: an outline, or a ring of
+// box shadow with a spread (the fields' own focus style).
+function focused(page: Page): Promise<Focused | null> {
+  return page.evaluate(() => {
+    const element = document.activeElement;
+    if (!(element instanceof HTMLElement) || element === document.body) return null;
+    const style = getComputedStyle(element);
+    const outline = style.outlineStyle !== 'none' && parseFloat(style.outlineWidth) > 0;
+    const ring = /0px 0px 0px [1-9]/.test(style.boxShadow);
+    return {
+      tag: element.tagName.toLowerCase(),
+      id: element.id,
+      label: element.getAttribute('aria-label') ?? element.textContent?.trim() ?? '',
+      data: { ...element.dataset },
+      ring: outline || ring,
+    };
+  });
+}
+
+describe.skipIf(!binary)('accessibility: keyboard alone', () => {
+  let server: LoopbackServer;
+  let browser: Browser;
+  let page: Page;
+
+  // Presses Tab until the focus is on an element that passes the test.
+  async function tabTo(test: (element: Focused) => boolean, backwards = false): Promise<Focused> {
+    for (let presses = 0; presses < 120; presses += 1) {
+      await page.keyboard.press(backwards ? 'Shift+Tab' : 'Tab');
+      const element = await focused(page);
+      if (element && test(element)) return element;
+    }
+    throw new Error('Tab never reached the control');
+  }
+  const focusIs = (test: (element: Focused) => boolean) =>
+    expect.poll(async () => {
+      const element = await focused(page);
+      return element !== null && test(element) && element.ring;
+    });
+  const go = async (view: string, screen: string) => {
+    await page.click(`[data-nav="${view}"]`);
+    await page.waitForSelector(`[data-screen="${screen}"]`);
+  };
+
+  beforeAll(async () => {
+    server = await startLoopback();
+    await seed(server);
+    browser = await chromium.launch({
+      executablePath: chromiumPath,
+      headless: true,
+      args: ['--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking'],
+    });
+    const context = await newContext(browser, VARIANTS[0]);
+    page = await context.newPage();
+    await page.goto(server.url);
+    await page.waitForSelector('[data-activity]');
+  });
+  afterAll(async () => {
+    await browser?.close();
+    server?.child.kill('SIGTERM');
+  });
+
+  it('reaches the settings selects by their titles and switches the page language', async () => {
+    await go('settings', 'settings');
+    const limit = page.getByRole('combobox', { name: enTranslation.settings.security.auditLogLimit });
+    const reached = await tabTo((element) => element.tag === 'select');
+    expect(reached.ring).toBe(true);
+    expect(await limit.evaluate((element) => element === document.activeElement)).toBe(true);
+
+    expect(await page.getAttribute('html', 'lang')).toBe('en');
+    await page.click('[data-nav="settings"]');
+    await tabTo((element) => element.label.startsWith('Français'));
+    await page.keyboard.press('Enter');
+    await expect.poll(() => page.getAttribute('html', 'lang')).toBe('fr');
+    expect(await page.getAttribute('html', 'dir')).toBe('ltr');
+    await page.keyboard.press('Shift+Tab');
+    await page.keyboard.press('Shift+Tab');
+    await page.keyboard.press('Enter');
+    await expect.poll(() => page.getAttribute('html', 'lang')).toBe('en');
+  });
+
+  it('scrolls the recent activity by keyboard as a named region', async () => {
+    await go('dashboard', 'dashboard');
+    const region = page.getByRole('region', { name: enTranslation.dashboard.recentActivity });
+    const reached = await tabTo((element) => element.data.activityList !== undefined);
+    expect(reached.ring).toBe(true);
+    expect(await region.evaluate((element) => element === document.activeElement)).toBe(true);
+    await page.keyboard.press('End');
+    await expect.poll(() => region.evaluate((element) => element.scrollTop)).toBeGreaterThan(0);
+  });
+
+  it('returns the focus from the corporation form to its hidden opener and to an edit button', async () => {
+    await page.click('[data-corporations-button]');
+    await page.waitForSelector('[data-screen="corporations"] [data-corporation-id]');
+    const add = (element: Focused) => element.tag === 'button' && element.label === enTranslation.common.add;
+    await tabTo(add);
+    await page.keyboard.press('Enter');
+    await focusIs((element) => element.tag === 'input');
+    await page.keyboard.press('Escape');
+    await page.locator('[role="dialog"]').waitFor({ state: 'detached' });
+    await focusIs(add);
+
+    const edit = await tabTo((element) => element.label === enTranslation.common.edit);
+    const card = await page.evaluate(() =>
+      document.activeElement?.closest('[data-corporation-id]')?.getAttribute('data-corporation-id'),
+    );
+    await page.keyboard.press('Enter');
+    await focusIs((element) => element.tag === 'input');
+    await page.keyboard.press('Escape');
+    await focusIs((element) => element.label === edit.label);
+    expect(
+      await page.evaluate(() =>
+        document.activeElement?.closest('[data-corporation-id]')?.getAttribute('data-corporation-id'),
+      ),
+    ).toBe(card);
+  });
+
+  it('moves the focus into the Cap Table form, closes it with Escape and returns the focus', async () => {
+    await go('captable', 'cap-table');
+    const add = (element: Focused) => element.label === enTranslation.capTable.addShareholder;
+    await tabTo(add);
+    await page.keyboard.press('Enter');
+    await focusIs((element) => element.id === 'holding-name');
+    await page.keyboard.press('Escape');
+    await page.waitForSelector('#holding-name', { state: 'detached' });
+    await focusIs(add);
+
+    await tabTo((element) => element.label === enTranslation.common.edit);
+    await page.keyboard.press('Enter');
+    await focusIs((element) => element.id === 'holding-name');
+    expect(await page.inputValue('#holding-name')).not.toBe('');
+    await page.keyboard.press('Escape');
+    await page.waitForSelector('#holding-name', { state: 'detached' });
+    await focusIs((element) => element.label === enTranslation.common.edit);
+  });
+
+  it('moves the focus into the template editor and back to its card', async () => {
+    await go('templates', 'templates');
+    const card = await tabTo((element) => element.data.template !== undefined);
+    await page.keyboard.press('Enter');
+    await focusIs((element) => element.id === 'template-document-name');
+    await tabTo((element) => element.label === enTranslation.templates.backToTemplates, true);
+    await page.keyboard.press('Enter');
+    await page.waitForSelector('[data-template-editor]', { state: 'detached' });
+    await focusIs((element) => element.data.template === card.data.template);
+  });
+
+  it('closes the corporation switcher with Escape, back on its button', async () => {
+    await go('dashboard', 'dashboard');
+    await tabTo((element) => element.data.switcher !== undefined);
+    await page.keyboard.press('Enter');
+    await page.waitForSelector('[data-switcher-entry]');
+    await page.keyboard.press('Tab');
+    await focusIs((element) => element.data.switcherEntry !== undefined);
+    await page.keyboard.press('Escape');
+    await page.waitForSelector('[data-switcher-entry]', { state: 'detached' });
+    await focusIs((element) => element.data.switcher !== undefined);
+  });
+
+  it('rings the global search quick-access and result buttons like the other controls', async () => {
+    await tabTo((element) => element.data.globalSearch !== undefined);
+    await page.waitForSelector('#global-search-results');
+    await page.keyboard.press('ArrowDown');
+    await focusIs((element) => element.data.searchResult !== undefined && element.label === enTranslation.nav.meetings);
+    await tabTo((element) => element.data.globalSearch !== undefined, true);
+    await page.keyboard.type('Aspen');
+    await page.keyboard.press('ArrowDown');
+    await focusIs((element) => element.data.searchResult !== undefined && element.label === 'Aspen Holdings Inc.');
+    await page.keyboard.press('Enter');
+    await page.waitForSelector('#global-search-results', { state: 'detached' });
+  });
+});
