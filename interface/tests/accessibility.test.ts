@@ -417,11 +417,14 @@ describe.skipIf(!binary)('accessibility: keyboard alone', () => {
     }
     throw new Error('Tab never reached the control');
   }
+  // Waits until the focus is on the element that passes the test and shows a focus indicator.
   const focusIs = (test: (element: Focused) => boolean) =>
-    expect.poll(async () => {
-      const element = await focused(page);
-      return element !== null && test(element) && element.ring;
-    });
+    expect
+      .poll(async () => {
+        const element = await focused(page);
+        return element !== null && test(element) && element.ring;
+      })
+      .toBe(true);
   const go = async (view: string, screen: string) => {
     await page.click(`[data-nav="${view}"]`);
     await page.waitForSelector(`[data-screen="${screen}"]`);
@@ -448,8 +451,8 @@ describe.skipIf(!binary)('accessibility: keyboard alone', () => {
   it('reaches the settings selects by their titles and switches the page language', async () => {
     await go('settings', 'settings');
     const limit = page.getByRole('combobox', { name: enTranslation.settings.security.auditLogLimit });
-    const reached = await tabTo((element) => element.tag === 'select');
-    expect(reached.ring).toBe(true);
+    await tabTo((element) => element.tag === 'select');
+    await focusIs((element) => element.tag === 'select');
     expect(await limit.evaluate((element) => element === document.activeElement)).toBe(true);
 
     expect(await page.getAttribute('html', 'lang')).toBe('en');
@@ -467,8 +470,8 @@ describe.skipIf(!binary)('accessibility: keyboard alone', () => {
   it('scrolls the recent activity by keyboard as a named region', async () => {
     await go('dashboard', 'dashboard');
     const region = page.getByRole('region', { name: enTranslation.dashboard.recentActivity });
-    const reached = await tabTo((element) => element.data.activityList !== undefined);
-    expect(reached.ring).toBe(true);
+    await tabTo((element) => element.data.activityList !== undefined);
+    await focusIs((element) => element.data.activityList !== undefined);
     expect(await region.evaluate((element) => element === document.activeElement)).toBe(true);
     await page.keyboard.press('End');
     await expect.poll(() => region.evaluate((element) => element.scrollTop)).toBeGreaterThan(0);
@@ -489,6 +492,7 @@ describe.skipIf(!binary)('accessibility: keyboard alone', () => {
     const card = await page.evaluate(() =>
       document.activeElement?.closest('[data-corporation-id]')?.getAttribute('data-corporation-id'),
     );
+    expect(card).toBeTruthy();
     await page.keyboard.press('Enter');
     await focusIs((element) => element.tag === 'input');
     await page.keyboard.press('Escape');
