@@ -90,11 +90,21 @@ function setDocumentDirection(direction: 'rtl' | 'ltr'): void {
   if (typeof document !== 'undefined') document.documentElement.setAttribute('dir', direction);
 }
 
+// The page's language is the one its texts are really in, so that a screen reader picks the
+// matching voice and the web view the matching fonts: the resolved language, English for a
+// code without a table.
+function setDocumentLanguage(code: string | undefined): void {
+  if (typeof document !== 'undefined') document.documentElement.setAttribute('lang', code || 'en');
+}
+
 /** The language the page started in: the stored code, or English when none is stored. */
 export const initialLanguage: string = readStoredLanguage();
 
 /** The translation instance, for the requested (`language`) and resolved language. */
 export const i18n = i18next.createInstance();
+
+// Every switch, the first one at set-up included, ends with this event.
+i18n.on('languageChanged', () => setDocumentLanguage(i18n.resolvedLanguage));
 
 void i18n.use(initReactI18next).init({
   resources: i18nResources,
@@ -130,7 +140,7 @@ export const translate = i18n.t;
 
 /**
  * Stores the chosen language, switches every screen to it at once and sets the document's
- * direction. The page's `lang` attribute is left as it is.
+ * direction; the page's `lang` follows the switch.
  */
 export function setAppLanguage(code: string): void {
   try {

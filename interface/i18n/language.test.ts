@@ -58,7 +58,7 @@ describe('start', () => {
     const { translate, root, arTranslation } = await loadLayer({ quillstack_language: 'ar' });
     expect(translate('common.cancel')).toBe(arTranslation.common.cancel);
     expect(root.getAttribute('dir')).toBe('rtl');
-    expect(root.getAttribute('lang')).toBe('en');
+    expect(root.getAttribute('lang')).toBe('ar');
   });
 
   it('keeps a stored code without a table as requested but speaks English', async () => {
@@ -67,6 +67,8 @@ describe('start', () => {
     expect(i18n.resolvedLanguage).toBe('en');
     expect(translate('common.cancel')).toBe('Cancel');
     expect(root.getAttribute('dir')).toBeNull();
+    // The texts are English, and so is the page.
+    expect(root.getAttribute('lang')).toBe('en');
   });
 
   it('does not widen a regional code to its base language', async () => {
@@ -77,7 +79,7 @@ describe('start', () => {
 });
 
 describe('setAppLanguage', () => {
-  it('stores the code, switches at once and sets the direction, never the lang', async () => {
+  it('stores the code, switches at once and sets the direction and the resolved lang', async () => {
     const { setAppLanguage, translate, i18n, storage, root, frTranslation, arTranslation } = await loadLayer({
       quillstack_language: 'ar',
     });
@@ -86,9 +88,13 @@ describe('setAppLanguage', () => {
     expect(i18n.language).toBe('fr');
     expect(translate('common.cancel')).toBe(frTranslation.common.cancel);
     expect(root.getAttribute('dir')).toBe('ltr');
+    expect(root.getAttribute('lang')).toBe('fr');
+    setAppLanguage('zh-TW');
+    expect(root.getAttribute('lang')).toBe('zh-TW');
     setAppLanguage('ar');
     expect(translate('common.cancel')).toBe(arTranslation.common.cancel);
     expect(root.getAttribute('dir')).toBe('rtl');
+    expect(root.getAttribute('lang')).toBe('ar');
     setAppLanguage('xx');
     expect(storage.getItem('quillstack_language')).toBe('xx');
     expect(translate('common.cancel')).toBe('Cancel');

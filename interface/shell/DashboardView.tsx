@@ -172,34 +172,44 @@ export function DashboardView({
           {auditLogs.length === 0 ? (
             <EmptyPanel icon={Activity} text={t('dashboard.noActivity')} hint={t('dashboard.activityHint')} />
           ) : (
-            <ul className="h-[480px] overflow-y-auto p-2">
-              {auditLogs.map((entry, index) => {
-                const tone = TONES[ACTION_TONES[entry.action] ?? 'grey'];
-                const label = actionLabel(entry.action);
-                return (
-                  <li
-                    key={entry.id}
-                    className={`flex items-center gap-3 rounded-lg px-3 py-2.5 text-sm ${index === 0 ? 'bg-muted/60' : 'hover:bg-muted/40'}`}
-                    data-activity
-                  >
-                    <span className={`h-2 w-2 shrink-0 rounded-full ${tone.dot}`} />
-                    <span
-                      className="flex min-w-0 flex-1 items-center gap-2"
-                      title={`${label} ${entry.entity}: ${entry.details}`}
+            // A scroller that keyboard users can reach and screen readers can name, whatever
+            // the web view does with scrolling boxes by itself.
+            <div
+              role="region"
+              aria-label={t('dashboard.recentActivity')}
+              tabIndex={0}
+              className="h-[480px] overflow-y-auto p-2 focus-visible:-outline-offset-2"
+              data-activity-list
+            >
+              <ul>
+                {auditLogs.map((entry, index) => {
+                  const tone = TONES[ACTION_TONES[entry.action] ?? 'grey'];
+                  const label = actionLabel(entry.action);
+                  return (
+                    <li
+                      key={entry.id}
+                      className={`flex items-center gap-3 rounded-lg px-3 py-2.5 text-sm ${index === 0 ? 'bg-muted/60' : 'hover:bg-muted/40'}`}
+                      data-activity
                     >
-                      <span className={`shrink-0 rounded-md px-2 py-0.5 text-[11px] font-semibold ${tone.badge}`}>
-                        {label}
+                      <span className={`h-2 w-2 shrink-0 rounded-full ${tone.dot}`} />
+                      <span
+                        className="flex min-w-0 flex-1 items-center gap-2"
+                        title={`${label} ${entry.entity}: ${entry.details}`}
+                      >
+                        <span className={`shrink-0 rounded-md px-2 py-0.5 text-[11px] font-semibold ${tone.badge}`}>
+                          {label}
+                        </span>
+                        <span className="shrink-0 font-medium text-foreground">{entry.entity}</span>
+                        <span className="truncate text-muted-foreground">{entry.details}</span>
                       </span>
-                      <span className="shrink-0 font-medium text-foreground">{entry.entity}</span>
-                      <span className="truncate text-muted-foreground">{entry.details}</span>
-                    </span>
-                    <span className="shrink-0 text-xs tabular-nums text-muted-foreground">
-                      {timeOf(entry.timestamp)}
-                    </span>
-                  </li>
-                );
-              })}
-            </ul>
+                      <span className="shrink-0 text-xs tabular-nums text-muted-foreground">
+                        {timeOf(entry.timestamp)}
+                      </span>
+                    </li>
+                  );
+                })}
+              </ul>
+            </div>
           )}
         </section>
 

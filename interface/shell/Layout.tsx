@@ -22,7 +22,7 @@ import {
   type LucideIcon,
 } from 'lucide-react';
 import type { ParseKeys } from 'i18next';
-import { useMemo, useRef, type KeyboardEvent, type ReactNode } from 'react';
+import { useId, useMemo, useRef, type KeyboardEvent, type ReactNode } from 'react';
 import { useTranslation } from '../i18n';
 
 import type { Corporation, Director, Document, Meeting, Resolution } from '../data-access/types';
@@ -176,9 +176,26 @@ function CorporationSwitcher({
   onSwitcherOpenChange,
 }: LayoutProps) {
   const { t } = useTranslation();
+  const button = useRef<HTMLButtonElement>(null);
+  const headingId = useId();
+  // The list's entries vanish as it closes, so the focus goes back to the switcher's button.
+  const close = () => {
+    onSwitcherOpenChange(false);
+    button.current?.focus();
+  };
   return (
-    <div className="relative" data-dropdown="corp">
+    <div
+      className="relative"
+      data-dropdown="corp"
+      onKeyDown={(event) => {
+        if (event.key === 'Escape' && switcherOpen) {
+          event.preventDefault();
+          close();
+        }
+      }}
+    >
       <button
+        ref={button}
         type="button"
         className="flex w-40 items-center justify-between gap-2 rounded-lg border border-border bg-card px-3 py-2 text-sm font-medium text-foreground hover:bg-muted xl:w-[220px]"
         aria-haspopup="listbox"
@@ -193,14 +210,17 @@ function CorporationSwitcher({
         <>
           <div className="fixed inset-0 z-40" onClick={() => onSwitcherOpenChange(false)} />
           <div className="absolute left-0 top-full z-50 mt-2 w-64 overflow-hidden rounded-xl border border-border bg-card shadow-lg animate-fadeIn">
-            <p className="border-b border-border px-4 py-2.5 text-[11px] font-semibold uppercase tracking-wider text-muted-foreground">
+            <p
+              id={headingId}
+              className="border-b border-border px-4 py-2.5 text-[11px] font-semibold uppercase tracking-wider text-muted-foreground"
+            >
               {t('app.selectCorporation')}
             </p>
-            <ul className="max-h-64 overflow-y-auto py-1" role="listbox">
+            <ul className="max-h-64 overflow-y-auto py-1" role="listbox" aria-labelledby={headingId}>
               {corporations.map((corporation) => {
                 const selected = corporation.id === selectedCorporationId;
                 return (
-                  <li key={corporation.id}>
+                  <li key={corporation.id} role="none">
                     <button
                       type="button"
                       role="option"
@@ -210,7 +230,7 @@ function CorporationSwitcher({
                       }`}
                       onClick={() => {
                         onSelectCorporation(corporation.id);
-                        onSwitcherOpenChange(false);
+                        close();
                       }}
                       data-switcher-entry={corporation.id}
                     >
@@ -272,7 +292,7 @@ function GlobalSearch(props: LayoutProps) {
       type="button"
       role="option"
       aria-selected="false"
-      className="flex w-full items-center gap-2 rounded-md px-3 py-2 text-left text-sm text-foreground hover:bg-muted focus:bg-muted focus:outline-none"
+      className="flex w-full items-center gap-2 rounded-md px-3 py-2 text-left text-sm text-foreground hover:bg-muted focus:bg-muted"
       onClick={() => choose(onChoose)}
       data-search-result
     >
@@ -306,7 +326,7 @@ function GlobalSearch(props: LayoutProps) {
               type="button"
               role="option"
               aria-selected="false"
-              className="flex flex-col items-center gap-1.5 rounded-lg border border-border/60 px-2 py-3 text-xs font-medium text-foreground hover:bg-muted focus:bg-muted focus:outline-none"
+              className="flex flex-col items-center gap-1.5 rounded-lg border border-border/60 px-2 py-3 text-xs font-medium text-foreground hover:bg-muted focus:bg-muted"
               onClick={() => choose(() => onViewChange(view))}
               data-search-result
             >

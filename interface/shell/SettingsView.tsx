@@ -18,7 +18,7 @@ import {
   Shield,
   X,
 } from 'lucide-react';
-import { useEffect, useState, type ReactNode } from 'react';
+import { useEffect, useId, useState, type ReactNode } from 'react';
 
 import { AUDIT_LOG_LIMITS, api } from '../data-access/api';
 import { shell } from '../data-access/bridge';
@@ -121,12 +121,15 @@ function SectionCard(props: {
   );
 }
 
-function Row(props: { icon: ReactNode; title: string; text: string; children?: ReactNode }) {
+// `titleId` names the row's own control by the row's visible title.
+function Row(props: { icon: ReactNode; title: string; text: string; titleId?: string; children?: ReactNode }) {
   return (
     <div className="flex items-center gap-4 rounded-lg bg-muted/50 p-4">
       <div className="text-muted-foreground">{props.icon}</div>
       <div className="min-w-0 flex-1">
-        <p className="font-medium text-foreground">{props.title}</p>
+        <p id={props.titleId} className="font-medium text-foreground">
+          {props.title}
+        </p>
         <p className="text-sm text-muted-foreground">{props.text}</p>
       </div>
       {props.children}
@@ -168,6 +171,8 @@ export function SettingsView(props: SettingsViewProps) {
   const [freshStart, setFreshStart] = useState<FreshStartState>(CLOSED_FRESH_START);
   const [appVersion, setAppVersion] = useState(INITIAL_APP_VERSION);
   const updater = useUpdater();
+  const autoLockTitleId = useId();
+  const auditLimitTitleId = useId();
 
   // Three reads, each answered on its own; a failed one leaves its start value.
   useEffect(() => {
@@ -421,9 +426,11 @@ export function SettingsView(props: SettingsViewProps) {
               icon={<Clock size={20} />}
               title={t('settings.security.autoLockTimer')}
               text={t('settings.security.autoLockDesc')}
+              titleId={autoLockTitleId}
             >
               <select
                 className={selectClass}
+                aria-labelledby={autoLockTitleId}
                 value={autoLockMinutes}
                 onChange={(event) => void changeAutoLock(Number(event.target.value))}
               >
@@ -441,7 +448,7 @@ export function SettingsView(props: SettingsViewProps) {
               title={t('settings.security.auditLog')}
               text={t('settings.security.auditLogDesc')}
             >
-              <span className="rounded-full bg-primary/10 px-3 py-1 text-sm text-primary">
+              <span className="rounded-full bg-primary/10 px-3 py-1 text-sm text-primary dark:text-foreground">
                 {t('settings.security.entries', { count })}
               </span>
             </Row>
@@ -450,9 +457,11 @@ export function SettingsView(props: SettingsViewProps) {
             icon={<Database size={20} />}
             title={t('settings.security.auditLogLimit')}
             text={t('settings.security.auditLogLimitDesc')}
+            titleId={auditLimitTitleId}
           >
             <select
               className={selectClass}
+              aria-labelledby={auditLimitTitleId}
               value={auditLimit}
               onChange={(event) => changeAuditLimit(Number(event.target.value))}
             >

@@ -1,7 +1,8 @@
-// Focus handling shared by every dialog: the first field takes the focus when the dialog opens,
-// Tab and Shift+Tab stay inside it, Escape closes it, and the focus goes back to where it was
-// when the dialog closes.
-import { useCallback, useEffect, useId, useLayoutEffect, useRef } from 'react';
+// Focus handling shared by every dialog and inline panel: the first field takes the focus when
+// it opens, and the focus goes back to where it was when it closes. A dialog also keeps Tab and
+// Shift+Tab inside itself and closes on Escape anywhere; an inline panel closes on Escape
+// pressed inside it, and Tab leaves it freely.
+import { useCallback, useEffect, useId, useLayoutEffect, useRef, type KeyboardEvent } from 'react';
 
 import { FOCUSABLE_SELECTOR, INITIAL_FOCUS_SELECTOR, isFocusTarget } from './utils';
 
@@ -18,43 +19,80 @@ export interface ModalDialog {
   titleProps: { id: string };
 }
 
-function focusables(dialog: HTMLElement): HTMLElement[] {
-  return Array.from(dialog.querySelectorAll<HTMLElement>(FOCUSABLE_SELECTOR)).filter(isFocusTarget);
+export interface FocusReturnOptions {
+  // Where the focus goes on closing when the control that opened the dialog or panel is no
+  // longer on the page (an opener hidden while it is open, a list drawn again).
+  fallbackFocus?: () => HTMLElement | null | undefined;
 }
 
-export function useModalDialog(open: boolean, onClose: () => void): ModalDialog {
-  const titleId = useId();
-  const dialogRef = useRef<HTMLElement | null>(null);
-  const closeRef = useRef(onClose);
+function focusables(container: HTMLElement): HTMLElement[] {
+  return Array.from(container.querySelectorAll<HTMLElement>(FOCUSABLE_SELECTOR)).filter(isFocusTarget);
+}
 
-  // The callback in force is always the latest one the owner rendered with.
+function focusInitial(container: HTMLElement): void {
+  const initial = container.querySelector<HTMLElement>(INITIAL_FOCUS_SELECTOR);
+  if (initial && isFocusTarget(initial)) {
+    initial.focus();
+    return;
+  }
+  const first = focusables(container)[0];
+  (first ?? container).focus();
+}
+
+function useLatest<T>(value: T) {
+  const ref = useRef(value);
+  // The value in force is always the latest one the owner rendered with.
   useLayoutEffect(() => {
-    closeRef.current = onClose;
+    ref.current = value;
   });
+  return ref;
+}
+
+// Moves the focus into the container once it is open and hands it back when it closes: to the
+// element focused at opening while that is still on the page, else to the fallback. Nothing is
+// moved when the focus has meanwhile gone to another control outside the container.
+function useFocusHandoff(open: boolean, options: FocusReturnOptions | undefined) {
+  const containerRef = useRef<HTMLElement | null>(null);
+  const fallbackRef = useLatest(options?.fallbackFocus);
 
   const ref = useCallback((element: HTMLElement | null) => {
-    dialogRef.current = element;
+    containerRef.current = element;
   }, []);
 
   useEffect(() => {
     if (!open) return undefined;
     const active = document.activeElement;
     const previous = active instanceof HTMLElement && active !== document.body ? active : null;
-
     const frame = requestAnimationFrame(() => {
-      const dialog = dialogRef.current;
-      if (!dialog) return;
-      const initial = dialog.querySelector<HTMLElement>(INITIAL_FOCUS_SELECTOR);
-      if (initial && isFocusTarget(initial)) {
-        initial.focus();
-        return;
-      }
-      const first = focusables(dialog)[0];
-      (first ?? dialog).focus();
+      if (containerRef.current) focusInitial(containerRef.current);
     });
+    return () => {
+      cancelAnimationFrame(frame);
+      const now = document.activeElement;
+      const container = containerRef.current;
+      const elsewhere =
+        now instanceof HTMLElement &&
+        now !== document.body &&
+        now.isConnected &&
+        !(container?.isConnected && container.contains(now));
+      if (elsewhere) return;
+      const target = previous?.isConnected ? previous : fallbackRef.current?.();
+      target?.focus();
+    };
+  }, [open, fallbackRef]);
 
-    const onKeyDown = (event: KeyboardEvent) => {
-      const dialog = dialogRef.current;
+  return { containerRef, ref };
+}
+
+export function useModalDialog(open: boolean, onClose: () => void, options?: FocusReturnOptions): ModalDialog {
+  const titleId = useId();
+  const closeRef = useLatest(onClose);
+  const { containerRef, ref } = useFocusHandoff(open, options);
+
+  useEffect(() => {
+    if (!open) return undefined;
+    const onKeyDown = (event: globalThis.KeyboardEvent) => {
+      const dialog = containerRef.current;
       if (!dialog) return;
       if (event.key === 'Escape') {
         event.preventDefault();
@@ -83,16 +121,37 @@ export function useModalDialog(open: boolean, onClose: () => void): ModalDialog 
       }
     };
     document.addEventListener('keydown', onKeyDown);
-
-    return () => {
-      cancelAnimationFrame(frame);
-      document.removeEventListener('keydown', onKeyDown);
-      if (previous && previous.isConnected) previous.focus();
-    };
-  }, [open]);
+    return () => document.removeEventListener('keydown', onKeyDown);
+  }, [open, containerRef, closeRef]);
 
   return {
     dialogProps: { ref, role: 'dialog', 'aria-modal': true, 'aria-labelledby': titleId, tabIndex: -1 },
     titleProps: { id: titleId },
   };
+}
+
+export interface InlinePanelOptions extends FocusReturnOptions {
+  // Called for Escape pressed inside the panel; without it Escape is left alone.
+  onEscape?: () => void;
+}
+
+export interface InlinePanel {
+  ref: (element: HTMLElement | null) => void;
+  onKeyDown: (event: KeyboardEvent<HTMLElement>) => void;
+}
+
+// A part of the screen that opens in place (a side form, an editor that stands in for a list):
+// it takes the focus like a dialog but does not hold it.
+export function useInlinePanel(open: boolean, options: InlinePanelOptions = {}): InlinePanel {
+  const { ref } = useFocusHandoff(open, options);
+  const escapeRef = useLatest(options.onEscape);
+  const onKeyDown = useCallback(
+    (event: KeyboardEvent<HTMLElement>) => {
+      if (event.key !== 'Escape' || !escapeRef.current || event.defaultPrevented) return;
+      event.preventDefault();
+      escapeRef.current();
+    },
+    [escapeRef],
+  );
+  return { ref, onKeyDown };
 }

@@ -107,3 +107,19 @@ export async function startLoopback(
   if (!match) throw new Error(`unexpected line: ${line}`);
   return { child, origin: match[1], url: `${match[1]}/#token=${match[2]}`, token: match[2], saveDir };
 }
+
+// One command sent to the server directly, as the page's call object would send it.
+export async function callCommand<T = unknown>(
+  server: LoopbackServer,
+  command: string,
+  args: Record<string, unknown> = {},
+): Promise<T> {
+  const response = await fetch(`${server.origin}/invoke/${command}`, {
+    method: 'POST',
+    headers: { 'Content-Type': 'application/json', 'X-QuillStack-Token': server.token },
+    body: JSON.stringify(args),
+  });
+  const body = await response.text();
+  if (!response.ok) throw new Error(`${command}: ${body}`);
+  return (body === '' ? null : JSON.parse(body)) as T;
+}

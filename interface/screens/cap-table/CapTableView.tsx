@@ -1,7 +1,7 @@
 // The capitalisation of the working corporation: holdings with ownership figures and a ring
 // chart, and the share ledger as a read-only registry. Every change of a holding goes through a
 // command that writes its ledger entry in the same transaction.
-import { useEffect, useRef, useState, type ReactNode } from 'react';
+import { useEffect, useRef, useState, type ReactNode, type Ref } from 'react';
 import { useTranslation } from '../../i18n';
 import {
   Check,
@@ -22,6 +22,7 @@ import { api } from '../../data-access/api';
 import type { Corporation, Shareholding, ShareTransaction } from '../../data-access/types';
 import { buildCapTablePdf } from '../../reports';
 import { askConfirmation } from '../../shell/dialogs';
+import { useInlinePanel } from '../../shell/useModalDialog';
 import { formatLocalDate, parseLocalDate } from '../../shell/utils';
 import {
   dangerIconButtonClass,
@@ -122,6 +123,15 @@ export function CapTableView({
   useEffect(() => {
     resetForm();
   }, [selectedCorporationId]);
+
+  // The header's Add button is hidden while the form is open, so closing a new form returns here.
+  const headerAddButton = useRef<HTMLButtonElement>(null);
+  const formPanel = useInlinePanel(formOpen, {
+    onEscape: () => {
+      if (!saving) resetForm();
+    },
+    fallbackFocus: () => headerAddButton.current,
+  });
 
   const chooseTab = (next: CapTableTab) => {
     resetForm();
@@ -241,8 +251,13 @@ export function CapTableView({
     </button>
   );
 
-  const addButton = (
-    <button type="button" className="btn-primary inline-flex items-center gap-2" onClick={() => setFormOpen(true)}>
+  const addButton = (ref?: Ref<HTMLButtonElement>) => (
+    <button
+      ref={ref}
+      type="button"
+      className="btn-primary inline-flex items-center gap-2"
+      onClick={() => setFormOpen(true)}
+    >
       <Plus className="h-4 w-4" aria-hidden="true" />
       {t('capTable.addShareholder')}
     </button>
@@ -321,7 +336,12 @@ export function CapTableView({
             </section>
 
             {formOpen && (
-              <section className="card p-6 lg:sticky lg:top-6" aria-labelledby="holding-form-title">
+              <section
+                ref={formPanel.ref}
+                onKeyDown={formPanel.onKeyDown}
+                className="card p-6 lg:sticky lg:top-6"
+                aria-labelledby="holding-form-title"
+              >
                 <h2 id="holding-form-title" className="mb-4 text-base font-semibold text-foreground">
                   {editingId !== null ? t('capTable.editShareholding') : t('capTable.addShareholding')}
                 </h2>
@@ -463,13 +483,13 @@ export function CapTableView({
           <section className="card overflow-hidden">
             <div className="flex items-center justify-between gap-4 border-b border-border px-6 py-4">
               <h2 className="text-base font-semibold text-foreground">{t('capTable.shareholdings')}</h2>
-              {!formOpen && addButton}
+              {!formOpen && addButton(headerAddButton)}
             </div>
             {holdings.length === 0 ? (
               <div className="flex flex-col items-center px-6 py-12 text-center text-muted-foreground">
                 <Users className="mb-3 h-10 w-10 opacity-60" aria-hidden="true" />
                 <p className="mb-5 max-w-sm text-sm">{t('capTable.noShareholdersDescription')}</p>
-                {addButton}
+                {addButton()}
               </div>
             ) : (
               <div className="overflow-x-auto">

@@ -106,7 +106,7 @@ const COUNTERS: ReadonlyArray<{ status: string; icon: LucideIcon; figure: string
 ];
 
 const primaryButtonClass =
-  'inline-flex items-center gap-2 rounded-lg bg-[hsl(var(--accent-compliance,174_100%_33%))] px-4 py-2 text-sm font-medium text-white shadow-sm transition hover:brightness-110 disabled:cursor-not-allowed disabled:opacity-50';
+  'inline-flex items-center gap-2 rounded-lg bg-[hsl(var(--accent-compliance,174_100%_33%))] px-4 py-2 text-sm font-medium text-white shadow-sm transition hover:brightness-110 disabled:cursor-not-allowed disabled:opacity-50 dark:text-slate-900';
 const cardClass = 'rounded-2xl border border-slate-200 bg-white shadow-sm dark:border-slate-700 dark:bg-slate-900';
 
 export function ComplianceView({
@@ -487,7 +487,7 @@ export function ComplianceView({
             </h2>
             <p className="text-sm text-slate-500 dark:text-slate-400">{corporation?.name}</p>
           </div>
-          <p className="text-xs text-slate-400">{t('compliance.clickToAdd')}</p>
+          <p className="text-xs text-slate-500 dark:text-slate-400">{t('compliance.clickToAdd')}</p>
         </div>
         {country ? (
           <div className="space-y-5">
@@ -521,7 +521,7 @@ export function ComplianceView({
             <Calendar className="h-4 w-4 text-teal-600 dark:text-teal-400" />
             {t('compliance.commonAnnualEvents')}
           </h2>
-          <p className="text-xs text-slate-400">{t('compliance.genericTemplates')}</p>
+          <p className="text-xs text-slate-500 dark:text-slate-400">{t('compliance.genericTemplates')}</p>
         </div>
         <div className="grid grid-cols-2 gap-3 md:grid-cols-4 lg:grid-cols-6">
           {COMMON_ANNUAL_EVENTS.map((event) => {

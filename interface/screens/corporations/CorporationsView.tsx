@@ -86,6 +86,8 @@ export function CorporationsView({
   const [error, setError] = useState('');
   const [busy, setBusy] = useState(false);
   const fileInput = useRef<HTMLInputElement>(null);
+  // The Add button is hidden while the form is open, so closing a new form returns here.
+  const addButton = useRef<HTMLButtonElement>(null);
   // Counts the openings and closings of the form, so that a save that ends after the user has
   // closed the form leaves the next form alone.
   const formSession = useRef(0);
@@ -104,7 +106,7 @@ export function CorporationsView({
     clearFileChooser();
   };
 
-  const dialog = useModalDialog(formOpen, closeForm);
+  const dialog = useModalDialog(formOpen, closeForm, { fallbackFocus: () => addButton.current });
 
   const openNew = () => {
     formSession.current += 1;
@@ -229,7 +231,12 @@ export function CorporationsView({
           </div>
         </div>
         {!formOpen && (
-          <button type="button" className="btn-primary inline-flex items-center gap-2" onClick={openNew}>
+          <button
+            ref={addButton}
+            type="button"
+            className="btn-primary inline-flex items-center gap-2"
+            onClick={openNew}
+          >
             <Plus className="h-4 w-4" aria-hidden="true" /> {t('common.add')}
           </button>
         )}

@@ -22,7 +22,7 @@ export const iconButton =
 export function Badge({ children, tone = 'neutral' }: { children: ReactNode; tone?: 'neutral' | 'primary' | 'blue' }) {
   const tones = {
     neutral: 'bg-muted text-muted-foreground',
-    primary: 'bg-primary/10 text-primary dark:bg-primary/20',
+    primary: 'bg-primary/10 text-primary dark:bg-primary/20 dark:text-foreground',
     blue: 'bg-blue-50 text-blue-700 dark:bg-blue-500/15 dark:text-blue-300',
   };
   return (

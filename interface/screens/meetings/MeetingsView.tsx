@@ -42,7 +42,7 @@ interface MeetingForm {
 const EMPTY_FORM: MeetingForm = { date: '', attendees: '', summary: '' };
 
 const primaryButtonClass =
-  'inline-flex items-center gap-2 rounded-lg bg-[hsl(var(--accent-meetings,142_71%_38%))] px-4 py-2 text-sm font-medium text-white shadow-sm transition hover:brightness-110 disabled:cursor-not-allowed disabled:opacity-50';
+  'inline-flex items-center gap-2 rounded-lg bg-[hsl(var(--accent-meetings,142_71%_38%))] px-4 py-2 text-sm font-medium text-white shadow-sm transition hover:brightness-110 disabled:cursor-not-allowed disabled:opacity-50 dark:text-slate-900';
 
 export function MeetingsView({
   meetings,

@@ -12,6 +12,7 @@ import { localeOf } from '../documents/format';
 import { linkButton, primaryButton, secondaryButton } from '../documents/ui';
 import { inputClass, labelClass } from '../../shell/ui';
 import { storeAndReload } from '../recordWrites';
+import { useInlinePanel } from '../../shell/useModalDialog';
 import { resolveJurisdictionCode } from './jurisdiction';
 import {
   ALL_CATEGORIES,
@@ -251,9 +252,21 @@ function TemplateEditor(props: TemplateEditorProps) {
   const { template } = props;
   const jurisdiction = template.jurisdiction === 'ALL' ? undefined : JURISDICTIONS[template.jurisdiction];
   const Icon = TEMPLATE_CATEGORY_ICONS[template.category];
+  // The editor stands in for the list, so on closing the focus goes to the template's card in
+  // the list drawn again, or to the search field when a filter hides it.
+  const panel = useInlinePanel(true, {
+    fallbackFocus: () =>
+      document.querySelector<HTMLElement>(`[data-template="${CSS.escape(template.id)}"]`) ??
+      document.querySelector<HTMLElement>('[data-screen="templates"] input[type="search"]'),
+  });
 
   return (
-    <div className="mx-auto w-full max-w-4xl p-6" data-screen="templates" data-template-editor={template.id}>
+    <div
+      ref={panel.ref}
+      className="mx-auto w-full max-w-4xl p-6"
+      data-screen="templates"
+      data-template-editor={template.id}
+    >
       <button type="button" className={linkButton} onClick={props.onBack}>
         <ChevronLeft aria-hidden="true" className="h-4 w-4" />
         {t('templates.backToTemplates')}

@@ -1,0 +1,561 @@
+// Accessibility of the page in Chromium against `quillstack --serve`: axe-core's WCAG 2.1 A and
+// AA rules on every screen and dialog in the light and dark themes and in Arabic, and the
+// keyboard-only flows that move the focus into what opens and back when it closes.
+import { readFileSync } from 'node:fs';
+import { createRequire } from 'node:module';
+
+import { chromium, type Browser, type BrowserContext, type Page } from 'playwright-core';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+
+import { arTranslation } from '../i18n/ar';
+import { enTranslation } from '../i18n/en';
+import { binary, callCommand, startLoopback, type LoopbackServer } from './support';
+
+const chromiumPath = process.env.QUILLSTACK_CHROMIUM ?? '/usr/bin/chromium';
+const axeSource = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
+const PASSWORD = 'minute book passphrase';
+
+type Table = typeof enTranslation;
+interface Variant {
+  name: string;
+  dark: boolean;
+  language: 'en' | 'ar';
+}
+const VARIANTS: Variant[] = [
+  { name: 'light', dark: false, language: 'en' },
+  { name: 'dark', dark: true, language: 'en' },
+  { name: 'arabic', dark: false, language: 'ar' },
+];
+
+// The one list of violations that stay: the contrast of colours that are the product's own
+// design (the muted grey, the screens' accents and the fixed status colours), kept as they are.
+// Each entry names the rule, the element (a selector it must match), the colour its text or
+// the nearest painted background behind it is drawn in (a theme variable or a fixed colour),
+// and the variants it shows in. A violation that no entry covers fails the test.
+interface KnownViolation {
+  rule: string;
+  element: string;
+  text?: string;
+  background?: string;
+  variants: readonly string[];
+}
+const LIGHT = ['light', 'arabic'];
+const KNOWN_VIOLATIONS: KnownViolation[] = [
+  // Secondary text in the muted grey (50% lightness in the light theme), paragraphs included.
+  { rule: 'color-contrast', element: '*', text: '--muted-foreground', variants: LIGHT },
+  // Screen titles and the selected form tab in the screens' accents.
+  { rule: 'color-contrast', element: '[data-screen="cap-table"] h1', text: '--accent-captable', variants: LIGHT },
+  { rule: 'color-contrast', element: '[role="dialog"] [role="tab"]', text: '--accent-corporations', variants: LIGHT },
+  // White text on an accent: the main buttons of the meeting and compliance screens, the chosen
+  // Cap Table tab and the registry's active "All" filter.
+  { rule: 'color-contrast', element: 'button', background: '--accent-meetings', variants: LIGHT },
+  { rule: 'color-contrast', element: 'button', background: '--accent-compliance', variants: LIGHT },
+  { rule: 'color-contrast', element: 'button', background: '--accent-captable', variants: LIGHT },
+  // Inactive directors' cards are drawn at reduced opacity, their initials muted.
+  { rule: 'color-contrast', element: '[data-director-id].opacity-60 *', variants: LIGHT },
+  // Resolution statuses: the medium shade of the status colour on its pale tint.
+  {
+    rule: 'color-contrast',
+    element: '[data-screen="resolutions"] span:is(.text-emerald-600, .text-amber-600, .text-red-600)',
+    variants: LIGHT,
+  },
+  // The share registry's allotment green, as a badge and in its summary line.
+  { rule: 'color-contrast', element: '[data-screen="cap-table"] *', text: 'rgb(5, 150, 105)', variants: LIGHT },
+];
+
+interface Found {
+  state: string;
+  rule: string;
+  target: string;
+  html: string;
+  summary: string;
+}
+
+// The text of a dotted key in one language's table.
+function text(table: Table, key: string): string {
+  let node: unknown = table;
+  for (const part of key.split('.')) node = (node as Record<string, unknown>)[part];
+  if (typeof node !== 'string') throw new Error(`no text for ${key}`);
+  return node;
+}
+
+async function seed(server: LoopbackServer): Promise<string> {
+  const call = <T>(command: string, args: Record<string, unknown>) => callCommand<T>(server, command, args);
+  const corporation = await call<{ id: string }>('create_corporation', {
+    input: {
+      name: 'Aspen Holdings Inc.',
+      registrationNumber: 'BC1234567',
+      incorporationDate: '2020-01-15',
+      jurisdiction: 'Ontario, Canada',
+    },
+  });
+  const corporationId = corporation.id;
+  await call('create_corporation', {
+    input: {
+      name: 'Birch Ventures Ltd.',
+      registrationNumber: 'ON-77',
+      incorporationDate: '2021-06-01',
+      jurisdiction: 'Ontario, Canada',
+    },
+  });
+  await call('set_setting', { key: 'onboarding_completed', value: true });
+  for (const [name, status] of [
+    ['Ada Byron', 'Active'],
+    ['Charles Babbage', 'Inactive'],
+  ]) {
+    await call('create_director', {
+      input: { corporationId, name, position: 'Director', appointmentDate: '2021-01-15', status },
+    });
+  }
+  const year = new Date().getFullYear();
+  const month = String(new Date().getMonth() + 1).padStart(2, '0');
+  await call('create_meeting', {
+    input: { corporationId, date: `${year}-${month}-10`, attendees: 'Ada Byron', summary: 'Annual meeting' },
+  });
+  for (const [title, status] of [
+    ['Approve budget', 'Approved'],
+    ['Appoint auditor', 'Pending'],
+    ['Issue shares', 'Executed'],
+    ['Sell property', 'Rejected'],
+  ]) {
+    await call('create_resolution', {
+      input: { corporationId, date: `${year}-${month}-12`, title, description: `${title} for the year`, status },
+    });
+  }
+  for (const [requirement, status] of [
+    ['Annual Return', 'In Progress'],
+    ['Tax filing', 'Compliant'],
+    ['Registered office notice', 'Non-Compliant'],
+  ]) {
+    await call('create_compliance_item', {
+      input: { corporationId, requirement, status, dueDate: `${year}-${month}-15`, notes: 'Due this month' },
+    });
+  }
+  await call('create_recurring_event', {
+    input: { name: 'Annual general meeting', month: 6, day: 30, description: 'Hold it by the end of June' },
+  });
+  await call('create_document', {
+    input: { corporationId, name: 'By-law No. 1', content: 'General by-law of the corporation.', category: 'Bylaws' },
+  });
+  await call('create_shareholding_with_ledger', {
+    input: { corporationId, shareholderName: 'Ada Byron', shares: 600, shareType: 'Common', certificateNumber: 'C-1' },
+    transactionDate: `${year}-${month}-01`,
+  });
+  await call('create_shareholding_with_ledger', {
+    input: { corporationId, shareholderName: 'Charles Babbage', shares: 400, shareType: 'Preferred' },
+    transactionDate: `${year}-${month}-02`,
+  });
+  return corporationId;
+}
+
+async function newContext(browser: Browser, variant: Variant): Promise<BrowserContext> {
+  const context = await browser.newContext({ viewport: { width: 1400, height: 900 } });
+  await context.addInitScript(
+    ([dark, language]) => {
+      localStorage.setItem('quillstack-dark-mode', String(dark));
+      localStorage.setItem('quillstack_language', language);
+    },
+    [variant.dark, variant.language] as const,
+  );
+  return context;
+}
+
+// Runs axe on the page as it stands; every violation comes back with its state's name.
+async function audit(page: Page, state: string): Promise<Found[]> {
+  // Colours are measured once fades and transitions have ended.
+  await page.waitForFunction(() => document.getAnimations().every((animation) => animation.playState !== 'running'));
+  if (!(await page.evaluate(() => 'axe' in window))) await page.evaluate(axeSource);
+  const results = await page.evaluate(() =>
+    (
+      window as unknown as {
+        axe: {
+          run: (
+            context: Document,
+            options: Record<string, unknown>,
+          ) => Promise<{
+            violations: { id: string; nodes: { target: string[]; html: string; failureSummary?: string }[] }[];
+          }>;
+        };
+      }
+    ).axe.run(document, {
+      runOnly: { type: 'tag', values: ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa'] },
+      resultTypes: ['violations'],
+    }),
+  );
+  return results.violations.flatMap((violation) =>
+    violation.nodes.map((node) => ({
+      state,
+      rule: violation.id,
+      target: node.target.join(' '),
+      html: node.html.slice(0, 200),
+      summary: (node.failureSummary ?? '').replace(/\s+/g, ' ').slice(0, 200),
+    })),
+  );
+}
+
+// The violations that no entry of the known list covers.
+async function unexpected(page: Page, variant: Variant, found: Found[]): Promise<Found[]> {
+  const known = KNOWN_VIOLATIONS.filter((entry) => entry.variants.includes(variant.name));
+  const left: Found[] = [];
+  for (const violation of found) {
+    const covered = await page.evaluate(
+      ({ target, rule, entries }) => {
+        const element = document.querySelector(target);
+        if (!element) return false;
+        const probe = document.createElement('span');
+        document.body.append(probe);
+        const colourOf = (value: string) => {
+          probe.style.color = value.startsWith('--') ? `hsl(var(${value}))` : value;
+          return getComputedStyle(probe).color;
+        };
+        const transparent = (colour: string) => colour === 'rgba(0, 0, 0, 0)' || colour === 'transparent';
+        let painted: Element | null = element;
+        while (painted && transparent(getComputedStyle(painted).backgroundColor)) painted = painted.parentElement;
+        const text = getComputedStyle(element).color;
+        const background = painted ? getComputedStyle(painted).backgroundColor : 'rgb(255, 255, 255)';
+        const hit = entries.some(
+          (entry) =>
+            entry.rule === rule &&
+            element.matches(entry.element) &&
+            (entry.text === undefined || colourOf(entry.text) === text) &&
+            (entry.background === undefined || colourOf(entry.background) === background),
+        );
+        probe.remove();
+        return hit;
+      },
+      { target: violation.target, rule: violation.rule, entries: known },
+    );
+    if (!covered) left.push(violation);
+  }
+  return left;
+}
+
+describe.skipIf(!binary)('accessibility: axe on every screen and dialog', () => {
+  let browser: Browser;
+  const servers: LoopbackServer[] = [];
+
+  beforeAll(async () => {
+    browser = await chromium.launch({
+      executablePath: chromiumPath,
+      headless: true,
+      args: ['--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking'],
+    });
+  });
+  afterAll(async () => {
+    await browser?.close();
+    for (const server of servers) server.child.kill('SIGTERM');
+  });
+
+  it.concurrent.each(VARIANTS)('$name', { timeout: 480_000 }, async (variant) => {
+    const table = variant.language === 'ar' ? (arTranslation as Table) : enTranslation;
+    const tr = (key: string) => text(table, key);
+    const server = await startLoopback();
+    servers.push(server);
+    const context = await newContext(browser, variant);
+    const page = await context.newPage();
+    page.on('dialog', (dialog) => void dialog.dismiss());
+    const found: Found[] = [];
+    const check = async (state: string) => found.push(...(await unexpected(page, variant, await audit(page, state))));
+    const button = (name: string) => page.getByRole('button', { name, exact: true }).first();
+    const dialog = () => page.locator('[role="dialog"]').last();
+    const closeDialog = async () => {
+      await page.keyboard.press('Escape');
+      await page.locator('[role="dialog"]').waitFor({ state: 'detached' });
+    };
+    // Opens a dialog, audits it and closes it with Escape.
+    const checkDialog = async (state: string, open: () => Promise<void>) => {
+      await open();
+      await dialog().waitFor();
+      await check(state);
+      await closeDialog();
+    };
+    const go = async (view: string, screen: string) => {
+      await page.click(`[data-nav="${view}"]`);
+      await page.waitForSelector(`[data-screen="${screen}"]`);
+    };
+
+    await page.goto(server.url);
+    await dialog().waitFor();
+    expect(await page.getAttribute('html', 'lang')).toBe(variant.language);
+    await check('welcome dialog');
+
+    await seed(server);
+    await page.reload();
+    await page.waitForSelector('[data-activity]');
+    await check('dashboard');
+
+    await page.click('[data-global-search]');
+    await page.waitForSelector('#global-search-results [data-search-result]');
+    await check('search: quick access');
+    await page.fill('[data-global-search]', 'a');
+    await page.waitForSelector('[data-search-group] [data-search-result]');
+    await check('search: results');
+    await page.fill('[data-global-search]', '');
+    await page.keyboard.press('Escape');
+
+    await page.click('[data-switcher]');
+    await page.waitForSelector('[data-switcher-entry]');
+    await check('corporation switcher');
+    await page.keyboard.press('Escape');
+    await page.waitForSelector('[data-switcher-entry]', { state: 'detached' });
+
+    await page.click('[data-corporations-button]');
+    await page.waitForSelector('[data-screen="corporations"] [data-corporation-id]');
+    await check('corporations');
+    await checkDialog('corporation form', () => button(tr('common.add')).click());
+
+    await go('directors', 'directors');
+    await check('directors');
+    await checkDialog('director form', () => button(tr('directors.addDirector')).click());
+
+    await go('captable', 'cap-table');
+    await page.waitForSelector('[data-testid="holdings-table"]');
+    await check('cap table');
+    await button(tr('capTable.addShareholder')).click();
+    await page.waitForSelector('#holding-name');
+    await check('cap table form');
+    await page.getByRole('tab', { name: tr('capTable.registry') }).click();
+    await check('share registry');
+
+    await go('minutes', 'meetings');
+    await button(tr('common.expandAll')).click();
+    await check('meetings');
+    await checkDialog('meeting form', () => button(tr('meetings.recordMeeting')).click());
+    await checkDialog('meeting details', () => button(tr('common.view')).click());
+
+    await go('resolutions', 'resolutions');
+    await button(tr('common.expandAll')).click();
+    await check('resolutions');
+    await checkDialog('resolution form', () => button(tr('resolutions.addResolution')).click());
+    await checkDialog('resolution details', () => button(tr('common.view')).click());
+
+    await go('compliance', 'compliance');
+    await check('compliance');
+    await checkDialog('compliance form', () => button(tr('compliance.addItem')).click());
+    await checkDialog('compliance day', () => page.click('button[data-day="15"]'));
+
+    await go('templates', 'templates');
+    await check('templates');
+    await page.locator('[data-template]').first().click();
+    await page.waitForSelector('[data-template-editor]');
+    await check('template editor');
+
+    await go('documents', 'documents');
+    await check('documents');
+    await checkDialog('upload dialog', () => button(tr('documents.uploadFile')).click());
+    await page.click('[data-folder="Bylaws"]');
+    await page.waitForSelector('[data-document]');
+    await check('document folder');
+    await page.click('[data-document]');
+    await page.waitForSelector('[data-verification]');
+    await check('document view');
+    await checkDialog('document delete question', () => button(tr('common.delete')).click());
+
+    await go('settings', 'settings');
+    await check('settings');
+    await checkDialog('fresh start dialog', () => button(tr('settings.data.resetAllData')).click());
+    await checkDialog('audit log dialog', () =>
+      page.locator('[data-section="security"] button', { hasText: tr('settings.security.auditLog') }).click(),
+    );
+    await button(tr('common.enable')).click();
+    await dialog().waitFor();
+    await check('password dialog');
+    await dialog().locator('input').nth(0).fill(PASSWORD);
+    await dialog().locator('input').nth(1).fill(PASSWORD);
+    await button(tr('settings.password.savePassword')).click();
+    await page.locator('[role="dialog"]').waitFor({ state: 'detached' });
+    await page.waitForSelector('[data-lock-button]');
+    await check('settings with a password');
+
+    await page.click('[data-lock-button]');
+    await page.waitForSelector('input[type="password"]');
+    await check('lock screen');
+
+    await context.close();
+    expect(found).toEqual([]);
+  });
+});
+
+interface Focused {
+  tag: string;
+  id: string;
+  label: string;
+  data: Record<string, string | undefined>;
+  ring: boolean;
+}
+
+// The focused element and whether a focus indicator is drawn on it: an outline, or a ring of
+// box shadow with a spread (the fields' own focus style).
+function focused(page: Page): Promise<Focused | null> {
+  return page.evaluate(() => {
+    const element = document.activeElement;
+    if (!(element instanceof HTMLElement) || element === document.body) return null;
+    const style = getComputedStyle(element);
+    const outline = style.outlineStyle !== 'none' && parseFloat(style.outlineWidth) > 0;
+    const ring = /0px 0px 0px [1-9]/.test(style.boxShadow);
+    return {
+      tag: element.tagName.toLowerCase(),
+      id: element.id,
+      label: element.getAttribute('aria-label') ?? element.textContent?.trim() ?? '',
+      data: { ...element.dataset },
+      ring: outline || ring,
+    };
+  });
+}
+
+describe.skipIf(!binary)('accessibility: keyboard alone', () => {
+  let server: LoopbackServer;
+  let browser: Browser;
+  let page: Page;
+
+  // Presses Tab until the focus is on an element that passes the test.
+  async function tabTo(test: (element: Focused) => boolean, backwards = false): Promise<Focused> {
+    for (let presses = 0; presses < 120; presses += 1) {
+      await page.keyboard.press(backwards ? 'Shift+Tab' : 'Tab');
+      const element = await focused(page);
+      if (element && test(element)) return element;
+    }
+    throw new Error('Tab never reached the control');
+  }
+  // Waits until the focus is on the element that passes the test and shows a focus indicator.
+  const focusIs = (test: (element: Focused) => boolean) =>
+    expect
+      .poll(async () => {
+        const element = await focused(page);
+        return element !== null && test(element) && element.ring;
+      })
+      .toBe(true);
+  const go = async (view: string, screen: string) => {
+    await page.click(`[data-nav="${view}"]`);
+    await page.waitForSelector(`[data-screen="${screen}"]`);
+  };
+
+  beforeAll(async () => {
+    server = await startLoopback();
+    await seed(server);
+    browser = await chromium.launch({
+      executablePath: chromiumPath,
+      headless: true,
+      args: ['--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking'],
+    });
+    const context = await newContext(browser, VARIANTS[0]);
+    page = await context.newPage();
+    await page.goto(server.url);
+    await page.waitForSelector('[data-activity]');
+  });
+  afterAll(async () => {
+    await browser?.close();
+    server?.child.kill('SIGTERM');
+  });
+
+  it('reaches the settings selects by their titles and switches the page language', async () => {
+    await go('settings', 'settings');
+    const limit = page.getByRole('combobox', { name: enTranslation.settings.security.auditLogLimit });
+    await tabTo((element) => element.tag === 'select');
+    await focusIs((element) => element.tag === 'select');
+    expect(await limit.evaluate((element) => element === document.activeElement)).toBe(true);
+
+    expect(await page.getAttribute('html', 'lang')).toBe('en');
+    await page.click('[data-nav="settings"]');
+    await tabTo((element) => element.label.startsWith('Français'));
+    await page.keyboard.press('Enter');
+    await expect.poll(() => page.getAttribute('html', 'lang')).toBe('fr');
+    expect(await page.getAttribute('html', 'dir')).toBe('ltr');
+    await page.keyboard.press('Shift+Tab');
+    await page.keyboard.press('Shift+Tab');
+    await page.keyboard.press('Enter');
+    await expect.poll(() => page.getAttribute('html', 'lang')).toBe('en');
+  });
+
+  it('scrolls the recent activity by keyboard as a named region', async () => {
+    await go('dashboard', 'dashboard');
+    const region = page.getByRole('region', { name: enTranslation.dashboard.recentActivity });
+    await tabTo((element) => element.data.activityList !== undefined);
+    await focusIs((element) => element.data.activityList !== undefined);
+    expect(await region.evaluate((element) => element === document.activeElement)).toBe(true);
+    await page.keyboard.press('End');
+    await expect.poll(() => region.evaluate((element) => element.scrollTop)).toBeGreaterThan(0);
+  });
+
+  it('returns the focus from the corporation form to its hidden opener and to an edit button', async () => {
+    await page.click('[data-corporations-button]');
+    await page.waitForSelector('[data-screen="corporations"] [data-corporation-id]');
+    const add = (element: Focused) => element.tag === 'button' && element.label === enTranslation.common.add;
+    await tabTo(add);
+    await page.keyboard.press('Enter');
+    await focusIs((element) => element.tag === 'input');
+    await page.keyboard.press('Escape');
+    await page.locator('[role="dialog"]').waitFor({ state: 'detached' });
+    await focusIs(add);
+
+    const edit = await tabTo((element) => element.label === enTranslation.common.edit);
+    const card = await page.evaluate(() =>
+      document.activeElement?.closest('[data-corporation-id]')?.getAttribute('data-corporation-id'),
+    );
+    expect(card).toBeTruthy();
+    await page.keyboard.press('Enter');
+    await focusIs((element) => element.tag === 'input');
+    await page.keyboard.press('Escape');
+    await focusIs((element) => element.label === edit.label);
+    expect(
+      await page.evaluate(() =>
+        document.activeElement?.closest('[data-corporation-id]')?.getAttribute('data-corporation-id'),
+      ),
+    ).toBe(card);
+  });
+
+  it('moves the focus into the Cap Table form, closes it with Escape and returns the focus', async () => {
+    await go('captable', 'cap-table');
+    const add = (element: Focused) => element.label === enTranslation.capTable.addShareholder;
+    await tabTo(add);
+    await page.keyboard.press('Enter');
+    await focusIs((element) => element.id === 'holding-name');
+    await page.keyboard.press('Escape');
+    await page.waitForSelector('#holding-name', { state: 'detached' });
+    await focusIs(add);
+
+    await tabTo((element) => element.label === enTranslation.common.edit);
+    await page.keyboard.press('Enter');
+    await focusIs((element) => element.id === 'holding-name');
+    expect(await page.inputValue('#holding-name')).not.toBe('');
+    await page.keyboard.press('Escape');
+    await page.waitForSelector('#holding-name', { state: 'detached' });
+    await focusIs((element) => element.label === enTranslation.common.edit);
+  });
+
+  it('moves the focus into the template editor and back to its card', async () => {
+    await go('templates', 'templates');
+    const card = await tabTo((element) => element.data.template !== undefined);
+    await page.keyboard.press('Enter');
+    await focusIs((element) => element.id === 'template-document-name');
+    await tabTo((element) => element.label === enTranslation.templates.backToTemplates, true);
+    await page.keyboard.press('Enter');
+    await page.waitForSelector('[data-template-editor]', { state: 'detached' });
+    await focusIs((element) => element.data.template === card.data.template);
+  });
+
+  it('closes the corporation switcher with Escape, back on its button', async () => {
+    await go('dashboard', 'dashboard');
+    await tabTo((element) => element.data.switcher !== undefined);
+    await page.keyboard.press('Enter');
+    await page.waitForSelector('[data-switcher-entry]');
+    await page.keyboard.press('Tab');
+    await focusIs((element) => element.data.switcherEntry !== undefined);
+    await page.keyboard.press('Escape');
+    await page.waitForSelector('[data-switcher-entry]', { state: 'detached' });
+    await focusIs((element) => element.data.switcher !== undefined);
+  });
+
+  it('rings the global search quick-access and result buttons like the other controls', async () => {
+    await tabTo((element) => element.data.globalSearch !== undefined);
+    await page.waitForSelector('#global-search-results');
+    await page.keyboard.press('ArrowDown');
+    await focusIs((element) => element.data.searchResult !== undefined && element.label === enTranslation.nav.meetings);
+    await tabTo((element) => element.data.globalSearch !== undefined, true);
+    await page.keyboard.type('Aspen');
+    await page.keyboard.press('ArrowDown');
+    await focusIs((element) => element.data.searchResult !== undefined && element.label === 'Aspen Holdings Inc.');
+    await page.keyboard.press('Enter');
+    await page.waitForSelector('#global-search-results', { state: 'detached' });
+  });
+});
