@@ -20,6 +20,25 @@ OrderedJson to_json(const AuditLog& e) {
   return j;
 }
 
+void write_json(JsonWriter& w, const AuditLog& e) {
+  w.begin_object();
+  w.key("id", true);
+  w.string(e.id);
+  w.key("corporationId");
+  e.corporation_id ? w.string(*e.corporation_id) : w.null();
+  w.key("timestamp");
+  w.string(e.timestamp);
+  w.key("action");
+  w.string(e.action);
+  w.key("entity");
+  w.string(e.entity);
+  w.key("details");
+  w.string(e.details);
+  w.key("hash");
+  w.string(e.hash);
+  w.end_object();
+}
+
 void create_audit_entry_for_corp(Connection& conn, const std::optional<std::string>& corporation_id,
                                  std::string_view action, std::string_view entity,
                                  std::string_view details) {

@@ -7,6 +7,7 @@
 
 #include "db/database.h"
 #include "json/value.h"
+#include "json/writer.h"
 #include "util/result.h"
 
 namespace quillstack {
@@ -22,6 +23,8 @@ struct AuditLog {
 };
 
 OrderedJson to_json(const AuditLog& entry);
+// The same object written straight as text (the audit list answers up to 500 of them).
+void write_json(JsonWriter& w, const AuditLog& entry);
 
 // Writes one audit row on the caller's connection (inside the caller's transaction, if any).
 // Throws DbError when the insert fails.
