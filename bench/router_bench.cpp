@@ -38,8 +38,9 @@ struct Fixture {
     db = Database::open(dir);
     context.db = db.get();
     call("set_setting", R"({"key":"theme","value":{"dark":true,"name":"slate"}})");
-    const std::string corporation = Json::parse(call("create_corporation",
-                                                     R"({"input":{"name":"Bench Corp",
+    const std::string corporation =
+        Json::parse(call("create_corporation",
+                         R"({"input":{"name":"Bench Corp","registrationNumber":"100",
                                                      "incorporationDate":"2020-01-01",
                                                      "jurisdiction":"Ontario"}})"))["id"];
     for (int i = 0; i < 600; ++i) {
@@ -158,7 +159,7 @@ class ComparingReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Iteration && !run.skipped) {
+      if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
         ns_[run.run_name.function_name] = run.GetAdjustedRealTime();
       }
     }

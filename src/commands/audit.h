@@ -23,8 +23,6 @@ struct AuditLog {
 };
 
 OrderedJson to_json(const AuditLog& entry);
-// The same object written straight as text (the audit list answers up to 500 of them).
-void write_json(JsonWriter& w, const AuditLog& entry);
 
 // Writes one audit row on the caller's connection (inside the caller's transaction, if any).
 // Throws DbError when the insert fails.
@@ -44,6 +42,10 @@ AuditLog audit_log_from_row(const Statement& row);
 Result<std::vector<AuditLog>> list_audit_logs(Database& db,
                                               const std::optional<std::string>& corporation_id,
                                               std::optional<uint32_t> limit);
+// The same list as JSON text, written straight from the rows without records in between.
+Result<std::string> list_audit_logs_json(Database& db,
+                                         const std::optional<std::string>& corporation_id,
+                                         std::optional<uint32_t> limit);
 Result<int32_t> clear_audit_logs(Database& db);
 
 }  // namespace quillstack

@@ -53,7 +53,8 @@ class JsonWriter {
     string(name);
     out_ += ':';
   }
-  void reserve(size_t bytes) { out_.reserve(bytes); }
+  // Room for `bytes` more.
+  void reserve(size_t bytes) { out_.reserve(out_.size() + bytes); }
   std::string take() { return std::move(out_); }
 
  private:
@@ -84,6 +85,9 @@ void write_value(JsonWriter& w, const std::optional<T>& v) {
 
 template <class T>
 void write_value(JsonWriter& w, const std::vector<T>& items) {
+  // A list's text grows to a few hundred bytes a record; growing it by doubling would copy it
+  // over and over.
+  w.reserve(64 + 384 * items.size());
   w.begin_array();
   for (size_t i = 0; i < items.size(); ++i) {
     if (i > 0) w.comma();
