@@ -76,24 +76,8 @@ void bind_audit_list(Statement& st, const std::optional<std::string>& corporatio
 
 }  // namespace
 
-Result<std::vector<AuditLog>> list_audit_logs(Database& db,
-                                              const std::optional<std::string>& corporation_id,
-                                              std::optional<uint32_t> limit) {
-  return guarded([&] {
-    auto conn = db.conn();
-    const auto [sql, count] = audit_list_query(corporation_id, limit);
-    Statement st(*conn, sql);
-    bind_audit_list(st, corporation_id, count);
-    std::vector<AuditLog> out;
-    out.reserve(static_cast<size_t>(count));
-    while (st.step()) out.push_back(audit_log_from_row(st));
-    return out;
-  });
-}
-
-Result<std::string> list_audit_logs_json(Database& db,
-                                         const std::optional<std::string>& corporation_id,
-                                         std::optional<uint32_t> limit) {
+Result<std::string> list_audit_logs(Database& db, const std::optional<std::string>& corporation_id,
+                                    std::optional<uint32_t> limit) {
   return guarded([&] {
     auto conn = db.conn();
     const auto [sql, count] = audit_list_query(corporation_id, limit);

@@ -39,13 +39,10 @@ inline constexpr const char* kAuditColumns =
     "id, corporation_id, timestamp, action, entity, details, hash";
 AuditLog audit_log_from_row(const Statement& row);
 
-Result<std::vector<AuditLog>> list_audit_logs(Database& db,
-                                              const std::optional<std::string>& corporation_id,
-                                              std::optional<uint32_t> limit);
-// The same list as JSON text, written straight from the rows without records in between.
-Result<std::string> list_audit_logs_json(Database& db,
-                                         const std::optional<std::string>& corporation_id,
-                                         std::optional<uint32_t> limit);
+// The audit list as JSON text (an array of AuditLog objects), written straight from the rows
+// without records in between.
+Result<std::string> list_audit_logs(Database& db, const std::optional<std::string>& corporation_id,
+                                    std::optional<uint32_t> limit);
 Result<int32_t> clear_audit_logs(Database& db);
 
 }  // namespace quillstack
