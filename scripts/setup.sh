@@ -8,7 +8,7 @@ packages=(
   cmake ninja-build g++ pkg-config git clang-format
   libsqlite3-dev sqlite3 nlohmann-json3-dev libssl-dev libcpp-httplib-dev libbrotli-dev
   libcurl4-openssl-dev
-  libgtest-dev libgtk-3-dev libwebkit2gtk-4.1-dev
+  libgtest-dev libbenchmark-dev clang libclang-rt-14-dev libgtk-3-dev libwebkit2gtk-4.1-dev
   chromium xvfb imagemagick libgl1-mesa-dri
   dpkg-dev desktop-file-utils appstream curl minisign openssl
 )

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs every test: the core tests, the core tests again under AddressSanitizer and
-# UndefinedBehaviorSanitizer, then the interface, browser and window tests.
+# UndefinedBehaviorSanitizer, the fuzz targets (libFuzzer, same sanitizers), then the interface,
+# browser and window tests.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs="$(nproc)"
@@ -20,6 +21,18 @@ scripts/test-packages.sh build
 scripts/setup.sh build-sanitize -DQUILLSTACK_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
+
+# Each fuzz target runs for 30 s from the corpus in tests/fuzz/corpus; a crash, a leak or an
+# input that takes over 10 s fails the run. New inputs go to a scratch folder, not the corpus.
+CC=clang CXX=clang++ scripts/setup.sh build-fuzz -DQUILLSTACK_FUZZ=ON \
+  -DQUILLSTACK_EMBED_INTERFACE=OFF -DBUILD_TESTING=OFF
+for target in router restore; do
+  scratch="$(mktemp -d)"
+  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+    "build-fuzz/${target}_fuzz" -max_total_time=30 -timeout=10 -rss_limit_mb=4096 \
+    -dict=tests/fuzz/json.dict -print_final_stats=1 "$scratch" "tests/fuzz/corpus/$target"
+  rm -rf "$scratch"
+done
 
 if [ -x scripts/test-interface.sh ]; then
   scripts/test-interface.sh build

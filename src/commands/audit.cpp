@@ -51,22 +51,64 @@ AuditLog audit_log_from_row(const Statement& row) {
                   row.text(6)};
 }
 
-Result<std::vector<AuditLog>> list_audit_logs(Database& db,
-                                              const std::optional<std::string>& corporation_id,
-                                              std::optional<uint32_t> limit) {
+namespace {
+
+// The audit list's query, newest first: of one corporation (with the entries of none), or all.
+struct AuditListQuery {
+  std::string sql;
+  int64_t count;
+};
+
+AuditListQuery audit_list_query(const std::optional<std::string>& corporation_id,
+                                std::optional<uint32_t> limit) {
+  const std::string select = std::string("SELECT ") + kAuditColumns + " FROM audit_logs ";
+  return {corporation_id ? select +
+                               "WHERE corporation_id = ?1 OR corporation_id IS NULL ORDER BY "
+                               "timestamp DESC LIMIT ?2"
+                         : select + "ORDER BY timestamp DESC LIMIT ?1",
+          !limit ? 50 : std::clamp<int64_t>(*limit, 1, 500)};
+}
+
+void bind_audit_list(Statement& st, const std::optional<std::string>& corporation_id,
+                     int64_t count) {
+  corporation_id ? st.bind_all(*corporation_id, count) : st.bind_all(count);
+}
+
+}  // namespace
+
+Result<std::string> list_audit_logs(Database& db, const std::optional<std::string>& corporation_id,
+                                    std::optional<uint32_t> limit) {
   return guarded([&] {
     auto conn = db.conn();
-    const int64_t count = !limit ? 50 : std::clamp<int64_t>(*limit, 1, 500);
-    const std::string select = std::string("SELECT ") + kAuditColumns + " FROM audit_logs ";
-    if (corporation_id) {
-      return query_all<AuditLog>(*conn,
-                                 select +
-                                     "WHERE corporation_id = ?1 OR corporation_id IS NULL ORDER BY "
-                                     "timestamp DESC LIMIT ?2",
-                                 audit_log_from_row, *corporation_id, count);
+    const auto [sql, count] = audit_list_query(corporation_id, limit);
+    Statement st(*conn, sql);
+    bind_audit_list(st, corporation_id, count);
+    JsonWriter w;
+    w.reserve(64 + 384 * static_cast<size_t>(count));
+    w.begin_array();
+    // Columns are read in the record's order, so a bad row fails with the same text.
+    for (bool first = true; st.step(); first = false) {
+      if (!first) w.comma();
+      w.begin_object();
+      w.key("id", true);
+      w.string(st.text_view(0));
+      w.key("corporationId");
+      const auto corporation = st.opt_text_view(1);
+      corporation ? w.string(*corporation) : w.null();
+      w.key("timestamp");
+      w.string(parse_timestamp_ref(st, 2));
+      w.key("action");
+      w.string(st.text_view(3));
+      w.key("entity");
+      w.string(st.text_view(4));
+      w.key("details");
+      w.string(st.text_view(5));
+      w.key("hash");
+      w.string(st.text_view(6));
+      w.end_object();
     }
-    return query_all<AuditLog>(*conn, select + "ORDER BY timestamp DESC LIMIT ?1",
-                               audit_log_from_row, count);
+    w.end_array();
+    return w.take();
   });
 }
 

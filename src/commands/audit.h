@@ -7,6 +7,7 @@
 
 #include "db/database.h"
 #include "json/value.h"
+#include "json/writer.h"
 #include "util/result.h"
 
 namespace quillstack {
@@ -38,9 +39,10 @@ inline constexpr const char* kAuditColumns =
     "id, corporation_id, timestamp, action, entity, details, hash";
 AuditLog audit_log_from_row(const Statement& row);
 
-Result<std::vector<AuditLog>> list_audit_logs(Database& db,
-                                              const std::optional<std::string>& corporation_id,
-                                              std::optional<uint32_t> limit);
+// The audit list as JSON text (an array of AuditLog objects), written straight from the rows
+// without records in between.
+Result<std::string> list_audit_logs(Database& db, const std::optional<std::string>& corporation_id,
+                                    std::optional<uint32_t> limit);
 Result<int32_t> clear_audit_logs(Database& db);
 
 }  // namespace quillstack

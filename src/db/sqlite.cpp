@@ -140,10 +140,17 @@ std::string Statement::raw_bytes(int index) const {
   return data ? std::string(data, static_cast<size_t>(size)) : std::string();
 }
 
-std::string Statement::text(int index) const {
+std::string Statement::text(int index) const { return std::string(text_view(index)); }
+
+std::optional<std::string_view> Statement::opt_text_view(int index) const {
+  if (column_type(index) == SQLITE_NULL) return std::nullopt;
+  return text_view(index);
+}
+
+std::string_view Statement::text_view(int index) const {
   if (column_type(index) != SQLITE_TEXT) throw_invalid_type(index);
   const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, index));
-  std::string out(data, static_cast<size_t>(sqlite3_column_bytes(stmt_, index)));
+  const std::string_view out(data, static_cast<size_t>(sqlite3_column_bytes(stmt_, index)));
   // Text written by another program may not be UTF-8; passing it on would have the JSON
   // writer replace bytes silently, so the read fails instead.
   if (const auto offset = first_invalid_utf8(out)) {

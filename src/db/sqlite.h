@@ -86,6 +86,9 @@ class Statement {
   // Readers of the current row; a stored value of another class throws the conversion text.
   int column_type(int index) const;
   std::string text(int index) const;
+  // The same checks as text(), without a copy: valid until the next step.
+  std::string_view text_view(int index) const;
+  std::optional<std::string_view> opt_text_view(int index) const;
   std::optional<std::string> opt_text(int index) const;
   int64_t i64(int index) const;
   std::optional<int64_t> opt_i64(int index) const;

@@ -175,7 +175,7 @@ T read_record(const JsonValue& v, const RecordSpec<T>& spec) {
   T out{};
   if (v.is_object()) {
     // Members are examined in ascending byte order of their keys, as a sorted map would.
-    std::vector<const std::pair<std::string, JsonValue>*> members;
+    std::vector<const JsonMember*> members;
     members.reserve(v.members.size());
     for (const auto& m : v.members) members.push_back(&m);
     std::stable_sort(members.begin(), members.end(),

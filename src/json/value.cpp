@@ -3,6 +3,9 @@
 #include <charconv>
 #include <cmath>
 
+#include "json/writer.h"
+#include "util/text.h"
+
 namespace quillstack {
 namespace {
 
@@ -138,6 +141,12 @@ const JsonValue* JsonValue::find(std::string_view key) const {
 }
 
 JsonValue parse_json(std::string_view text) {
+  // The library's reader takes a NUL byte for the end of the text, so "1" NUL "junk" would
+  // pass as one JSON text; a raw NUL is never valid JSON anywhere.
+  if (const size_t nul = text.find('\0'); nul != std::string_view::npos) {
+    throw JsonParseError("syntax error: a NUL byte is not valid JSON (byte " +
+                         std::to_string(nul + 1) + ")");
+  }
   TreeBuilder builder;
   const bool ok = Json::sax_parse(text.begin(), text.end(), &builder,
                                   nlohmann::detail::input_format_t::json, true);
@@ -203,6 +212,54 @@ std::string describe_unexpected(const JsonValue& value) {
       return "map";
   }
   return "value";
+}
+
+void JsonWriter::string(std::string_view text) {
+  // Invalid UTF-8 is replaced, as dump_compact does.
+  if (first_invalid_utf8(text)) {
+    const std::string valid = utf8_lossy(text);
+    return string(valid);
+  }
+  out_.reserve(out_.size() + text.size() + 2);
+  out_ += '"';
+  size_t plain = 0;  // start of the run of bytes copied as they are
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x20 && c != '"' && c != '\\') continue;
+    out_.append(text.data() + plain, i - plain);
+    plain = i + 1;
+    switch (c) {
+      case '"':
+        out_ += "\\\"";
+        break;
+      case '\\':
+        out_ += "\\\\";
+        break;
+      case '\b':
+        out_ += "\\b";
+        break;
+      case '\f':
+        out_ += "\\f";
+        break;
+      case '\n':
+        out_ += "\\n";
+        break;
+      case '\r':
+        out_ += "\\r";
+        break;
+      case '\t':
+        out_ += "\\t";
+        break;
+      default: {
+        static constexpr char kHex[] = "0123456789abcdef";
+        out_ += "\\u00";
+        out_ += kHex[c >> 4];
+        out_ += kHex[c & 0xF];
+      }
+    }
+  }
+  out_.append(text.data() + plain, text.size() - plain);
+  out_ += '"';
 }
 
 }  // namespace quillstack

@@ -12,6 +12,8 @@ namespace quillstack {
 using Json = nlohmann::json;                 // objects sorted by key: stored settings
 using OrderedJson = nlohmann::ordered_json;  // objects in insertion order: record answers
 
+struct JsonMember;
+
 // A JSON value exactly as it was written: object members keep their order and duplicates,
 // and integers stay apart from numbers written with a fraction or exponent.
 struct JsonValue {
@@ -23,13 +25,22 @@ struct JsonValue {
   double number = 0;
   std::string text;  // the string, or the number as written
   std::vector<JsonValue> items;
-  std::vector<std::pair<std::string, JsonValue>> members;
+  std::vector<JsonMember> members;
 
   bool is_null() const { return kind == Kind::Null; }
   bool is_object() const { return kind == Kind::Object; }
   bool is_array() const { return kind == Kind::Array; }
   // The last member with this key, or nullptr (a repeated argument key: the last one counts).
   const JsonValue* find(std::string_view key) const;
+};
+
+// One member of an object: its key and value (a class of its own rather than a pair, which
+// could not hold the still incomplete JsonValue).
+struct JsonMember {
+  JsonMember() = default;
+  JsonMember(std::string key, JsonValue value) : first(std::move(key)), second(std::move(value)) {}
+  std::string first;
+  JsonValue second;
 };
 
 class JsonParseError : public std::runtime_error {

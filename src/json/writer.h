@@ -2,6 +2,8 @@
 // Writing answers: records as objects in their own key order, absent values as null.
 #include <optional>
 #include <string>
+#include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "json/value.h"
@@ -28,6 +30,86 @@ OrderedJson to_json(const std::vector<T>& items) {
   OrderedJson out = OrderedJson::array();
   for (const auto& item : items) out.push_back(to_json(item));
   return out;
+}
+
+// Compact JSON text written straight into one string, byte for byte as dump_compact would
+// write the same values, without building a document first.
+class JsonWriter {
+ public:
+  void null() { out_ += "null"; }
+  void boolean(bool v) { out_ += v ? "true" : "false"; }
+  void integer(int64_t v) { out_ += std::to_string(v); }
+  void string(std::string_view text);
+  // A value already written as compact JSON text.
+  void raw(std::string_view json) { out_ += json; }
+  void begin_object() { out_ += '{'; }
+  void end_object() { out_ += '}'; }
+  void begin_array() { out_ += '['; }
+  void end_array() { out_ += ']'; }
+  void comma() { out_ += ','; }
+  // A member's key and colon; the first member of an object takes no comma.
+  void key(std::string_view name, bool first = false) {
+    if (!first) out_ += ',';
+    string(name);
+    out_ += ':';
+  }
+  // Room for `bytes` more.
+  void reserve(size_t bytes) { out_.reserve(out_.size() + bytes); }
+  std::string take() { return std::move(out_); }
+
+ private:
+  std::string out_;
+};
+
+// A value's JSON text: a record family may declare `write_json(JsonWriter&, const T&)` to
+// write itself directly; every other value goes through its `to_json`.
+template <class T>
+concept DirectlyWritable = requires(JsonWriter& w, const T& v) {
+  write_json(w, v);
+};
+
+template <class T>
+void write_value(JsonWriter& w, const T& v) {
+  if constexpr (DirectlyWritable<T>) {
+    write_json(w, v);
+  } else {
+    w.raw(dump_compact(to_json(v)));
+  }
+}
+
+template <class T>
+void write_value(JsonWriter& w, const std::optional<T>& v) {
+  if (!v) return w.null();
+  write_value(w, *v);
+}
+
+template <class T>
+void write_value(JsonWriter& w, const std::vector<T>& items) {
+  // A list's text grows to a few hundred bytes a record; growing it by doubling would copy it
+  // over and over.
+  w.reserve(64 + 384 * items.size());
+  w.begin_array();
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (i > 0) w.comma();
+    write_value(w, items[i]);
+  }
+  w.end_array();
+}
+
+inline void write_value(JsonWriter& w, const std::string& v) { w.string(v); }
+inline void write_value(JsonWriter& w, const Unit&) { w.null(); }
+inline void write_value(JsonWriter& w, bool v) { w.boolean(v); }
+inline void write_value(JsonWriter& w, int32_t v) { w.integer(v); }
+inline void write_value(JsonWriter& w, int64_t v) { w.integer(v); }
+// A stored document (settings): its keys are sorted already, as the answer writes them.
+inline void write_value(JsonWriter& w, const Json& v) { w.raw(dump_compact(v)); }
+
+// The compact JSON text of a command's result.
+template <class T>
+std::string answer_text(const T& value) {
+  JsonWriter w;
+  write_value(w, value);
+  return w.take();
 }
 
 }  // namespace quillstack

@@ -53,4 +53,11 @@ fs::path reserve_new_file(const fs::path& folder, const std::string& name) {
   throw FileWriteError(os_error_text(EEXIST));
 }
 
+SaveDialog save_folder_dialog(const fs::path& folder) {
+  return [folder](const SaveDialogRequest& request) {
+    const auto path = reserve_new_file(folder, bare_file_name(request.default_name));
+    return SaveDialogChoice{SaveDialogChoice::Kind::Path, path.string(), true};
+  };
+}
+
 }  // namespace quillstack

@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/save_dialog.h"
+
 namespace quillstack {
 
 // A proposed file name reduced to a bare name: "/", "\" and control characters become "_",
@@ -14,5 +16,9 @@ std::string bare_file_name(std::string_view proposed);
 // folder when missing. Answers the path of the file made. Throws FileWriteError.
 std::filesystem::path reserve_new_file(const std::filesystem::path& folder,
                                        const std::string& name);
+
+// A save dialog for a shell without a person to answer it: every request gets a new file in
+// `folder` under the proposed name (reserve_new_file), never an existing one.
+SaveDialog save_folder_dialog(const std::filesystem::path& folder);
 
 }  // namespace quillstack

@@ -22,8 +22,10 @@ namespace {
 // Closes and removes the temporary file unless it has been renamed into place.
 class TempFile {
  public:
+  // Created exclusively, never through a link, readable by the owner only; every later
+  // step goes through the handle, so nothing put at the path afterwards is written to.
   explicit TempFile(std::string path) : path_(std::move(path)) {
-    fd_ = ::mkstemp(path_.data());
+    fd_ = ::mkostemp(path_.data(), O_CLOEXEC | O_NOFOLLOW);
     if (fd_ < 0) fail_with_errno();
   }
   ~TempFile() {
@@ -56,17 +58,19 @@ mode_t new_file_mode() {
 
 }  // namespace
 
-void write_file_replacing(const fs::path& requested, std::string_view bytes) {
+void write_file_replacing(const fs::path& requested, std::string_view bytes, bool follow_link) {
   // Writing through a link replaces the file it names, as an ordinary write would.
   std::error_code ec;
   fs::path target = requested;
-  if (fs::is_symlink(fs::symlink_status(requested, ec))) {
+  if (follow_link && fs::is_symlink(fs::symlink_status(requested, ec))) {
     const fs::path resolved = fs::canonical(requested, ec);
     if (!ec) target = resolved;
   }
 
   struct stat existing {};
-  const bool exists = ::stat(target.c_str(), &existing) == 0;
+  const bool exists =
+      (follow_link ? ::stat(target.c_str(), &existing) : ::lstat(target.c_str(), &existing)) == 0 &&
+      !S_ISLNK(existing.st_mode);
   if (exists && S_ISDIR(existing.st_mode)) throw FileWriteError(os_error_text(EISDIR));
   // The rename would get past a read-only file; refuse as a plain write would.
   if (exists && ::access(target.c_str(), W_OK) != 0) fail_with_errno();

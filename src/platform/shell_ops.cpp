@@ -70,7 +70,7 @@ Answer write_file(ShellSession& session, const Json& args) {
   if (!session.may_write(path)) {
     return Answer::failed("Only the file chosen in the last save dialog can be written");
   }
-  write_file_replacing(path, *bytes);
+  write_file_replacing(path, *bytes, !session.granted_made_by_dialog());
   return Answer::ok("null");
 }
 
@@ -177,6 +177,7 @@ SaveDialogChoice ShellSession::show_save_dialog(const SaveDialogRequest& request
   std::lock_guard lock(mutex_);
   if (choice.kind == SaveDialogChoice::Kind::Path) {
     granted_ = std::filesystem::path(choice.value);
+    granted_made_by_dialog_ = choice.made_by_dialog;
   } else {
     granted_.reset();
   }
@@ -191,6 +192,11 @@ SaveDialog ShellSession::command_dialog() {
 bool ShellSession::may_write(const std::filesystem::path& path) const {
   std::lock_guard lock(mutex_);
   return granted_ && !path.empty() && *granted_ == path;
+}
+
+bool ShellSession::granted_made_by_dialog() const {
+  std::lock_guard lock(mutex_);
+  return granted_made_by_dialog_;
 }
 
 std::string shell_refusal_text(std::string_view operation) {

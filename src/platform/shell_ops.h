@@ -25,11 +25,14 @@ class ShellSession {
   // The dialog as the router's commands see it: through this session, so it moves the grant.
   SaveDialog command_dialog();
   bool may_write(const std::filesystem::path& path) const;
+  // Whether the granted file was made by the dialog itself (see SaveDialogChoice).
+  bool granted_made_by_dialog() const;
 
  private:
   SaveDialog dialog_;
   mutable std::mutex mutex_;
   std::optional<std::filesystem::path> granted_;
+  bool granted_made_by_dialog_ = false;
 };
 
 struct ShellServices {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "util/text.h"
+
 namespace quillstack {
 
 const std::array<std::string_view, 56> kCommandNames = {
@@ -110,7 +112,9 @@ const RouteTable& command_routes() {
   return table;
 }
 
-Answer route_command(const CommandContext& context, const Invocation& call) {
+namespace {
+
+Answer answer_call(const CommandContext& context, const Invocation& call) {
   const bool known =
       std::find(kCommandNames.begin(), kCommandNames.end(), call.command) != kCommandNames.end();
   const CommandHandler* handler = known ? command_routes().find(call.command) : nullptr;
@@ -136,6 +140,18 @@ Answer route_command(const CommandContext& context, const Invocation& call) {
   } catch (...) {
     return Answer::failed("unexpected failure");
   }
+}
+
+}  // namespace
+
+Answer route_command(const CommandContext& context, const Invocation& call) {
+  Answer answer = answer_call(context, call);
+  // Failure texts may quote the caller's bytes (the name, a string value, the JSON reader's
+  // excerpt); they are handed on as valid UTF-8 whatever was sent.
+  if (answer.status != Answer::Status::Ok && first_invalid_utf8(answer.text)) {
+    answer.text = utf8_lossy(answer.text);
+  }
+  return answer;
 }
 
 }  // namespace quillstack

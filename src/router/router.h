@@ -109,7 +109,7 @@ Answer route_command(const CommandContext& context, const Invocation& call);
 template <class T>
 Answer answer(const Result<T>& result) {
   if (!result.ok()) return Answer::failed(result.error());
-  return Answer::ok(dump_compact(to_json(result.value())));
+  return Answer::ok(answer_text(result.value()));
 }
 
 // Registration of each family's adapters (one file per family).

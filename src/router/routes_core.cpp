@@ -24,7 +24,8 @@ void add_core_routes(RouteTable& table) {
   table.add("list_audit_logs", [](const CommandContext& ctx, const CommandArgs& args) {
     const auto corporation_id = args.optional<std::string>("corporationId");
     const auto limit = args.optional<uint32_t>("limit");
-    return answer(list_audit_logs(*ctx.db, corporation_id, limit));
+    auto listed = list_audit_logs(*ctx.db, corporation_id, limit);
+    return listed.ok() ? Answer::ok(std::move(listed.value())) : Answer::failed(listed.error());
   });
   table.add("clear_audit_logs", [](const CommandContext& ctx, const CommandArgs&) {
     return answer(clear_audit_logs(*ctx.db));

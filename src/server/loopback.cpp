@@ -8,12 +8,29 @@
 #include "platform/file_names.h"
 #include "platform/shell_ops.h"
 #include "router/router.h"
+#include "server/guarded_server.h"
 #include "util/crypto.h"
 
 namespace quillstack {
 namespace {
 
 constexpr const char* kTokenHeader = "X-QuillStack-Token";
+
+// The largest body a call may carry: the restore of the largest backup file the page accepts
+// (50 MiB), written out again by the page as the call's arguments, with room to spare.
+constexpr size_t kMaxBodyBytes = size_t{64} << 20;
+
+std::string body_too_large_text() {
+  return "Request body too large: a call may carry at most " + std::to_string(kMaxBodyBytes) +
+         " bytes (64 MiB)";
+}
+
+// A refusal ends the connection once it is answered.
+void refuse(httplib::Response& res, int status, const std::string& text) {
+  res.status = status;
+  res.set_content(text, "text/plain; charset=utf-8");
+  GuardedServer::close_current_connection();
+}
 
 bool constant_time_equal(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;
@@ -32,19 +49,22 @@ void send_answer(const Answer& answer, httplib::Response& res) {
   }
 }
 
-// The stand-in for the save dialog: the proposed name in the save folder, with a number added
-// when that name is taken.
-SaveDialog save_folder_dialog(const std::filesystem::path& folder) {
-  return [folder](const SaveDialogRequest& request) {
-    const auto path = reserve_new_file(folder, bare_file_name(request.default_name));
-    return SaveDialogChoice{SaveDialogChoice::Kind::Path, path.string()};
-  };
-}
-
 }  // namespace
 
 int serve_loopback(Database& db, const AppConfig& config, const LoopbackOptions& options) {
-  httplib::Server server;
+  GuardedServer server;
+  // Bodies sent in chunks, which carry no length up front, are cut off at the same limit.
+  server.set_payload_max_length(kMaxBodyBytes);
+  server.set_error_handler(
+      httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
+        // The library's own refusals (a malformed request, a chunked body past the limit) come
+        // without a text; they get one, and the connection ends.
+        if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
+        refuse(res, res.status,
+               res.status == 413 ? body_too_large_text()
+                                 : "Request refused with status " + std::to_string(res.status));
+        return httplib::Server::HandlerResponse::Handled;
+      }));
   const std::string token = random_hex(32);
   int port = 0;
 
@@ -53,25 +73,28 @@ int serve_loopback(Database& db, const AppConfig& config, const LoopbackOptions&
     const std::string host = req.get_header_value("Host");
     const std::string suffix = ":" + std::to_string(port);
     if (host != "127.0.0.1" + suffix && host != "localhost" + suffix) {
-      res.status = 403;
-      res.set_content("Forbidden host", "text/plain; charset=utf-8");
+      refuse(res, 403, "Forbidden host");
       return httplib::Server::HandlerResponse::Handled;
     }
     if (req.has_header("Origin")) {
       const std::string origin = req.get_header_value("Origin");
       if (origin != "http://" + host) {
-        res.status = 403;
-        res.set_content("Forbidden origin", "text/plain; charset=utf-8");
+        refuse(res, 403, "Forbidden origin");
         return httplib::Server::HandlerResponse::Handled;
       }
     }
     if (req.path.rfind("/invoke/", 0) == 0 || req.path.rfind("/shell/", 0) == 0 ||
         req.path.rfind("/shell-events/", 0) == 0) {
       if (!constant_time_equal(req.get_header_value(kTokenHeader), token)) {
-        res.status = 401;
-        res.set_content("Missing or wrong token", "text/plain; charset=utf-8");
+        refuse(res, 401, "Missing or wrong token");
         return httplib::Server::HandlerResponse::Handled;
       }
+      GuardedServer::trust_current_connection();
+    }
+    // Refused on its stated length, before a byte of it is read.
+    if (req.get_header_value<uint64_t>("Content-Length") > kMaxBodyBytes) {
+      refuse(res, 413, body_too_large_text());
+      return httplib::Server::HandlerResponse::Handled;
     }
     return httplib::Server::HandlerResponse::Unhandled;
   });

@@ -5,6 +5,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/file_names.h"
+#include "platform/shell_ops.h"
 #include "test_support.h"
 
 namespace quillstack::testing {
@@ -137,6 +139,41 @@ TEST_F(SaveFileTest, AFailedWriteLeavesTheExistingFileIntact) {
   answer_ = {SaveDialogChoice::Kind::Url, "file://" + target.string()};
   EXPECT_EQ(fails("save_file", save_args("x", "backup.json", "json")), "Invalid path");
   EXPECT_EQ(read_all(target), old_content);
+}
+
+// The save-folder dialog makes an empty file and the write comes later: a link put at that
+// path in between is replaced, never followed, by save_file and by the shell's file write.
+TEST_F(SaveFileTest, ALinkPutAtTheDialogsNewFileIsNeverFollowed) {
+  const fs::path victim = dir_.path() / "victim.txt";
+  write_all(victim, "precious");
+  const SaveDialog folder_dialog = save_folder_dialog(out_);
+  const auto plant_link = [&](const SaveDialogRequest& request) {
+    SaveDialogChoice choice = folder_dialog(request);
+    fs::remove(choice.value);
+    fs::create_symlink(victim, choice.value);
+    return choice;
+  };
+
+  context_.save_dialog = plant_link;
+  EXPECT_EQ(ok("save_file", save_args("backup", "a.json", "json")), true);
+  EXPECT_EQ(read_all(victim), "precious");
+  EXPECT_FALSE(fs::is_symlink(out_ / "a.json"));
+  EXPECT_EQ(read_all(out_ / "a.json"), "backup");
+
+  ShellSession session(plant_link);
+  const AppConfig config = build_app_config();
+  const Answer chosen = call_shell_operation(
+      config, session, {},
+      {"dialog.save", R"({"defaultName":"r.pdf","filterName":"PDF","extensions":["pdf"]})", "main",
+       true});
+  ASSERT_EQ(chosen.status, Answer::Status::Ok) << chosen.text;
+  const std::string path = Json::parse(chosen.text).get<std::string>();
+  const Answer written = call_shell_operation(
+      config, session, {},
+      {"fs.write_file", Json{{"path", path}, {"data", "JVBERi0="}}.dump(), "main", true});
+  EXPECT_EQ(written.status, Answer::Status::Ok) << written.text;
+  EXPECT_EQ(read_all(victim), "precious");
+  EXPECT_EQ(read_all(path), "%PDF-");
 }
 
 TEST_F(SaveFileTest, ArgumentErrorsAreAnsweredBeforeAnyDialogOpens) {

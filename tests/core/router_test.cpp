@@ -1,5 +1,6 @@
 // The command router's own texts: unknown names, argument reading and the shared reader.
 #include "test_support.h"
+#include "util/text.h"
 
 namespace quillstack {
 
@@ -108,6 +109,39 @@ TEST_F(Router, MalformedAndTooDeepJsonAreRefusedWithoutRunning) {
   EXPECT_EQ(fails("set_setting", deep),
             "invalid JSON arguments: JSON nesting deeper than 128 levels");
   EXPECT_EQ(count("SELECT COUNT(*) FROM settings"), 0);
+}
+
+// Arguments are exactly one JSON text: a raw NUL byte anywhere (the reader would stop at it
+// and take the rest for the end) is refused, and nothing runs.
+TEST_F(Router, ABodyWithARawNulByteIsRefused) {
+  using namespace std::string_literals;
+  for (const std::string& body : {"123\0more text"s, R"({"key":"k","value":1})"s + "\0"s,
+                                  R"({"key":"k","value":"a)"s + "\0"s + R"(b"})"s, "\0"s}) {
+    const Answer a = route_command(context_, {"set_setting", body, false});
+    EXPECT_EQ(a.status, Answer::Status::Failed);
+    EXPECT_EQ(a.text.rfind("invalid JSON arguments: ", 0), 0u) << a.text;
+  }
+  EXPECT_EQ(count("SELECT COUNT(*) FROM settings"), 0);
+}
+
+// Failure texts quote what the caller sent; invalid UTF-8 there comes back as U+FFFD.
+TEST_F(Router, FailureTextsQuotingTheCallersBytesAreValidUtf8) {
+  const struct {
+    std::string command;
+    std::string body;
+    std::string expected;  // a part of the answer
+  } cases[] = {
+      {"list\xff", "{}", "Command list\xEF\xBF\xBD not found"},
+      {"get_setting", "{\"key\":\"\xc3\x28\"}", "\xEF\xBF\xBD"},
+      {"get_setting", "{\"key\":\xfe}", "\xEF\xBF\xBD"},
+      {"create_corporation", "{\"input\":{\"\xff\":1}", "invalid JSON arguments: "},
+  };
+  for (const auto& c : cases) {
+    const Answer a = route_command(context_, {c.command, c.body, false});
+    EXPECT_NE(a.status, Answer::Status::Ok);
+    EXPECT_EQ(first_invalid_utf8(a.text), std::nullopt) << a.text;
+    EXPECT_NE(a.text.find(c.expected), std::string::npos) << a.text;
+  }
 }
 
 SampleInput read_sample(const std::string& text) {
