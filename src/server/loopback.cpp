@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "platform/file_names.h"
+#include "platform/report_fonts.h"
 #include "platform/shell_ops.h"
 #include "router/router.h"
 #include "util/crypto.h"
@@ -93,6 +94,20 @@ int serve_loopback(Database& db, const AppConfig& config, const LoopbackOptions&
     send_answer(call_shell_operation(config, session, services,
                                      ShellCall{name, req.body, config.window.label, true}),
                 res);
+  });
+
+  // The fixed system font files the reports draw other scripts with; nothing else is served
+  // from the disk.
+  server.Get(R"(/fonts/.*)", [&](const httplib::Request& req, httplib::Response& res) {
+    auto font = read_report_font(req.path);
+    if (!font) {
+      res.status = 404;
+      res.set_content("Not found", "text/plain; charset=utf-8");
+      return;
+    }
+    res.status = 200;
+    res.set_header("X-Content-Type-Options", "nosniff");
+    res.set_content(std::move(font->bytes), font->content_type);
   });
 
   // The embedded interface, with the page's policy; its one connect source is this origin.
