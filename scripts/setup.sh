@@ -10,7 +10,7 @@ packages=(
   libcurl4-openssl-dev
   libgtest-dev libgtk-3-dev libwebkit2gtk-4.1-dev
   chromium xvfb imagemagick libgl1-mesa-dri
-  fonts-noto-core fonts-noto-cjk fonts-noto-color-emoji poppler-utils
+  fonts-noto-core fonts-noto-cjk fonts-noto-color-emoji poppler-utils fonts-urw-base35
 )
 missing=()
 for p in "${packages[@]}"; do
