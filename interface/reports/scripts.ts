@@ -689,6 +689,23 @@ function drawBox(doc: jsPDF, x: number, y: number, size: number): void {
   );
 }
 
+// Clean text, and its single-byte form where Helvetica prints it whole; the table layout asks
+// for the same cell texts many times.
+const preparedTexts = new Map<string, { clean: string; encoded: string | null }>();
+function prepared(text: string): { clean: string; encoded: string | null } {
+  let known = preparedTexts.get(text);
+  if (!known) {
+    const clean = cleanText(text);
+    known = { clean, encoded: plain(clean) ? toSingleByte(clean) : null };
+    if (preparedTexts.size > 50000) preparedTexts.clear();
+    preparedTexts.set(text, known);
+  }
+  return known;
+}
+
+// Printable ASCII needs no cleaning and no other font: the common case takes the shortest path.
+const ASCII = /^[\x20-\x7e\n]*$/;
+
 type TextFn = (text: string | string[], x: number, y: number, options?: Record<string, unknown>) => jsPDF;
 
 // Makes the document's text calls, measurements and line splitting work for every script;
@@ -704,8 +721,9 @@ export function installScripts(doc: jsPDF): void {
   const layout = (line: string, w: Weight = weight()) => layoutLine(line, w, helvetica(w));
 
   doc.getStringUnitWidth = (text: string, options?: { fontName?: string; fontStyle?: string }) => {
-    const clean = cleanText(text);
-    if (plain(clean)) return originalUnitWidth(toSingleByte(clean), options);
+    if (ASCII.test(text)) return originalUnitWidth(text, options);
+    const { clean, encoded } = prepared(text);
+    if (encoded !== null) return originalUnitWidth(encoded, options);
     const w: Weight = options?.fontStyle === 'bold' ? 'bold' : options?.fontStyle ? 'normal' : weight();
     return Math.max(...clean.split('\n').map((line) => layout(line, w).width));
   };
@@ -715,18 +733,22 @@ export function installScripts(doc: jsPDF): void {
     width: number,
     options?: { fontSize?: number },
   ): string[] => {
-    const clean = cleanText(text);
-    if (plain(clean)) return (originalSplit(toSingleByte(clean), width, options) as string[]).map(fromSingleByte);
+    if (ASCII.test(text)) return originalSplit(text, width, options) as string[];
+    const { clean, encoded } = prepared(text);
+    if (encoded !== null) return (originalSplit(encoded, width, options) as string[]).map(fromSingleByte);
     const size = options?.fontSize ?? doc.getFontSize();
     return wrapMixed(clean, width, (line) => (plain(line) ? helvetica(weight())(line) : layout(line).width) * size);
   };
 
   (doc as unknown as { text: TextFn }).text = (text, x, y, options = {}) => {
-    const lines = (Array.isArray(text) ? text : [text]).map(cleanText);
-    if (lines.every(plain)) {
-      const encoded = lines.map(toSingleByte);
+    if (Array.isArray(text) ? text.every((t) => ASCII.test(t)) : ASCII.test(text))
+      return originalText(text, x, y, options);
+    const ready = (Array.isArray(text) ? text : [text]).map(prepared);
+    if (ready.every((r) => r.encoded !== null)) {
+      const encoded = ready.map((r) => r.encoded as string);
       return originalText(Array.isArray(text) ? encoded : encoded[0], x, y, options);
     }
+    const lines = ready.map((r) => r.clean);
     const size = doc.getFontSize();
     const step = size * doc.getLineHeightFactor();
     const align = options.align ?? 'left';
