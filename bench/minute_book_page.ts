@@ -6,7 +6,7 @@ import { withReportFonts } from '../interface/reports/scripts';
 
 async function run(data: MinuteBookSummaryData): Promise<{ ms: number; bytes: number }> {
   const start = performance.now();
-  const bytes = await withReportFonts(() => buildMinuteBookSummaryPdf(data));
+  const bytes = await withReportFonts(() => buildMinuteBookSummaryPdf(data), data);
   return { ms: performance.now() - start, bytes: bytes.length };
 }
 

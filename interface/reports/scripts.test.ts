@@ -275,3 +275,31 @@ describe('a mixed-script minute book', () => {
     }
   });
 });
+
+describe('fonts loaded before the build', () => {
+  it('fetches each file the printed records need once, in parallel, and builds once', async () => {
+    const fetched: string[] = [];
+    setReportFontSource(async (file) => (fetched.push(file), systemFont(file)));
+    try {
+      const directors = [
+        director('山田太郎', 'Active'),
+        director('محمد عبد الله', 'Active'),
+        director('김민준', 'Active'),
+      ];
+      // The title is bold: its Chinese is drawn from the regular face, stroked.
+      const corp = { ...corporation, name: '北京未来科技' };
+      let builds = 0;
+      const bytes = await withReportFonts(() => ((builds += 1), buildDirectorsPdf(directors, corp)), [directors, corp]);
+      expect(builds).toBe(1);
+      expect(fetched.sort()).toEqual([
+        'NotoSansArabic-Bold.ttf',
+        'NotoSansArabic-Regular.ttf',
+        'NotoSansCJK-Regular.ttc',
+      ]);
+      expectAll(pdfText(bytes), [corp.name, ...directors.map((d) => d.name)], true);
+      expect(Buffer.from(bytes).toString('latin1')).toMatch(/\b2 Tr\b/);
+    } finally {
+      setReportFontSource(systemFont);
+    }
+  });
+});

@@ -92,15 +92,20 @@ const fromSingleByte = (text: string): string => text.replace(/[\x80-\x9f]/g, (c
 
 // ---- the fonts ----------------------------------------------------------------------------
 
-type FaceKey = 'sans' | 'arabic' | 'devanagari' | 'cjk-sc' | 'cjk-jp' | 'cjk-kr';
+type FaceKey = 'sans' | 'arabic' | 'devanagari' | 'cjk';
 
 interface FaceFile {
   file: string;
   face?: string;
+  // Drawn from the regular face, stroked to look bold: the CJK bold collection is another
+  // 20 MB to fetch and read for a few headings.
+  synthetic?: boolean;
 }
 
 // Files of the Debian packages fonts-noto-core and fonts-noto-cjk. The shell serves exactly
-// these names and nothing else.
+// these names and nothing else. One member of the CJK collection draws Han, kana and hangul;
+// Japanese and Korean lines get their own glyph forms from its language tables.
+const CJK: FaceFile = { file: 'NotoSansCJK-Regular.ttc', face: 'NotoSansCJKsc-Regular' };
 const FACES: Record<FaceKey, Record<Weight, FaceFile>> = {
   sans: { normal: { file: 'NotoSans-Regular.ttf' }, bold: { file: 'NotoSans-Bold.ttf' } },
   arabic: { normal: { file: 'NotoSansArabic-Regular.ttf' }, bold: { file: 'NotoSansArabic-Bold.ttf' } },
@@ -108,18 +113,7 @@ const FACES: Record<FaceKey, Record<Weight, FaceFile>> = {
     normal: { file: 'NotoSansDevanagari-Regular.ttf' },
     bold: { file: 'NotoSansDevanagari-Bold.ttf' },
   },
-  'cjk-sc': {
-    normal: { file: 'NotoSansCJK-Regular.ttc', face: 'NotoSansCJKsc-Regular' },
-    bold: { file: 'NotoSansCJK-Bold.ttc', face: 'NotoSansCJKsc-Bold' },
-  },
-  'cjk-jp': {
-    normal: { file: 'NotoSansCJK-Regular.ttc', face: 'NotoSansCJKjp-Regular' },
-    bold: { file: 'NotoSansCJK-Bold.ttc', face: 'NotoSansCJKjp-Bold' },
-  },
-  'cjk-kr': {
-    normal: { file: 'NotoSansCJK-Regular.ttc', face: 'NotoSansCJKkr-Regular' },
-    bold: { file: 'NotoSansCJK-Bold.ttc', face: 'NotoSansCJKkr-Bold' },
-  },
+  cjk: { normal: CJK, bold: { ...CJK, synthetic: true } },
 };
 
 export const REPORT_FONT_FILES: readonly string[] = [
@@ -139,7 +133,8 @@ const pageSource: FontSource = async (file) => {
 };
 
 let source: FontSource = pageSource;
-const fileBytes = new Map<string, Promise<Uint8Array | null>>();
+// Each file and face is fetched and read once, however many faces ask for it.
+const opened = new Map<string, Promise<Font | null>>();
 // A face once asked for: its font, or null when the system has none.
 const faces = new Map<string, Font | null>();
 // Faces a report met but that were not loaded yet; the next build has them.
@@ -149,7 +144,7 @@ let provisional = false;
 
 export function setReportFontSource(next: FontSource): void {
   source = next;
-  fileBytes.clear();
+  opened.clear();
   faces.clear();
   wanted.clear();
   layouts.clear();
@@ -168,38 +163,73 @@ function faceFont(key: FaceKey, weight: Weight): Font | null {
   return font;
 }
 
-async function loadFace(id: string): Promise<void> {
-  const [key, weight] = id.split('/') as [FaceKey, Weight];
-  const spec = FACES[key][weight];
-  let bytes = fileBytes.get(spec.file);
-  if (!bytes) {
-    bytes = source(spec.file).catch(() => null);
-    fileBytes.set(spec.file, bytes);
+function openFace({ file, face }: FaceFile): Promise<Font | null> {
+  const key = `${file}#${face ?? ''}`;
+  let font = opened.get(key);
+  if (!font) {
+    font = source(file)
+      .catch(() => null)
+      .then((data) => {
+        if (!data) return null;
+        try {
+          const made = fontkit.create(data, face);
+          return made && 'fonts' in made ? ((made as FontCollection).fonts[0] ?? null) : (made as Font | null);
+        } catch {
+          return null;
+        }
+      });
+    opened.set(key, font);
   }
-  const data = await bytes;
-  let font: Font | null = null;
-  if (data) {
-    try {
-      const opened = fontkit.create(data, spec.face);
-      font = 'fonts' in opened ? ((opened as FontCollection).fonts[0] ?? null) : (opened as Font);
-    } catch {
-      font = null;
-    }
-  }
-  faces.set(id, font);
+  return font;
 }
 
-// Builds a report; when its text needed fonts not loaded yet, loads them and builds it again.
-// The builders themselves stay synchronous.
-export async function withReportFonts(build: () => Uint8Array): Promise<Uint8Array> {
+async function loadFaces(ids: Iterable<string>): Promise<void> {
+  await Promise.all(
+    [...ids]
+      .filter((id) => !faces.has(id))
+      .map(async (id) => {
+        const [key, weight] = id.split('/') as [FaceKey, Weight];
+        faces.set(id, await openFace(FACES[key][weight]));
+      }),
+  );
+}
+
+// The faces the strings anywhere in a report's data may need, both weights of each.
+function facesFor(printed: unknown): Set<string> {
+  const keys = new Set<FaceKey>();
+  const seen = new Set<object>();
+  const visit = (value: unknown): void => {
+    if (typeof value === 'string') {
+      if (ASCII.test(value)) return;
+      for (const ch of value) {
+        if (!helveticaPrints(ch) || ATTACHES.test(ch)) keys.add(scriptFace(ch.codePointAt(0) ?? 0));
+      }
+    } else if (value !== null && typeof value === 'object' && !seen.has(value)) {
+      seen.add(value);
+      for (const item of Object.values(value)) visit(item);
+    }
+  };
+  visit(printed);
+  return new Set([...keys].flatMap((key) => [faceId(key, 'normal'), faceId(key, 'bold')]));
+}
+
+// Builds a report. The fonts that the strings of `printed` (the records the report prints)
+// need are loaded first, in parallel; should the report still meet a face not loaded (text
+// made elsewhere), that face is loaded and the report built again. The builders themselves
+// stay synchronous.
+export async function withReportFonts(
+  build: () => Uint8Array | Promise<Uint8Array>,
+  printed?: unknown,
+): Promise<Uint8Array> {
+  if (printed !== undefined) await loadFaces(facesFor(printed));
   wanted.clear();
-  let bytes = build();
+  let bytes = await build();
   for (let round = 0; round < 3 && wanted.size > 0; round += 1) {
     const ids = [...wanted];
     wanted.clear();
-    await Promise.all(ids.map(loadFace));
+    await loadFaces(ids);
     layouts.clear();
-    bytes = build();
+    bytes = await build();
   }
   return bytes;
 }
@@ -208,7 +238,7 @@ export async function withReportFonts(build: () => Uint8Array): Promise<Uint8Arr
 
 type Face = FaceKey | 'helv' | 'box';
 
-function scriptFace(code: number): FaceKey | 'cjk' {
+function scriptFace(code: number): FaceKey {
   if ((code >= 0x0600 && code <= 0x08ff) || (code >= 0xfb50 && code <= 0xfdff) || (code >= 0xfe70 && code <= 0xfeff))
     return 'arabic';
   if ((code >= 0x0900 && code <= 0x097f) || (code >= 0xa8e0 && code <= 0xa8ff) || (code >= 0x1cd0 && code <= 0x1cff))
@@ -217,12 +247,9 @@ function scriptFace(code: number): FaceKey | 'cjk' {
     (code >= 0x1100 && code <= 0x11ff) ||
     (code >= 0x3130 && code <= 0x318f) ||
     (code >= 0xa960 && code <= 0xa97f) ||
-    (code >= 0xac00 && code <= 0xd7ff)
-  )
-    return 'cjk-kr';
-  if ((code >= 0x3040 && code <= 0x30ff) || (code >= 0x31f0 && code <= 0x31ff) || (code >= 0xff65 && code <= 0xff9f))
-    return 'cjk-jp';
-  if (
+    (code >= 0xac00 && code <= 0xd7ff) ||
+    (code >= 0x3040 && code <= 0x30ff) ||
+    (code >= 0x31f0 && code <= 0x31ff) ||
     (code >= 0x2e80 && code <= 0x2fdf) ||
     (code >= 0x3000 && code <= 0x303f) ||
     (code >= 0x3190 && code <= 0x4dbf) ||
@@ -248,7 +275,7 @@ interface Item {
 
 export type Run =
   | { kind: 'helv'; text: string; width: number }
-  | { kind: 'face'; face: FaceKey; font: Font; text: string; shaped: Shaped; width: number }
+  | { kind: 'face'; face: FaceKey; font: Font; text: string; shaped: Shaped; width: number; stroked: boolean }
   | { kind: 'box'; text: string; width: number };
 
 export interface LineLayout {
@@ -266,13 +293,16 @@ interface Shaped {
 
 const BOX_WIDTH = 0.6;
 
+// The language whose glyph forms a line's Han characters take: Japanese or Korean where the
+// line also has kana or hangul, else Simplified Chinese (the face's own).
+function cjkLanguage(line: string): string | undefined {
+  if (/[\u3040-\u30ff\u31f0-\u31ff\uff65-\uff9f]/u.test(line)) return 'JAN';
+  if (/[\u1100-\u11ff\u3130-\u318f\uac00-\ud7af]/u.test(line)) return 'KOR';
+  return undefined;
+}
+
 // The face each cluster of the line is drawn in, in logical order, with its bidi level.
 function itemsOf(line: string, weight: Weight): Item[] {
-  // Han characters take the Japanese or Korean forms where the line also has kana or hangul.
-  let cjk: FaceKey = 'cjk-sc';
-  if (/[\u3040-\u30ff\u31f0-\u31ff\uff65-\uff9f]/u.test(line)) cjk = 'cjk-jp';
-  else if (/[\u1100-\u11ff\u3130-\u318f\uac00-\ud7af]/u.test(line)) cjk = 'cjk-kr';
-
   const { levels } = bidi.getEmbeddingLevels(line);
   const items: Item[] = [];
   let unit = 0;
@@ -289,8 +319,7 @@ function itemsOf(line: string, weight: Weight): Item[] {
     let face: Face;
     if (helveticaPrints(ch)) face = 'helv';
     else {
-      const script = scriptFace(ch.codePointAt(0) ?? 0);
-      face = script === 'cjk' ? cjk : script;
+      face = scriptFace(ch.codePointAt(0) ?? 0);
     }
     items.push({ text: ch, face, level });
   }
@@ -352,11 +381,11 @@ function visualOrder(items: Item[]): Item[] {
 
 const shapedCache = new Map<string, Shaped>();
 
-function shape(font: Font, key: string, text: string, rtl: boolean): Shaped {
-  const cacheKey = `${key}\u0000${rtl ? 'r' : 'l'}\u0000${text}`;
+function shape(font: Font, key: string, text: string, rtl: boolean, language?: string): Shaped {
+  const cacheKey = `${key}\u0000${rtl ? 'r' : 'l'}\u0000${language ?? ''}\u0000${text}`;
   let shaped = shapedCache.get(cacheKey);
   if (!shaped) {
-    const run = font.layout(text, undefined, undefined, undefined, rtl ? 'rtl' : 'ltr');
+    const run = font.layout(text, undefined, undefined, language, rtl ? 'rtl' : 'ltr');
     shaped = {
       rtl,
       glyphs: run.glyphs,
@@ -396,9 +425,11 @@ export function layoutLine(line: string, weight: Weight, helveticaWidth: (text: 
     } else {
       const font = faceFont(face, weight) as Font;
       const logical = (rtl ? [...group].reverse() : group).map((it) => it.text).join('');
-      const shaped = shape(font, faceId(face, weight), logical, rtl);
+      const language = face === 'cjk' ? cjkLanguage(line) : undefined;
+      const shaped = shape(font, faceId(face, weight), logical, rtl, language);
       const units = shaped.advances.reduce((sum, a) => sum + a, 0);
-      run = { kind: 'face', face, font, text: logical, shaped, width: units / font.unitsPerEm };
+      const stroked = FACES[face][weight].synthetic === true;
+      run = { kind: 'face', face, font, text: logical, shaped, width: units / font.unitsPerEm, stroked };
     }
     runs.push(run);
     width += run.width;
@@ -634,6 +665,8 @@ function colourOperator(doc: jsPDF): string {
     .concat(' rg');
 }
 
+const strokeColour = (fill: string): string => fill.replace(/ rg$/, ' RG').replace(/ g$/, ' G');
+
 function drawFaceRun(doc: jsPDF, run: Extract<Run, { kind: 'face' }>, x: number, y: number, size: number): void {
   const fonts = documentFonts.get(doc) as DocumentFonts;
   const embedded = fonts.use(run.font);
@@ -643,12 +676,12 @@ function drawFaceRun(doc: jsPDF, run: Extract<Run, { kind: 'face' }>, x: number,
   // (a Devanagari vowel sign before its consonant). Right-to-left runs are read back from the
   // glyphs, which readers order right to left themselves.
   const rtl = run.shaped.rtl;
-  const parts: string[] = [
-    rtl ? '/Span << >> BDC' : `/Span << /ActualText <FEFF${utf16Hex(run.text)}> >> BDC`,
-    'BT',
-    `/${embedded.id} ${num(size)} Tf`,
-    colourOperator(doc),
-  ];
+  const colour = colourOperator(doc);
+  const parts: string[] = [rtl ? '/Span << >> BDC' : `/Span << /ActualText <FEFF${utf16Hex(run.text)}> >> BDC`];
+  // A bold drawn from the regular face: its outlines filled and stroked in the text colour.
+  if (run.stroked) parts.push('q', strokeColour(colour), `${num(size * 0.03)} w`);
+  parts.push('BT', `/${embedded.id} ${num(size)} Tf`, colour);
+  if (run.stroked) parts.push('2 Tr');
   let pen = x;
   let open = false;
   const { glyphs, advances, offsets } = run.shaped;
@@ -674,13 +707,15 @@ function drawFaceRun(doc: jsPDF, run: Extract<Run, { kind: 'face' }>, x: number,
     pen += advances[i] * scale;
   });
   if (open) parts.push('] TJ');
-  parts.push('ET', 'EMC');
+  parts.push('ET');
+  if (run.stroked) parts.push('Q');
+  parts.push('EMC');
   write(doc, parts.join('\n'));
 }
 
 function drawBox(doc: jsPDF, x: number, y: number, size: number): void {
   const pageHeight = doc.internal.pageSize.getHeight();
-  const colour = colourOperator(doc).replace(/ rg$/, ' RG').replace(/ g$/, ' G');
+  const colour = strokeColour(colourOperator(doc));
   const w = size * (BOX_WIDTH - 0.15);
   const h = size * 0.7;
   write(

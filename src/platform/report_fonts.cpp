@@ -11,11 +11,11 @@ namespace {
 constexpr std::string_view kPrefix = "/fonts/";
 
 // fonts-noto-core and fonts-noto-cjk.
-constexpr std::array<std::string_view, 8> kFiles = {
+constexpr std::array<std::string_view, 7> kFiles = {
     "NotoSans-Regular.ttf",           "NotoSans-Bold.ttf",
     "NotoSansArabic-Regular.ttf",     "NotoSansArabic-Bold.ttf",
     "NotoSansDevanagari-Regular.ttf", "NotoSansDevanagari-Bold.ttf",
-    "NotoSansCJK-Regular.ttc",        "NotoSansCJK-Bold.ttc",
+    "NotoSansCJK-Regular.ttc",
 };
 
 constexpr std::array<std::string_view, 2> kFolders = {
