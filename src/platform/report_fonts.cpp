@@ -3,7 +3,8 @@
 #include <array>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
+#include <string>
+#include <utility>
 
 namespace quillstack {
 namespace {
@@ -43,12 +44,16 @@ std::optional<ReportFont> read_report_font(std::string_view request_path) {
   if (!file) return std::nullopt;
   for (const std::string_view folder : kFolders) {
     const std::filesystem::path path = std::filesystem::path(folder) / std::string(*file);
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) continue;
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
+    // Read in one piece: a stream copy of the 19 MB collection takes most of a second.
+    const std::streamoff size = in.tellg();
+    if (size < 0) continue;
+    std::string bytes(static_cast<size_t>(size), '\0');
+    in.seekg(0);
+    if (!in.read(bytes.data(), size)) continue;
     const bool collection = file->size() > 4 && file->substr(file->size() - 4) == ".ttc";
-    return ReportFont{bytes.str(), collection ? "font/collection" : "font/ttf"};
+    return ReportFont{std::move(bytes), collection ? "font/collection" : "font/ttf"};
   }
   return std::nullopt;
 }

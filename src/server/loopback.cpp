@@ -3,6 +3,7 @@
 #include <httplib.h>
 
 #include <iostream>
+#include <memory>
 
 #include "platform/file_names.h"
 #include "platform/report_fonts.h"
@@ -107,7 +108,13 @@ int serve_loopback(Database& db, const AppConfig& config, const LoopbackOptions&
     }
     res.status = 200;
     res.set_header("X-Content-Type-Options", "nosniff");
-    res.set_content(std::move(font->bytes), font->content_type);
+    // Sent as they are: plain content would be compressed per request, which takes seconds
+    // for the 19 MB CJK collection and gains little on font data.
+    auto bytes = std::make_shared<const std::string>(std::move(font->bytes));
+    res.set_content_provider(bytes->size(), font->content_type,
+                             [bytes](size_t offset, size_t length, httplib::DataSink& sink) {
+                               return sink.write(bytes->data() + offset, length);
+                             });
   });
 
   // The embedded interface, with the page's policy; its one connect source is this origin.
