@@ -123,3 +123,16 @@ export function documentRecord(extra: Partial<Document> = {}): Document {
     ...extra,
   };
 }
+
+// The Debian font folders the shell serves the report fonts from.
+export async function systemFont(file: string): Promise<Uint8Array | null> {
+  const { readFile } = await import('node:fs/promises');
+  for (const folder of ['/usr/share/fonts/truetype/noto/', '/usr/share/fonts/opentype/noto/']) {
+    try {
+      return new Uint8Array(await readFile(folder + file));
+    } catch {
+      // not in this folder
+    }
+  }
+  return null;
+}

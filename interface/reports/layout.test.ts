@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import { createReport, drawPdfFooters, drawPdfHeader, drawPieChart, hexToRgb, pdfSafe, reportBytes } from './layout';
+import { createReport, drawPdfFooters, drawPdfHeader, drawPieChart, hexToRgb, putText, reportBytes } from './layout';
+import { cleanText } from './scripts';
 import { probePdf } from './pdfProbe';
 
 describe('hexToRgb', () => {
@@ -13,12 +14,18 @@ describe('hexToRgb', () => {
   ])('%s', (hex, rgb) => expect(hexToRgb(hex)).toEqual(rgb));
 });
 
-describe('pdfSafe', () => {
-  it('keeps Windows-1252 text printable and never lets one character spoil a line', () => {
-    expect(pdfSafe('Café – “Q” €5 ’')).toBe('Caf\u00e9 \x96 \x93Q\x94 \x805 \x92');
-    expect(pdfSafe('Łódź Dvořák')).toBe('?\u00f3dz Dvor\u00e1k');
-    expect(pdfSafe('株式会社 ABC')).toBe('???? ABC');
-    expect(pdfSafe('a\r\nb\tc\u0007')).toBe('a\nb c ');
+describe('text for Helvetica', () => {
+  it('goes out as Windows-1252 bytes, with control characters cleaned', () => {
+    const doc = createReport('portrait');
+    putText(doc, 'Café – “Q” €5 ’', 40, 100);
+    putText(doc, 'a\r\nb\tc\u0007', 40, 120);
+    const texts = probePdf(reportBytes(doc))[0].texts.map((t) => [t.text, t.font]);
+    expect(texts).toEqual([
+      ['Caf\u00e9 \x96 \x93Q\x94 \x805 \x92', 'Helvetica'],
+      ['a', 'Helvetica'],
+      ['b c ', 'Helvetica'],
+    ]);
+    expect(cleanText('a\r\nb\tc\u0007')).toBe('a\nb c ');
   });
 });
 

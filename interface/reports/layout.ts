@@ -2,6 +2,7 @@
 // section titles, the page footer, the holdings donut and the table layout.
 import { jsPDF } from 'jspdf';
 import { autoTable } from 'jspdf-autotable';
+import { cleanText, installScripts } from './scripts';
 
 export const PDF_PAGE_WIDTH = 612;
 export const PDF_PAGE_HEIGHT = 792;
@@ -40,10 +41,13 @@ export function hexToRgb(hex: string): Rgb {
   return [parseInt(match[1], 16), parseInt(match[2], 16), parseInt(match[3], 16)];
 }
 
-export type Weight = 'normal' | 'bold';
+import type { Weight } from './scripts';
+export type { Weight };
 
 export function createReport(orientation: 'portrait' | 'landscape'): jsPDF {
-  return new jsPDF({ unit: 'pt', format: 'letter', orientation });
+  const doc = new jsPDF({ unit: 'pt', format: 'letter', orientation });
+  installScripts(doc);
+  return doc;
 }
 
 export function reportBytes(doc: jsPDF): Uint8Array {
@@ -65,67 +69,18 @@ function setDrawColor(doc: jsPDF, color: PdfColor): void {
   doc.setDrawColor(r, g, b);
 }
 
-// The standard fonts carry Windows-1252 only, and the writer garbles a whole string as soon as one
-// character lies outside it; so each character is mapped to its single-byte form, an accented
-// letter outside the set keeps its base letter, and anything else prints as "?".
-const CP1252_HIGH: Record<string, number> = {
-  '\u20ac': 0x80,
-  '\u201a': 0x82,
-  '\u0192': 0x83,
-  '\u201e': 0x84,
-  '\u2026': 0x85,
-  '\u2020': 0x86,
-  '\u2021': 0x87,
-  '\u02c6': 0x88,
-  '\u2030': 0x89,
-  '\u0160': 0x8a,
-  '\u2039': 0x8b,
-  '\u0152': 0x8c,
-  '\u017d': 0x8e,
-  '\u2018': 0x91,
-  '\u2019': 0x92,
-  '\u201c': 0x93,
-  '\u201d': 0x94,
-  '\u2022': 0x95,
-  '\u2013': 0x96,
-  '\u2014': 0x97,
-  '\u02dc': 0x98,
-  '\u2122': 0x99,
-  '\u0161': 0x9a,
-  '\u203a': 0x9b,
-  '\u0153': 0x9c,
-  '\u017e': 0x9e,
-  '\u0178': 0x9f,
-};
-
-export function pdfSafe(text: string): string {
-  let out = '';
-  for (const ch of text.normalize('NFC')) {
-    const code = ch.codePointAt(0) ?? 0;
-    if (ch === '\n' || ch === '\t') out += ch === '\t' ? ' ' : ch;
-    else if (code < 0x20 || code === 0x7f || (code >= 0x80 && code < 0xa0)) out += code === 0x0d ? '' : ' ';
-    else if (code <= 0xff) out += ch;
-    else if (ch in CP1252_HIGH) out += String.fromCharCode(CP1252_HIGH[ch]);
-    else {
-      const base = ch.normalize('NFD').replace(/[\u0300-\u036f]/g, '');
-      out += base.length > 0 && [...base].every((c) => (c.codePointAt(0) ?? 0xffff) <= 0xff) ? base : '?';
-    }
-  }
-  return out;
-}
-
 export interface TextOptions {
   align?: 'left' | 'center' | 'right';
 }
 
 export function putText(doc: jsPDF, text: string, x: number, y: number, options: TextOptions = {}): void {
-  doc.text(pdfSafe(text), x, y, { align: options.align ?? 'left', baseline: 'alphabetic' });
+  doc.text(cleanText(text), x, y, { align: options.align ?? 'left', baseline: 'alphabetic' });
 }
 
 // Wraps to the width at the current font: own line breaks end lines, words fill greedily and a
 // word wider than the whole width breaks between characters.
 export function wrapText(doc: jsPDF, text: string, width: number): string[] {
-  return doc.splitTextToSize(pdfSafe(text), width) as string[];
+  return doc.splitTextToSize(cleanText(text), width) as string[];
 }
 
 export function lineStep(doc: jsPDF): number {
@@ -340,8 +295,8 @@ export interface TableSpec {
 
 // Draws one list as a table and returns the y of the lower edge of its last row.
 export function drawTable(doc: jsPDF, spec: TableSpec): number {
-  const head = spec.head.map(pdfSafe);
-  const body = spec.body.map((row) => row.map(pdfSafe));
+  const head = spec.head.map(cleanText);
+  const body = spec.body.map((row) => row.map(cleanText));
   const padding = spec.cellPadding ?? 5;
   const columnStyles: Record<number, { cellWidth?: number; minCellWidth?: number }> = {};
   for (const index of spec.keepWhole ?? []) {

@@ -20,7 +20,6 @@ import {
   shortDate,
   wholeNumber,
   wrapText,
-  pdfSafe,
   placeBelow,
 } from './layout';
 import type { MinuteBookSummaryData, SummaryCorporation } from './types';
@@ -41,7 +40,7 @@ const SECTION_TITLES = [
 // A cover line too wide for the page shrinks until it fits, so a long name stays whole.
 function putCentredFitting(doc: jsPDF, text: string, y: number, size: number): void {
   doc.setFontSize(size);
-  const width = doc.getTextWidth(pdfSafe(text));
+  const width = doc.getTextWidth(text);
   if (width > TEXT_WIDTH) doc.setFontSize((size * TEXT_WIDTH) / width);
   putText(doc, text, CENTRE, y, { align: 'center' });
   doc.setFontSize(size);

@@ -3,7 +3,6 @@
 import type { TFunction } from 'i18next';
 import { FileDown, FileText } from 'lucide-react';
 
-import { shell } from '../data-access/bridge';
 import type {
   Corporation,
   Director,
@@ -14,6 +13,7 @@ import type {
   Shareholding,
 } from '../data-access/types';
 import { buildMinuteBookSummaryPdf } from '../reports';
+import { exportPdf } from '../reports/save';
 import { Spinner } from './ui';
 
 export interface MinuteBookRecords {
@@ -25,29 +25,28 @@ export interface MinuteBookRecords {
   documents: Document[];
 }
 
-export async function exportMinuteBookSummary(
+export function exportMinuteBookSummary(
   corporation: Corporation,
   records: MinuteBookRecords,
   failedText: string,
 ): Promise<void> {
-  try {
-    const own = <T extends { corporationId: string }>(list: T[]) =>
-      list.filter((record) => record.corporationId === corporation.id);
-    const bytes = buildMinuteBookSummaryPdf({
-      corporation,
-      directors: own(records.directors),
-      meetings: own(records.meetings),
-      resolutions: own(records.resolutions),
-      shareholdings: own(records.shareholdings),
-      shareTransactions: own(records.shareTransactions),
-      documents: own(records.documents),
-    });
-    const path = await shell.saveDialog(`${corporation.name}_Minute_Book_Summary.pdf`, 'PDF', ['pdf']);
-    if (path !== null) await shell.writeFile(path, bytes);
-  } catch (error) {
-    console.error('Failed to export minute book:', error);
-    window.alert(failedText);
-  }
+  const own = <T extends { corporationId: string }>(list: T[]) =>
+    list.filter((record) => record.corporationId === corporation.id);
+  const data = {
+    corporation,
+    directors: own(records.directors),
+    meetings: own(records.meetings),
+    resolutions: own(records.resolutions),
+    shareholdings: own(records.shareholdings),
+    shareTransactions: own(records.shareTransactions),
+    documents: own(records.documents),
+  };
+  return exportPdf(
+    () => buildMinuteBookSummaryPdf(data),
+    `${corporation.name}_Minute_Book_Summary.pdf`,
+    failedText,
+    data,
+  );
 }
 
 export interface MinuteBookSectionProps {

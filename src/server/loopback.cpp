@@ -3,9 +3,11 @@
 #include <httplib.h>
 
 #include <iostream>
+#include <memory>
 
 #include "json/value.h"
 #include "platform/file_names.h"
+#include "platform/report_fonts.h"
 #include "platform/shell_ops.h"
 #include "router/router.h"
 #include "server/guarded_server.h"
@@ -143,6 +145,26 @@ int serve_loopback(Database& db, const AppConfig& config, const LoopbackOptions&
       sink.done();
       return true;
     });
+  });
+
+  // The fixed system font files the reports draw other scripts with; nothing else is served
+  // from the disk.
+  server.Get(R"(/fonts/.*)", [&](const httplib::Request& req, httplib::Response& res) {
+    auto font = read_report_font(req.path);
+    if (!font) {
+      res.status = 404;
+      res.set_content("Not found", "text/plain; charset=utf-8");
+      return;
+    }
+    res.status = 200;
+    res.set_header("X-Content-Type-Options", "nosniff");
+    // Sent as they are: plain content would be compressed per request, which takes seconds
+    // for the 19 MB CJK collection and gains little on font data.
+    auto bytes = std::make_shared<const std::string>(std::move(font->bytes));
+    res.set_content_provider(bytes->size(), font->content_type,
+                             [bytes](size_t offset, size_t length, httplib::DataSink& sink) {
+                               return sink.write(bytes->data() + offset, length);
+                             });
   });
 
   // The embedded interface, with the page's policy; its one connect source is this origin.

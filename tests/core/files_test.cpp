@@ -162,15 +162,18 @@ TEST_F(SaveFileTest, ALinkPutAtTheDialogsNewFileIsNeverFollowed) {
 
   ShellSession session(plant_link);
   const AppConfig config = build_app_config();
-  const Answer chosen = call_shell_operation(
-      config, session, {},
-      {"dialog.save", R"({"defaultName":"r.pdf","filterName":"PDF","extensions":["pdf"]})", "main",
-       true});
+  const Answer chosen =
+      call_shell_operation(config, session, {},
+                           {"dialog.save",
+                            R"({"defaultName":"r.pdf","filterName":"PDF","extensions":["pdf"]})",
+                            "main",
+                            true,
+                            {}});
   ASSERT_EQ(chosen.status, Answer::Status::Ok) << chosen.text;
   const std::string path = Json::parse(chosen.text).get<std::string>();
   const Answer written = call_shell_operation(
       config, session, {},
-      {"fs.write_file", Json{{"path", path}, {"data", "JVBERi0="}}.dump(), "main", true});
+      {"fs.write_file", Json{{"path", path}, {"data", "JVBERi0="}}.dump(), "main", true, {}});
   EXPECT_EQ(written.status, Answer::Status::Ok) << written.text;
   EXPECT_EQ(read_all(victim), "precious");
   EXPECT_EQ(read_all(path), "%PDF-");

@@ -212,7 +212,11 @@ export function CapTableView({
     if (!corporation) return;
     setExporting(true);
     try {
-      await saveReport(() => buildCapTablePdf(holdings, entries, corporation), `${corporation.name}_CapTable.pdf`);
+      await saveReport(() => buildCapTablePdf(holdings, entries, corporation), `${corporation.name}_CapTable.pdf`, [
+        holdings,
+        entries,
+        corporation,
+      ]);
     } catch (failure) {
       console.error('Failed to export PDF:', failure);
       window.alert(t('capTable.errors.exportFailed'));

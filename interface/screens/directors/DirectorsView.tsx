@@ -207,7 +207,10 @@ export function DirectorsView({ directors, setDirectors, selectedCorporationId, 
     if (!corporation) return;
     setExporting(true);
     try {
-      await saveReport(() => buildDirectorsPdf(own, corporation), `${corporation.name}_Directors.pdf`);
+      await saveReport(() => buildDirectorsPdf(own, corporation), `${corporation.name}_Directors.pdf`, [
+        own,
+        corporation,
+      ]);
     } catch (failure) {
       console.error('Failed to export PDF:', failure);
       window.alert(t('directors.errors.exportFailed'));

@@ -99,6 +99,7 @@ export function saveDocumentPdf(document: Document, corporation: Corporation, t:
     () => buildDocumentPdf(document, corporation),
     `${document.name}.pdf`,
     t('documents.errors.pdfExportFailed'),
+    [document, corporation],
   );
 }
 

@@ -4,6 +4,8 @@ const shell = vi.hoisted(() => ({ saveDialog: vi.fn(), writeFile: vi.fn() }));
 vi.mock('../../data-access/bridge', () => ({ shell }));
 
 import { exportPdf } from './exportPdf';
+// The report fonts' module (which loads the PDF writer) is read before the tests stub `window`.
+import '../../reports/scripts';
 
 describe('exportPdf', () => {
   const alert = vi.fn();

@@ -157,6 +157,7 @@ export function MeetingsView({
         () => buildMeetingsPdf(corporationMeetings, corporation),
         meetingsFileName(corporation.name),
         t('meetings.errors.exportFailed'),
+        [corporationMeetings, corporation],
       );
     } finally {
       setListExporting(false);
@@ -171,6 +172,7 @@ export function MeetingsView({
         () => buildMeetingPdf(meeting, corporation),
         meetingFileName(meeting.date),
         t('meetings.errors.exportFailed'),
+        [meeting, corporation],
       );
     } finally {
       setSingleExporting(false);

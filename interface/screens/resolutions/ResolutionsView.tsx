@@ -186,6 +186,7 @@ export function ResolutionsView({
         () => buildResolutionsPdf(corporationResolutions, corporation),
         resolutionsFileName(corporation.name),
         t('resolutions.errors.exportFailed'),
+        [corporationResolutions, corporation],
       );
     } finally {
       setListExporting(false);
@@ -200,6 +201,7 @@ export function ResolutionsView({
         () => buildResolutionPdf(resolution, corporation),
         resolutionFileName(resolution.title),
         t('resolutions.errors.exportFailed'),
+        [resolution, corporation],
       );
     } finally {
       setSingleExporting(false);

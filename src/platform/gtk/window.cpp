@@ -18,6 +18,7 @@
 
 #include "app/setup.h"
 #include "json/value.h"
+#include "platform/report_fonts.h"
 #include "platform/shell_ops.h"
 #include "router/router.h"
 
@@ -68,14 +69,43 @@ void finish_not_found(WebKitURISchemeRequest* request) {
   g_error_free(error);
 }
 
+// The fixed system font files the reports draw other scripts with.
+void serve_report_font(WebKitURISchemeRequest* request, const char* path) {
+  auto font = read_report_font(path);
+  if (!font) {
+    finish_not_found(request);
+    return;
+  }
+  auto* bytes = new std::string(std::move(font->bytes));
+  GBytes* body = g_bytes_new_with_free_func(
+      bytes->data(), bytes->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, bytes);
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(body);
+  WebKitURISchemeResponse* response =
+      webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(body)));
+  webkit_uri_scheme_response_set_status(response, 200, nullptr);
+  webkit_uri_scheme_response_set_content_type(response, font->content_type.c_str());
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Content-Type", font->content_type.c_str());
+  soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
+  webkit_uri_scheme_response_set_http_headers(response, headers);
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+  g_object_unref(stream);
+  g_bytes_unref(body);
+}
+
 void serve_embedded_file(WebKitURISchemeRequest* request, gpointer data) {
   auto* shell = static_cast<Shell*>(data);
   if (!is_own_page_uri(*shell, webkit_uri_scheme_request_get_uri(request))) {
     finish_not_found(request);
     return;
   }
-  const EmbeddedFile* file =
-      find_embedded_file(*shell->config, webkit_uri_scheme_request_get_path(request));
+  const char* path = webkit_uri_scheme_request_get_path(request);
+  if (is_report_font_path(path)) {
+    serve_report_font(request, path);
+    return;
+  }
+  const EmbeddedFile* file = find_embedded_file(*shell->config, path);
   if (!file) {
     finish_not_found(request);
     return;

@@ -1,0 +1,109 @@
+// Reports saved from the screens in Debian's Chromium, against `quillstack --serve`: names in
+// Arabic, Chinese and Polish come back from the saved file (pdftotext) as they were typed.
+import { execFileSync } from 'node:child_process';
+import { existsSync, readdirSync, readFileSync } from 'node:fs';
+import { join } from 'node:path';
+
+import { chromium, type BrowserContext, type Page } from 'playwright-core';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+
+import { binary, startLoopback, tempDir, type LoopbackServer } from './support';
+
+const chromiumPath = process.env.QUILLSTACK_CHROMIUM ?? '/usr/bin/chromium';
+
+const CORPORATION = '北京未来科技有限公司';
+const DIRECTORS = ['محمد عبد الله', '王芳', 'Łukasz Żółć'];
+
+// In NFC, without blanks (Arabic words come back in their own order, spaced by the reader) and
+// without the direction marks pdftotext puts around right-to-left text.
+const squeeze = (text: string) => text.normalize('NFC').replace(/[\s\u202a-\u202e\u200e\u200f]/g, '');
+
+describe.skipIf(!binary)('reports saved from the screens', () => {
+  let server: LoopbackServer;
+  let browser: BrowserContext;
+  let page: Page;
+  // Alert texts: a failed export tells the user with one.
+  const alerts: string[] = [];
+
+  async function core<T>(command: string, args: Record<string, unknown>): Promise<T> {
+    const response = await fetch(`${server.origin}/invoke/${command}`, {
+      method: 'POST',
+      headers: { 'Content-Type': 'application/json', 'X-QuillStack-Token': server.token },
+      body: JSON.stringify(args),
+    });
+    const text = await response.text();
+    if (!response.ok) throw new Error(text);
+    return JSON.parse(text) as T;
+  }
+
+  // The text of the saved file whose name ends so, once the page has written it whole.
+  async function savedText(ending: string): Promise<string> {
+    const find = () => (existsSync(server.saveDir) ? readdirSync(server.saveDir) : []).find((f) => f.endsWith(ending));
+    const complete = () => {
+      const name = find();
+      return name !== undefined && readFileSync(join(server.saveDir, name)).toString('latin1').includes('%%EOF');
+    };
+    await expect.poll(complete, { timeout: 30_000 }).toBe(true);
+    return execFileSync('pdftotext', ['-enc', 'UTF-8', join(server.saveDir, find()!), '-']).toString('utf8');
+  }
+
+  function expectNames(text: string) {
+    for (const name of [CORPORATION, ...DIRECTORS]) expect(squeeze(text)).toContain(squeeze(name));
+    expect(text).not.toMatch(/\?\?/);
+    expect(alerts).toEqual([]);
+  }
+
+  beforeAll(async () => {
+    server = await startLoopback();
+    const corporation = await core<{ id: string }>('create_corporation', {
+      input: {
+        name: CORPORATION,
+        registrationNumber: 'BJ-2020-01',
+        incorporationDate: '2020-01-15',
+        jurisdiction: 'Ontario, Canada',
+      },
+    });
+    for (const name of DIRECTORS)
+      await core('create_director', {
+        input: {
+          corporationId: corporation.id,
+          name,
+          position: 'Director',
+          appointmentDate: '2021-01-15',
+          status: 'Active',
+        },
+      });
+    browser = await chromium.launchPersistentContext(tempDir('chromium'), {
+      executablePath: chromiumPath,
+      headless: true,
+      locale: 'en-US',
+      viewport: { width: 1400, height: 900 },
+      args: ['--headless', '--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking'],
+    });
+    page = await browser.newPage();
+    page.on('dialog', (dialog) => {
+      alerts.push(dialog.message());
+      void dialog.accept();
+    });
+  });
+
+  afterAll(async () => {
+    await browser?.close();
+    server?.child.kill('SIGTERM');
+  });
+
+  it('the Directors report prints the names as typed', async () => {
+    await page.goto(server.url);
+    await page.click('[data-nav="directors"]');
+    await page.getByText(DIRECTORS[0]).first().waitFor();
+    await page.getByRole('button', { name: 'Export PDF' }).click();
+    expectNames(await savedText('_Directors.pdf'));
+  });
+
+  it('the minute book saved from Settings prints the names as typed', async () => {
+    await page.goto(server.url);
+    await page.click('[data-nav="settings"]');
+    await page.getByRole('button', { name: 'Export Summary PDF' }).click();
+    expectNames(await savedText('_Minute_Book_Summary.pdf'));
+  });
+});
