@@ -4,7 +4,7 @@
 
 #include <iostream>
 
-#include "platform/file_names.h"
+#include "platform/save_folder.h"
 #include "platform/shell_ops.h"
 #include "router/router.h"
 #include "util/crypto.h"
@@ -29,15 +29,6 @@ void send_answer(const Answer& answer, httplib::Response& res) {
     res.status = 400;
     res.set_content(answer.text, "text/plain; charset=utf-8");
   }
-}
-
-// The stand-in for the save dialog: the proposed name in the save folder, with a number added
-// when that name is taken.
-SaveDialog save_folder_dialog(const std::filesystem::path& folder) {
-  return [folder](const SaveDialogRequest& request) {
-    const auto path = reserve_new_file(folder, bare_file_name(request.default_name));
-    return SaveDialogChoice{SaveDialogChoice::Kind::Path, path.string()};
-  };
 }
 
 }  // namespace
