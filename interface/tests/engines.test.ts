@@ -32,8 +32,7 @@ const CORPORATION = 'Maple Leaf Holdings Inc.';
 const q = (text: string) => JSON.stringify(text);
 const button = (text: string, within = '') =>
   `${within}//button[normalize-space(.)=${q(text)} or @aria-label=${q(text)}]`;
-const dialog = (title: string) =>
-  `//*[@role="dialog"][@aria-labelledby = //*[normalize-space(.)=${q(title)}]/@id]`;
+const dialog = (title: string) => `//*[@role="dialog"][@aria-labelledby = //*[normalize-space(.)=${q(title)}]/@id]`;
 const byId = (id: string) => `//*[@id=${q(id)}]`;
 const nav = (view: string) => `//button[@data-nav=${q(view)}]`;
 const heading = (text: string) => `//h1[normalize-space(.)=${q(text)}]`;
@@ -75,10 +74,10 @@ describe.skipIf(!binary).each(engines)('the interface in %s', (name) => {
 
   // One command through the page's own call object, as a screen sends it.
   const call = <T>(command: string, args: Record<string, unknown> = {}) =>
-    engine.evaluate<T>(
-      `const { invoke } = await import('/assets/bridge.js'); return invoke(args[0], args[1]);`,
-      [command, args],
-    );
+    engine.evaluate<T>(`const { invoke } = await import('/assets/bridge.js'); return invoke(args[0], args[1]);`, [
+      command,
+      args,
+    ]);
 
   const poll = async <T>(read: () => Promise<T> | T, check: (value: T) => boolean, timeout = 30_000) => {
     const deadline = Date.now() + timeout;
@@ -92,13 +91,22 @@ describe.skipIf(!binary).each(engines)('the interface in %s', (name) => {
   };
   const waitFor = async (xpath: string, timeout?: number) => {
     try {
-      await poll(() => engine.count(xpath), (n) => n > 0, timeout);
+      await poll(
+        () => engine.count(xpath),
+        (n) => n > 0,
+        timeout,
+      );
     } catch (error) {
       const text = await engine.evaluate<string>(`return document.body.innerText.slice(0, 1500);`);
       throw new Error(`${String(error)}: ${xpath}\n--- page ---\n${text}`);
     }
   };
-  const waitGone = (xpath: string, timeout?: number) => poll(() => engine.count(xpath), (n) => n === 0, timeout);
+  const waitGone = (xpath: string, timeout?: number) =>
+    poll(
+      () => engine.count(xpath),
+      (n) => n === 0,
+      timeout,
+    );
 
   // A file in the save folder once its size has settled.
   const saved = async (file: string, timeout = 60_000): Promise<Buffer> => {
@@ -121,7 +129,11 @@ describe.skipIf(!binary).each(engines)('the interface in %s', (name) => {
     await engine.evaluate(`window.__beforeReload = true;`);
     await action();
     await poll(
-      () => engine.evaluate<boolean>(`return window.__beforeReload !== true && !!document.querySelector('[data-nav]');`),
+      // A call that meets the page between two loads counts as not back yet.
+      () =>
+        engine
+          .evaluate<boolean>(`return window.__beforeReload !== true && !!document.querySelector('[data-nav]');`)
+          .catch(() => false),
       (back) => back,
       timeout,
     );
@@ -143,6 +155,11 @@ describe.skipIf(!binary).each(engines)('the interface in %s', (name) => {
   it.skipIf(skip)('starts with the welcome dialog and creates the first corporation', async () => {
     const welcome = dialog('Welcome to QuillStack');
     await waitFor(welcome);
+    // The dialog puts the focus on its first field once it has opened: type only after that.
+    await poll(
+      () => engine.evaluate<string | undefined>(`return document.activeElement?.id;`),
+      (id) => id === 'welcome-name',
+    );
     await engine.fill(byId('welcome-name'), CORPORATION);
     await engine.fill(byId('welcome-registration'), 'BC1234567');
     await engine.select(byId('welcome-jurisdiction'), 'Ontario');
@@ -195,9 +212,7 @@ describe.skipIf(!binary).each(engines)('the interface in %s', (name) => {
         `return [...document.querySelectorAll('[data-testid="holdings-table"] tbody tr')].map((row) =>
            [row.children[0].textContent, row.children[3].textContent]);`,
       );
-    expect(
-      await poll(ownership, (rows) => rows.length === 2),
-    ).toEqual([
+    expect(await poll(ownership, (rows) => rows.length === 2)).toEqual([
       ['Aster Lee', '25.00%'],
       ['Birch Patel', '75.00%'],
     ]);
@@ -218,8 +233,16 @@ describe.skipIf(!binary).each(engines)('the interface in %s', (name) => {
     await waitFor(upload);
     await engine.upload(`${upload}//input[@type="file"]`, file);
     await waitFor(`${upload}//*[normalize-space(.)="minutes-2024.pdf"]`);
-    await engine.click(button('Upload', upload));
-    await waitGone(upload, 60_000);
+    // The screen reads the file after showing its name, and a click on Upload before the read
+    // has finished does nothing: click until the dialog closes.
+    await poll(
+      async () => {
+        if ((await engine.count(upload)) > 0) await engine.click(button('Upload', upload)).catch(() => {});
+        return engine.count(upload);
+      },
+      (open) => open === 0,
+      60_000,
+    );
 
     const [document] = await call<
       { id: string; name: string; fileSize: number; fileName: string; fileData: string; hash: string }[]
@@ -241,7 +264,13 @@ describe.skipIf(!binary).each(engines)('the interface in %s', (name) => {
       input: { corporationId, date: '2024-06-30', attendees: 'Aster Lee, Birch Patel', summary: 'Annual meeting' },
     });
     await call('create_resolution', {
-      input: { corporationId, date: '2024-07-01', title: 'Approval of Budget', description: 'Approved.', status: 'Approved' },
+      input: {
+        corporationId,
+        date: '2024-07-01',
+        title: 'Approval of Budget',
+        description: 'Approved.',
+        status: 'Approved',
+      },
     });
     await call('create_document', {
       input: { corporationId, name: 'Bylaws', content: 'BY-LAWS\n\n1. Quorum: two directors.', category: 'Governance' },
@@ -289,11 +318,13 @@ describe.skipIf(!binary).each(engines)('the interface in %s', (name) => {
     for (const file of files) await pdf(file);
   });
 
-  it.skipIf(skip)('exports and restores a plain and an encrypted backup of about 45 MiB', async () => {
-    // Five more attachments of 5 MiB and one of 3 MiB, each made in the page and sent as one call.
-    for (let seed = 2; seed <= 7; seed++) {
-      await engine.evaluate(
-        `const [corporationId, seed, size] = args;
+  it.skipIf(skip)(
+    'exports and restores a plain and an encrypted backup of about 45 MiB',
+    async () => {
+      // Five more attachments of 5 MiB and one of 3 MiB, each made in the page and sent as one call.
+      for (let seed = 2; seed <= 7; seed++) {
+        await engine.evaluate(
+          `const [corporationId, seed, size] = args;
          const head = '%PDF-1.4\\n% seed ' + seed + '\\n', tail = '\\n%%EOF\\n';
          const bytes = new Uint8Array(size);
          bytes.set(new TextEncoder().encode(head));
@@ -306,60 +337,73 @@ describe.skipIf(!binary).each(engines)('the interface in %s', (name) => {
            corporationId, name: 'Attachment ' + seed, content: '', category: 'Uploaded Files',
            templateType: 'Uploaded File', fileData: 'data:application/pdf;base64,' + btoa(text),
            fileType: 'application/pdf', fileName: 'attachment-' + seed + '.pdf', fileSize: size } });`,
-        [corporationId, seed, seed === 7 ? 3 * MiB : 5 * MiB],
+          [corporationId, seed, seed === 7 ? 3 * MiB : 5 * MiB],
+        );
+      }
+      const documentNames = async () =>
+        (await call<{ name: string }[]>('list_documents', { corporationId })).map((d) => d.name).sort();
+      const before = await documentNames();
+      expect(before).toHaveLength(8);
+      await expectReload(() => engine.evaluate(`setTimeout(() => location.reload(), 50);`));
+      await openSettings();
+
+      await engine.click(button('Export JSON'));
+      const plainName = `quillstack-backup-${localDate()}.json`;
+      const plain = await saved(plainName, 120_000);
+      expect(plain.length).toBeGreaterThan(40 * MiB);
+      expect(plain.length).toBeLessThan(50 * MiB);
+      const backup = JSON.parse(plain.toString('utf8')) as { documents: { fileData: string | null }[] };
+      expect(backup.documents).toHaveLength(8);
+
+      // A change, then the restore brings the backup's records back.
+      const [attachment] = (await call<{ id: string; name: string }[]>('list_documents', { corporationId })).filter(
+        (d) => d.name === 'Attachment 2',
       );
-    }
-    const documentNames = async () =>
-      (await call<{ name: string }[]>('list_documents', { corporationId })).map((d) => d.name).sort();
-    const before = await documentNames();
-    expect(before).toHaveLength(8);
-    await expectReload(() => engine.evaluate(`setTimeout(() => location.reload(), 50);`));
-    await openSettings();
+      await call('delete_document', { id: attachment.id });
+      engine.dialogs.length = 0;
+      await expectReload(() =>
+        engine.upload('//input[@data-testid="import-json-input"]', join(engine.saveDir, plainName)),
+      );
+      expect(engine.dialogs).toHaveLength(1);
+      expect(await documentNames()).toEqual(before);
+      const restored = (await call<{ name: string; fileData: string }[]>('list_documents', { corporationId })).find(
+        (d) => d.name === 'Attachment 2',
+      )!;
+      expect(sha256(Buffer.from(restored.fileData.split(',')[1], 'base64'))).toBe(sha256(pdfBytes(5 * MiB, 2)));
 
-    await engine.click(button('Export JSON'));
-    const plainName = `quillstack-backup-${localDate()}.json`;
-    const plain = await saved(plainName, 120_000);
-    expect(plain.length).toBeGreaterThan(40 * MiB);
-    expect(plain.length).toBeLessThan(50 * MiB);
-    const backup = JSON.parse(plain.toString('utf8')) as { documents: { fileData: string | null }[] };
-    expect(backup.documents).toHaveLength(8);
+      // The encrypted form: its Base64 envelope is a third larger than the plain backup, and the
+      // import takes files up to 50 MiB, so two attachments go first.
+      for (const document of await call<{ id: string; name: string }[]>('list_documents', { corporationId })) {
+        if (document.name === 'Attachment 6' || document.name === 'Attachment 7') {
+          await call('delete_document', { id: document.id });
+        }
+      }
+      const kept = await documentNames();
+      expect(kept).toHaveLength(6);
+      await expectReload(() => engine.evaluate(`setTimeout(() => location.reload(), 50);`));
+      await openSettings();
+      await engine.click(button('Encrypted Export'));
+      await engine.fill(byId('settings-password'), PASSWORD);
+      await engine.fill(byId('settings-password-confirm'), PASSWORD);
+      await engine.click(button('Create Backup'));
+      const encryptedName = `quillstack-backup-${localDate()}.qsbak`;
+      const encrypted = await saved(encryptedName, 180_000);
+      expect(encrypted.length).toBeGreaterThan(40 * MiB);
+      expect(encrypted.length).toBeLessThan(50 * MiB);
+      expect(JSON.parse(encrypted.toString('utf8'))).toMatchObject({ format: 'quillstack-encrypted-backup' });
+      await waitGone('//*[@role="dialog"]', 60_000);
 
-    // A change, then the restore brings the backup's records back.
-    const [attachment] = (await call<{ id: string; name: string }[]>('list_documents', { corporationId })).filter(
-      (d) => d.name === 'Attachment 2',
-    );
-    await call('delete_document', { id: attachment.id });
-    engine.dialogs.length = 0;
-    await expectReload(() => engine.upload('//input[@data-testid="import-json-input"]', join(engine.saveDir, plainName)));
-    expect(engine.dialogs).toHaveLength(1);
-    expect(await documentNames()).toEqual(before);
-    const restored = (await call<{ name: string; fileData: string }[]>('list_documents', { corporationId })).find(
-      (d) => d.name === 'Attachment 2',
-    )!;
-    expect(sha256(Buffer.from(restored.fileData.split(',')[1], 'base64'))).toBe(sha256(pdfBytes(5 * MiB, 2)));
-
-    // The encrypted form of the same records.
-    await openSettings();
-    await engine.click(button('Encrypted Export'));
-    await engine.fill(byId('settings-password'), PASSWORD);
-    await engine.fill(byId('settings-password-confirm'), PASSWORD);
-    await engine.click(button('Create Backup'));
-    const encryptedName = `quillstack-backup-${localDate()}.qsbak`;
-    const encrypted = await saved(encryptedName, 180_000);
-    expect(encrypted.length).toBeGreaterThan(40 * MiB);
-    expect(encrypted.length).toBeLessThan(80 * MiB);
-    expect(JSON.parse(encrypted.toString('utf8'))).toMatchObject({ format: 'quillstack-encrypted-backup' });
-    await waitGone('//*[@role="dialog"]', 60_000);
-
-    await call('delete_corporation', { id: corporationId });
-    expect(await call('list_corporations')).toEqual([]);
-    await engine.upload('//input[@data-testid="import-encrypted-input"]', join(engine.saveDir, encryptedName));
-    await waitFor(button('Decrypt & Import'));
-    await engine.fill(byId('settings-password'), PASSWORD);
-    await expectReload(() => engine.click(button('Decrypt & Import')), 180_000);
-    expect((await call<{ id: string }[]>('list_corporations')).map((c) => c.id)).toEqual([corporationId]);
-    expect(await documentNames()).toEqual(before);
-  }, 600_000);
+      await call('delete_corporation', { id: corporationId });
+      expect(await call('list_corporations')).toEqual([]);
+      await engine.upload('//input[@data-testid="import-encrypted-input"]', join(engine.saveDir, encryptedName));
+      await waitFor(button('Decrypt & Import'));
+      await engine.fill(byId('settings-password'), PASSWORD);
+      await expectReload(() => engine.click(button('Decrypt & Import')), 180_000);
+      expect((await call<{ id: string }[]>('list_corporations')).map((c) => c.id)).toEqual([corporationId]);
+      expect(await documentNames()).toEqual(kept);
+    },
+    600_000,
+  );
 
   it.skipIf(skip)('switches to Arabic and back', async () => {
     await openSettings();
@@ -394,24 +438,28 @@ describe.skipIf(!binary).each(engines)('the interface in %s', (name) => {
     await waitFor(nav('dashboard'));
   });
 
-  it.skipIf(skip)('keeps local storage and the records across a restart', async () => {
-    await openSettings();
-    await engine.click(`//button[.//*[normalize-space(.)="Français"]]`);
-    const stored = () => engine.evaluate<string | null>(`return localStorage.getItem('quillstack_language');`);
-    expect(await poll(stored, (v) => v === 'fr')).toBe('fr');
-    await engine.restart();
-    await waitFor(`${nav('settings')}[normalize-space(.)="Paramètres"]`, 60_000);
-    expect(await stored()).toBe('fr');
-    expect(await engine.evaluate<string | null>(`return localStorage.getItem('quillstack_selected_corporation');`)).toBe(
-      corporationId,
-    );
-    expect((await call<{ name: string }[]>('list_corporations')).map((c) => c.name)).toEqual([CORPORATION]);
-    // The password set before the restart still guards the lock screen.
-    await engine.click('//button[@data-lock-button]');
-    await engine.fill(byId('lock-password'), PASSWORD);
-    await engine.click('//button[@data-lock-submit]');
-    await waitGone('//*[@data-lock-screen]');
-  }, 180_000);
+  it.skipIf(skip)(
+    'keeps local storage and the records across a restart',
+    async () => {
+      await openSettings();
+      await engine.click(`//button[.//*[normalize-space(.)="Français"]]`);
+      const stored = () => engine.evaluate<string | null>(`return localStorage.getItem('quillstack_language');`);
+      expect(await poll(stored, (v) => v === 'fr')).toBe('fr');
+      await engine.restart();
+      await waitFor(`${nav('settings')}[normalize-space(.)="Paramètres"]`, 60_000);
+      expect(await stored()).toBe('fr');
+      expect(
+        await engine.evaluate<string | null>(`return localStorage.getItem('quillstack_selected_corporation');`),
+      ).toBe(corporationId);
+      expect((await call<{ name: string }[]>('list_corporations')).map((c) => c.name)).toEqual([CORPORATION]);
+      // The password set before the restart still guards the lock screen.
+      await engine.click('//button[@data-lock-button]');
+      await engine.fill(byId('lock-password'), PASSWORD);
+      await engine.click('//button[@data-lock-submit]');
+      await waitGone('//*[@data-lock-screen]');
+    },
+    180_000,
+  );
 });
 
 describe.skipIf(!binary || !haveWebDriver)('driving the window', () => {

@@ -228,7 +228,7 @@ export async function startWindow(display: string): Promise<Engine> {
         `const done = arguments[arguments.length - 1];
          const args = Array.prototype.slice.call(arguments, 0, -1);
          (async () => {${body}})().then((value) => done({ value }), (failure) => done({ failure: String(failure) }));`,
-        args,
+        args as (string | number | boolean | object | null)[],
       )) as { value?: T; failure?: string };
       collect();
       // Not named "error": the client would take the answer for a protocol failure.
@@ -239,11 +239,17 @@ export async function startWindow(display: string): Promise<Engine> {
       await retry(async () => session.elementClick(await find(xpath)));
       collect();
     },
+    // Typed keys go to the focused element; should a re-render move the focus meanwhile, the
+    // field is typed again.
     fill: (xpath, text) =>
       retry(async () => {
-        const element = await find(xpath);
-        await session.elementClear(element);
-        await session.elementSendKeys(element, text);
+        for (let attempt = 0; ; attempt++) {
+          const element = await find(xpath);
+          await session.elementClear(element);
+          await session.elementSendKeys(element, text);
+          const value = await session.getElementProperty(element, 'value');
+          if (value === text || attempt === 2) return;
+        }
       }),
     select: async (xpath, label) => {
       const option = `${xpath}//option[normalize-space(.)=${JSON.stringify(label)}]`;
