@@ -133,7 +133,8 @@ const PAINTED = `
 
 const DASHBOARD = '[data-nav="dashboard"][aria-current="page"]';
 
-async function startToDashboard(driver, port) {
+// With records, the dashboard counts as painted once it shows the selected corporation's name.
+async function startToDashboard(driver, port, corporationName = "") {
   const session = await openWindow(port);
   const pid = Number(
     spawnSync("pgrep", ["-P", String(driver.pid)], { encoding: "utf8" })
@@ -142,8 +143,13 @@ async function startToDashboard(driver, port) {
   );
   const paintedAt = await page(
     session,
-    `${PAINTED} await painted(args[0]); return Date.now();`,
-    [DASHBOARD],
+    `${PAINTED}
+     while (!document.querySelector(args[0]) || !document.body.innerText.includes(args[1])) {
+       await new Promise((r) => setTimeout(r, 5));
+     }
+     await painted(args[0]);
+     return Date.now();`,
+    [DASHBOARD, corporationName],
   );
   return { session, ms: paintedAt - processStartMs(pid) };
 }
@@ -222,10 +228,12 @@ try {
   const { driver, port } = await startDriver(display);
 
   const empty = await startToDashboard(driver, port);
+  console.error("seeding");
   await seed(empty.session);
+  console.error("seeded");
   await empty.session.deleteSession();
 
-  const full = await startToDashboard(driver, port);
+  const full = await startToDashboard(driver, port, "Timing Holdings Ltd.");
   const screens = await screenTimes(full.session);
   await full.session.deleteSession();
 
