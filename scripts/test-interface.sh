@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The interface's tests: the page in Debian's Chromium against `quillstack --serve`, and the
-# desktop window under Xvfb (a screenshot is kept in BUILD_DIR/artifacts/window.png).
+# desktop window under Xvfb (a screenshot is kept in BUILD_DIR/artifacts/window.png), and one
+# suite in both engines: Chromium, and the window driven by WebKitWebDriver.
 # Usage: scripts/test-interface.sh [build-dir]   (default: $BUILD_DIR, else build)
-# Needs a configured build folder and the Debian packages chromium, xvfb and imagemagick.
+# Needs a configured build folder and the Debian packages chromium, xvfb, imagemagick and
+# webkit2gtk-driver.
 # Exits non-zero when a test fails or cannot run.
 set -euo pipefail
 
@@ -15,6 +17,7 @@ missing=()
 [[ -x "$build/quillstack" ]] || missing+=("$build/quillstack (build the project first)")
 [[ -x /usr/bin/chromium ]] || missing+=("/usr/bin/chromium (apt-get install chromium)")
 [[ -x /usr/bin/Xvfb ]] || missing+=("/usr/bin/Xvfb (apt-get install xvfb)")
+[[ -x /usr/bin/WebKitWebDriver ]] || missing+=("/usr/bin/WebKitWebDriver (apt-get install webkit2gtk-driver)")
 command -v import >/dev/null || missing+=("import (apt-get install imagemagick)")
 command -v npm >/dev/null || missing+=("npm (apt-get install npm)")
 if ((${#missing[@]})); then

@@ -16,6 +16,7 @@ struct CommandLine {
   bool serve = false;
   LoopbackOptions loopback;
   std::filesystem::path probe_script;
+  bool automation = false;
 };
 
 std::filesystem::path default_save_dir() {
@@ -39,13 +40,15 @@ bool parse_command_line(int argc, char** argv, CommandLine& out) {
       if (out.loopback.port < 0 || out.loopback.port > 65535) return false;
     } else if (arg == "--save-dir" && i + 1 < argc) {
       out.loopback.save_dir = argv[++i];
+    } else if (arg == "--automation") {
+      out.automation = true;
     } else if (arg == "--probe" && i + 1 < argc) {
       out.probe_script = argv[++i];
     } else {
       return false;
     }
   }
-  return true;
+  return !(out.automation && out.serve);
 }
 
 std::filesystem::path web_data_dir() {
@@ -61,8 +64,13 @@ std::filesystem::path web_data_dir() {
 int run(int argc, char** argv, const std::function<void(AppConfig&)>& adjust_config) {
   CommandLine cli;
   if (!parse_command_line(argc, argv, cli)) {
-    std::cerr << "usage: quillstack [--serve [--port N] [--save-dir DIR]] [--probe FILE]"
+    std::cerr << "usage: quillstack [--serve [--port N] [--save-dir DIR]] [--probe FILE] "
+                 "[--automation [--save-dir DIR]]"
               << std::endl;
+    return 2;
+  }
+  if (cli.automation && !started_by_web_driver()) {
+    std::cerr << "--automation is only for a start by WebKitWebDriver" << std::endl;
     return 2;
   }
   AppConfig config = build_config_on_startup_thread();
@@ -79,6 +87,8 @@ int run(int argc, char** argv, const std::function<void(AppConfig&)>& adjust_con
     options.web_data_dir = web_data_dir();
     options.probe_script = cli.probe_script;
     options.arguments.assign(argv, argv + argc);
+    options.automation = cli.automation;
+    options.save_dir = cli.loopback.save_dir;
     return run_window(config, options);
   }
   std::unique_ptr<Database> db;

@@ -21,7 +21,14 @@ struct WindowOptions {
   std::filesystem::path probe_script;
   // The command line, for a relaunch.
   std::vector<std::string> arguments;
+  // Driven by WebKitWebDriver (only when it started the process): the driver's session gets
+  // this window, the save dialog writes into `save_dir` and alert and confirm answer at once.
+  bool automation = false;
+  std::filesystem::path save_dir;
 };
+
+// Whether WebKitWebDriver started this process; without it the window refuses automation.
+bool started_by_web_driver();
 
 // Whether a display can be opened for the window (this also initialises the toolkit).
 bool window_display_available();

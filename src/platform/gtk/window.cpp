@@ -18,6 +18,8 @@
 
 #include "app/setup.h"
 #include "json/value.h"
+#include "platform/file_names.h"
+#include "platform/gtk/automation.h"
 #include "platform/report_fonts.h"
 #include "platform/shell_ops.h"
 #include "router/router.h"
@@ -298,6 +300,10 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* message,
     reply_with(reply, context, Answer::failed(shell_refusal_text(name)));
     return TRUE;
   }
+  if (shell->options->automation && (name == "dialog.message" || name == "dialog.confirm")) {
+    reply_with(reply, context, automation_dialog_answer(name, message_text(args)));
+    return TRUE;
+  }
   if (name == "dialog.message") {
     GtkWidget* dialog =
         message_dialog(*shell, GTK_MESSAGE_INFO, GTK_BUTTONS_OK, message_text(args));
@@ -487,9 +493,9 @@ void create_window(Shell& shell, WebKitWebContext* context) {
   webkit_settings_set_enable_developer_extras(settings, FALSE);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
 
-  shell.view =
-      WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
-                                   "user-content-manager", content, "settings", settings, nullptr));
+  shell.view = WEBKIT_WEB_VIEW(g_object_new(
+      WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content, "settings",
+      settings, "is-controlled-by-automation", shell.options->automation, nullptr));
   g_object_unref(settings);
   g_object_unref(content);
   g_signal_connect(shell.view, "decide-policy", G_CALLBACK(on_decide_policy), &shell);
@@ -556,7 +562,10 @@ int run_window(const AppConfig& config, const WindowOptions& options) {
   shell.options = &options;
   shell.page_origin = config.scheme + "://" + kHost;
   shell.session = std::make_unique<ShellSession>(
-      [&shell](const SaveDialogRequest& request) { return native_save_dialog(shell, request); });
+      options.automation ? save_folder_dialog(options.save_dir)
+                         : SaveDialog([&shell](const SaveDialogRequest& request) {
+                             return native_save_dialog(shell, request);
+                           }));
   shell.commands.save_dialog = shell.session->command_dialog();
   shell.services.relaunch = [&shell] {
     shell.relaunch = true;
@@ -564,6 +573,7 @@ int run_window(const AppConfig& config, const WindowOptions& options) {
   };
 
   WebKitWebContext* context = make_web_context(options);
+  if (options.automation) allow_automation(context, config, [&shell] { return shell.view; });
   int status = 0;
   ReadyStep step{&shell, context, &status};
   g_idle_add_full(G_PRIORITY_HIGH, on_ready, &step, nullptr);

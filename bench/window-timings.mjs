@@ -1,0 +1,254 @@
+// The desktop window's timings, measured in the program's own WebKitGTK window under Xvfb
+// through WebKitWebDriver and the window's automation mode:
+//   - process start to the first painted dashboard, on an empty database and on one holding
+//     1000 records in each list;
+//   - the dashboard and each list screen with 1000 records each (click to painted screen).
+// Usage: node bench/window-timings.mjs [path/to/quillstack]   (default: build/quillstack)
+// Needs Xvfb, WebKitWebDriver (package webkit2gtk-driver) and interface/node_modules.
+import { spawn, spawnSync } from "node:child_process";
+import { mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { createRequire } from "node:module";
+import { createServer } from "node:net";
+import { tmpdir } from "node:os";
+import { dirname, join, resolve } from "node:path";
+import { createInterface } from "node:readline";
+import { fileURLToPath, pathToFileURL } from "node:url";
+
+const root = resolve(dirname(fileURLToPath(import.meta.url)), "..");
+const binary = resolve(process.argv[2] ?? join(root, "build", "quillstack"));
+const require = createRequire(join(root, "interface", "package.json"));
+const { default: WebDriver } = await import(
+  pathToFileURL(require.resolve("webdriver")).href
+);
+const RECORDS = 1000;
+
+const home = mkdtempSync(join(tmpdir(), "quillstack-window-timings-"));
+const children = [];
+const cleanUp = () => {
+  for (const child of children.reverse()) child.kill("SIGTERM");
+  rmSync(home, { recursive: true, force: true });
+};
+
+function freePort() {
+  return new Promise((done, fail) => {
+    const server = createServer();
+    server.once("error", fail);
+    server.listen(0, "127.0.0.1", () => {
+      const { port } = server.address();
+      server.close(() => done(port));
+    });
+  });
+}
+
+async function startXvfb() {
+  const xvfb = spawn(
+    "/usr/bin/Xvfb",
+    ["-displayfd", "1", "-screen", "0", "1600x1000x24", "-nolisten", "tcp"],
+    {
+      stdio: ["ignore", "pipe", "ignore"],
+    },
+  );
+  children.push(xvfb);
+  const line = await new Promise((done) =>
+    createInterface({ input: xvfb.stdout }).once("line", done),
+  );
+  return `:${line.trim()}`;
+}
+
+async function startDriver(display) {
+  const port = await freePort();
+  const driver = spawn("/usr/bin/WebKitWebDriver", [`--port=${port}`], {
+    env: {
+      ...process.env,
+      DISPLAY: display,
+      XDG_DATA_HOME: join(home, "data"),
+      NO_AT_BRIDGE: "1",
+      GSETTINGS_BACKEND: "memory",
+    },
+    stdio: ["ignore", "ignore", "ignore"],
+  });
+  children.push(driver);
+  for (let attempt = 0; attempt < 100; attempt++) {
+    try {
+      if ((await fetch(`http://127.0.0.1:${port}/status`)).ok)
+        return { driver, port };
+    } catch {
+      // not listening yet
+    }
+    await new Promise((done) => setTimeout(done, 100));
+  }
+  throw new Error("WebKitWebDriver did not start");
+}
+
+// The start of the window's process as Unix time in milliseconds, from /proc.
+function processStartMs(pid) {
+  const stat = readFileSync(`/proc/${pid}/stat`, "utf8");
+  const fields = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
+  const ticks = Number(fields[19]);
+  const boot = Number(
+    /^btime (\d+)$/m.exec(readFileSync("/proc/stat", "utf8"))[1],
+  );
+  const hertz =
+    Number(
+      spawnSync("getconf", ["CLK_TCK"], { encoding: "utf8" }).stdout.trim(),
+    ) || 100;
+  return boot * 1000 + (ticks * 1000) / hertz;
+}
+
+const saveDir = join(home, "saved");
+async function openWindow(port) {
+  const session = await WebDriver.newSession({
+    hostname: "127.0.0.1",
+    port,
+    logLevel: "silent",
+    capabilities: {
+      "webkitgtk:browserOptions": {
+        binary,
+        args: ["--automation", "--save-dir", saveDir],
+      },
+    },
+  });
+  await session.setTimeouts(0, 300_000, 600_000);
+  return session;
+}
+
+async function page(session, body, args = []) {
+  const answer = await session.executeAsyncScript(
+    `const done = arguments[arguments.length - 1];
+     const args = Array.prototype.slice.call(arguments, 0, -1);
+     (async () => {${body}})().then((value) => done({ value }), (failure) => done({ failure: String(failure) }));`,
+    args,
+  );
+  if ("failure" in answer) throw new Error(answer.failure);
+  return answer.value;
+}
+
+// In the page: waits for a selector, then for two animation frames (the frame after the one
+// that drew it), and answers the time.
+const PAINTED = `
+  const painted = async (selector) => {
+    while (!document.querySelector(selector)) await new Promise((r) => setTimeout(r, 5));
+    await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+  };`;
+
+const DASHBOARD = '[data-nav="dashboard"][aria-current="page"]';
+
+// With records, the dashboard counts as painted once it shows the selected corporation's name.
+async function startToDashboard(driver, port, corporationName = "") {
+  const session = await openWindow(port);
+  const pid = Number(
+    spawnSync("pgrep", ["-P", String(driver.pid)], { encoding: "utf8" })
+      .stdout.trim()
+      .split("\n")[0],
+  );
+  const paintedAt = await page(
+    session,
+    `${PAINTED}
+     while (!document.querySelector(args[0]) || !document.body.innerText.includes(args[1])) {
+       await new Promise((r) => setTimeout(r, 5));
+     }
+     await painted(args[0]);
+     return Date.now();`,
+    [DASHBOARD, corporationName],
+  );
+  return { session, ms: paintedAt - processStartMs(pid) };
+}
+
+async function seed(session) {
+  await page(
+    session,
+    `const [count] = args;
+     const { invoke } = await import('/assets/bridge.js');
+     await invoke('set_setting', { key: 'onboarding_dismissed', value: true });
+     const corporation = await invoke('create_corporation', { input: {
+       name: 'Timing Holdings Ltd.', registrationNumber: 'BC1000000', incorporationDate: '2020-01-01',
+       jurisdiction: 'Ontario, Canada' } });
+     const corporationId = corporation.id;
+     const day = (i) => '20' + String(10 + (i % 15)) + '-' + String(1 + (i % 12)).padStart(2, '0') + '-' + String(1 + (i % 28)).padStart(2, '0');
+     for (let i = 0; i < count; i++) {
+       const n = String(i).padStart(4, '0');
+       await Promise.all([
+         invoke('create_director', { input: { corporationId, name: 'Director ' + n, position: 'Director',
+           appointmentDate: day(i), status: i % 5 ? 'Active' : 'Inactive' } }),
+         invoke('create_meeting', { input: { corporationId, date: day(i), attendees: 'Director ' + n,
+           summary: 'Meeting ' + n } }),
+         invoke('create_resolution', { input: { corporationId, date: day(i), title: 'Resolution ' + n,
+           description: 'Resolved ' + n, status: ['Pending', 'Approved', 'Rejected'][i % 3] } }),
+         invoke('create_document', { input: { corporationId, name: 'Document ' + n, content: 'Text of ' + n,
+           category: 'Category ' + (i % 10) } }),
+         invoke('create_shareholding_with_ledger', { input: { corporationId, shareholderName: 'Holder ' + n,
+           shares: 100 + i, shareType: 'Common' }, transactionDate: day(i) }),
+         invoke('create_compliance_item', { input: { corporationId, requirement: 'Filing ' + n,
+           status: 'In Progress', dueDate: day(i) } }),
+       ]);
+     }
+     localStorage.setItem('quillstack_selected_corporation', corporationId);`,
+    [RECORDS],
+  );
+}
+
+// Each screen, with what shows that its records have been drawn.
+const SCREENS = [
+  ["directors", "li[data-director-id]"],
+  ["captable", '[data-testid="holdings-table"] tbody tr'],
+  ["minutes", "section[data-year]"],
+  ["resolutions", "section[data-year]"],
+  ["compliance", "main h1"],
+  ["documents", "[data-folder]"],
+  ["dashboard", DASHBOARD],
+];
+
+async function screenTimes(session) {
+  const times = [];
+  for (const [view, selector] of SCREENS) {
+    // Away first, so each switch builds its screen anew.
+    const away = view === "dashboard" ? "settings" : "dashboard";
+    await page(
+      session,
+      `${PAINTED} document.querySelector('[data-nav="' + args[0] + '"]').click(); await painted('[data-nav="' + args[0] + '"][aria-current="page"]');`,
+      [away],
+    );
+    const ms = await page(
+      session,
+      `${PAINTED}
+       const start = performance.now();
+       document.querySelector('[data-nav="' + args[0] + '"]').click();
+       await painted('[data-nav="' + args[0] + '"][aria-current="page"]');
+       await painted(args[1]);
+       return performance.now() - start;`,
+      [view, selector],
+    );
+    times.push([view, ms]);
+  }
+  return times;
+}
+
+try {
+  const display = await startXvfb();
+  const { driver, port } = await startDriver(display);
+
+  const empty = await startToDashboard(driver, port);
+  console.error("seeding");
+  await seed(empty.session);
+  console.error("seeded");
+  await empty.session.deleteSession();
+
+  const full = await startToDashboard(driver, port, "Timing Holdings Ltd.");
+  const screens = await screenTimes(full.session);
+  await full.session.deleteSession();
+
+  const format = (ms) => `${ms.toFixed(0).padStart(6)} ms`;
+  console.log(
+    `window: process start to first painted dashboard, empty database  ${format(empty.ms)}`,
+  );
+  console.log(
+    `window: process start to first painted dashboard, ${RECORDS} records each ${format(full.ms)}`,
+  );
+  for (const [view, ms] of screens) {
+    console.log(
+      `window: ${view.padEnd(12)} screen with ${RECORDS} records, click to painted ${format(ms)}`,
+    );
+  }
+} finally {
+  cleanUp();
+}

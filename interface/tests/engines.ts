@@ -1,0 +1,285 @@
+// Two drivers for one set of test steps: Debian's Chromium against `quillstack --serve`
+// (playwright-core), and the program's own WebKitGTK window under Xvfb, driven through
+// WebKitWebDriver and the window's automation mode. Elements are named by XPath, which both
+// understand; the page's alert and confirm texts are collected in `dialogs`, every one answered
+// yes, and files the page saves land in `saveDir`.
+import { spawn, type ChildProcess } from 'node:child_process';
+import { existsSync, mkdirSync } from 'node:fs';
+import { createServer } from 'node:net';
+import { join } from 'node:path';
+import { createInterface } from 'node:readline';
+
+import { chromium, type BrowserContext, type Page } from 'playwright-core';
+import WebDriver from 'webdriver';
+
+import { binary, exited, tempDir, waitForLine, type LoopbackServer } from './support';
+
+export type EngineName = 'chromium' | 'webkitgtk';
+
+export interface Engine {
+  readonly name: EngineName;
+  readonly saveDir: string;
+  readonly dialogs: string[];
+  // Runs an async function body in the page with `args` bound; answers its JSON result.
+  evaluate<T>(body: string, args?: unknown[]): Promise<T>;
+  click(xpath: string): Promise<void>;
+  // Types into an empty or cleared text field.
+  fill(xpath: string, text: string): Promise<void>;
+  // Chooses the option of a select element by its text.
+  select(xpath: string, label: string): Promise<void>;
+  upload(xpath: string, file: string): Promise<void>;
+  count(xpath: string): Promise<number>;
+  // Ends the program (the window, or the server and the browser) and starts it again on the
+  // same data, local storage included.
+  restart(): Promise<void>;
+  close(): Promise<void>;
+}
+
+const chromiumPath = process.env.QUILLSTACK_CHROMIUM ?? '/usr/bin/chromium';
+export const webDriverPath = '/usr/bin/WebKitWebDriver';
+export const haveWebDriver = existsSync(webDriverPath) && existsSync('/usr/bin/Xvfb');
+
+export async function freePort(): Promise<number> {
+  return new Promise((resolve, reject) => {
+    const server = createServer();
+    server.once('error', reject);
+    server.listen(0, '127.0.0.1', () => {
+      const address = server.address();
+      server.close(() => resolve(typeof address === 'object' && address ? address.port : 0));
+    });
+  });
+}
+
+// ---- Chromium against the loopback server ----
+
+async function startServer(home: string, port: number): Promise<LoopbackServer> {
+  const saveDir = join(home, 'saved');
+  const child = spawn(binary, ['--serve', '--port', String(port), '--save-dir', saveDir], {
+    env: { ...process.env, XDG_DATA_HOME: join(home, 'data') },
+    stdio: ['ignore', 'pipe', 'pipe'],
+  });
+  const line = await waitForLine(child, /^QuillStack serving at /);
+  const match = /^QuillStack serving at (http:\/\/127\.0\.0\.1:\d+)\/#token=([0-9a-f]{64})$/.exec(line);
+  if (!match) throw new Error(`unexpected line: ${line}`);
+  return { child, origin: match[1], url: `${match[1]}/#token=${match[2]}`, token: match[2], saveDir };
+}
+
+export async function startChromium(): Promise<Engine> {
+  const home = tempDir('engine-chromium');
+  const port = await freePort();
+  const profile = join(home, 'profile');
+  const dialogs: string[] = [];
+  let server: LoopbackServer;
+  let context: BrowserContext;
+  let page: Page;
+
+  const open = async () => {
+    server = await startServer(home, port);
+    mkdirSync(server.saveDir, { recursive: true });
+    context = await chromium.launchPersistentContext(profile, {
+      executablePath: chromiumPath,
+      headless: true,
+      viewport: { width: 1400, height: 900 },
+      args: ['--headless', '--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking'],
+    });
+    page = context.pages()[0] ?? (await context.newPage());
+    page.on('dialog', (dialog) => {
+      dialogs.push(dialog.message());
+      void dialog.accept();
+    });
+    await page.goto(server.url);
+  };
+  const shut = async () => {
+    await context?.close();
+    server?.child.kill('SIGTERM');
+    if (server) await exited(server.child);
+  };
+  await open();
+
+  const locate = (xpath: string) => page.locator(`xpath=${xpath}`).first();
+  return {
+    name: 'chromium',
+    saveDir: join(home, 'saved'),
+    dialogs,
+    // An expression text, which the page's policy (no eval) does not govern.
+    evaluate: <T>(body: string, args: unknown[] = []) =>
+      page.evaluate(`(async (args) => {${body}})(${JSON.stringify(args)})`) as Promise<T>,
+    click: (xpath) => locate(xpath).click(),
+    fill: (xpath, text) => locate(xpath).fill(text),
+    select: async (xpath, label) => {
+      await locate(xpath).selectOption({ label });
+    },
+    upload: (xpath, file) => locate(xpath).setInputFiles(file),
+    count: (xpath) => page.locator(`xpath=${xpath}`).count(),
+    restart: async () => {
+      await shut();
+      await open();
+    },
+    close: shut,
+  };
+}
+
+// ---- The window through WebKitWebDriver ----
+
+export interface DriverProcess {
+  child: ChildProcess;
+  port: number;
+  lines: string[];
+}
+
+// WebKitWebDriver on a free port under `display`; the programs it starts inherit its output,
+// so the window's DIALOG lines arrive here.
+export async function startWebDriver(display: string, home: string): Promise<DriverProcess> {
+  const port = await freePort();
+  const child = spawn(webDriverPath, [`--port=${port}`], {
+    env: {
+      ...process.env,
+      DISPLAY: display,
+      XDG_DATA_HOME: join(home, 'data'),
+      NO_AT_BRIDGE: '1',
+      GSETTINGS_BACKEND: 'memory',
+    },
+    stdio: ['ignore', 'pipe', 'pipe'],
+  });
+  const lines: string[] = [];
+  createInterface({ input: child.stdout! }).on('line', (line) => lines.push(line));
+  child.stderr?.resume();
+  // The driver answers its status once it listens.
+  for (let attempt = 0; attempt < 100; attempt++) {
+    try {
+      if ((await fetch(`http://127.0.0.1:${port}/status`)).ok) return { child, port, lines };
+    } catch {
+      // not listening yet
+    }
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+  child.kill('SIGTERM');
+  throw new Error('WebKitWebDriver did not start');
+}
+
+export function windowSession(driver: DriverProcess, args: string[], connectionRetryTimeout = 60_000) {
+  return WebDriver.newSession({
+    hostname: '127.0.0.1',
+    port: driver.port,
+    logLevel: 'warn',
+    connectionRetryTimeout,
+    connectionRetryCount: 0,
+    capabilities: {
+      'webkitgtk:browserOptions': { binary, args },
+    } as WebdriverIO.Capabilities,
+  });
+}
+
+const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
+
+export async function startWindow(display: string): Promise<Engine> {
+  const home = tempDir('engine-window');
+  const saveDir = join(home, 'saved');
+  mkdirSync(saveDir, { recursive: true });
+  const driver = await startWebDriver(display, home);
+  const dialogs: string[] = [];
+  let seen = 0;
+  const collect = () => {
+    for (; seen < driver.lines.length; seen++) {
+      const line = driver.lines[seen];
+      if (line.startsWith('DIALOG ')) dialogs.push(JSON.parse(line.slice('DIALOG '.length)) as string);
+    }
+  };
+  const openSession = async () => {
+    const session = await windowSession(driver, ['--automation', '--save-dir', saveDir]);
+    await session.setTimeouts(0, 300_000, 300_000);
+    return session;
+  };
+  let session = await openSession();
+
+  // Retries what a re-rendering page can briefly refuse, as the Chromium driver's locators do:
+  // an element replaced while it was found, or one still covered by a closing dialog.
+  const retry = async <T>(action: () => Promise<T>): Promise<T> => {
+    const deadline = Date.now() + 30_000;
+    for (;;) {
+      try {
+        return await action();
+      } catch (error) {
+        const text = error instanceof Error ? error.message : String(error);
+        if (Date.now() > deadline || !/stale element|click intercepted|not interactable/i.test(text)) throw error;
+        await new Promise((resolve) => setTimeout(resolve, 100));
+      }
+    }
+  };
+  const findAll = (xpath: string) =>
+    retry(async () => (await session.findElements('xpath', xpath)) as unknown as Record<string, string>[]);
+  // The element an XPath names, waited for.
+  const find = async (xpath: string): Promise<string> => {
+    const deadline = Date.now() + 30_000;
+    for (;;) {
+      const found = await findAll(xpath);
+      if (found.length > 0) return found[0][ELEMENT];
+      if (Date.now() > deadline) throw new Error(`no element ${xpath}`);
+      await new Promise((resolve) => setTimeout(resolve, 100));
+    }
+  };
+
+  const engine: Engine = {
+    name: 'webkitgtk',
+    saveDir,
+    dialogs,
+    evaluate: async <T>(body: string, args: unknown[] = []) => {
+      const answer = (await session.executeAsyncScript(
+        `const done = arguments[arguments.length - 1];
+         const args = Array.prototype.slice.call(arguments, 0, -1);
+         (async () => {${body}})().then((value) => done({ value }), (failure) => done({ failure: String(failure) }));`,
+        args as (string | number | boolean | object | null)[],
+      )) as { value?: T; failure?: string };
+      collect();
+      // Not named "error": the client would take the answer for a protocol failure.
+      if (answer && 'failure' in answer) throw new Error(answer.failure);
+      return answer.value as T;
+    },
+    click: async (xpath) => {
+      await retry(async () => session.elementClick(await find(xpath)));
+      collect();
+    },
+    // Typed keys go to the focused element; should a re-render move the focus meanwhile, the
+    // field is typed again.
+    fill: (xpath, text) =>
+      retry(async () => {
+        for (let attempt = 0; ; attempt++) {
+          const element = await find(xpath);
+          await session.elementClear(element);
+          await session.elementSendKeys(element, text);
+          const value = await session.getElementProperty(element, 'value');
+          if (value === text || attempt === 2) return;
+        }
+      }),
+    select: async (xpath, label) => {
+      const option = `${xpath}//option[normalize-space(.)=${JSON.stringify(label)}]`;
+      await retry(async () => session.elementClick(await find(option)));
+    },
+    upload: async (xpath, file) => {
+      await session.elementSendKeys(await find(xpath), file);
+    },
+    count: async (xpath) => {
+      collect();
+      return (await findAll(xpath)).length;
+    },
+    restart: async () => {
+      await session.deleteSession();
+      session = await openSession();
+    },
+    close: async () => {
+      await session.deleteSession().catch(() => {});
+      driver.child.kill('SIGTERM');
+      await exited(driver.child);
+    },
+  };
+  return engine;
+}
+
+// Starts Xvfb on a free display number; answers the display name.
+export async function startXvfb(): Promise<{ xvfb: ChildProcess; display: string }> {
+  const xvfb = spawn('/usr/bin/Xvfb', ['-displayfd', '1', '-screen', '0', '1600x1000x24', '-nolisten', 'tcp'], {
+    stdio: ['ignore', 'pipe', 'pipe'],
+  });
+  const line = await waitForLine(xvfb, /^\d+$/, 20_000);
+  return { xvfb, display: `:${line.trim()}` };
+}
