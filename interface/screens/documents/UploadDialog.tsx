@@ -57,6 +57,9 @@ export function UploadDialog({ selectedCorporationId, setDocuments, onClose }: U
     reader.onload = () => {
       if (ticket === readRef.current && typeof reader.result === 'string') setDataUrl(reader.result);
     };
+    reader.onerror = () => {
+      if (ticket === readRef.current) setError(t('documents.errors.uploadFailed'));
+    };
     reader.readAsDataURL(chosen);
   };
 
@@ -92,7 +95,8 @@ export function UploadDialog({ selectedCorporationId, setDocuments, onClose }: U
     }
   };
 
-  const canUpload = !uploading && file !== null && name.trim() !== '';
+  // Upload waits for the chosen file to be read; until then a press would have nothing to send.
+  const canUpload = !uploading && file !== null && dataUrl !== null && name.trim() !== '';
 
   return (
     <Modal dialog={dialog} onBackdropClick={close} widthClass="max-w-lg">
