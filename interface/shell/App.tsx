@@ -114,6 +114,9 @@ export function App() {
   // Whether the corporation list has arrived at least once (before that, an empty list says
   // nothing about the stored selection).
   const corporationsLoaded = useRef(false);
+  // While a full load runs it fetches the lists of the corporation it selects, so the
+  // selection step leaves that to it rather than fetching every list a second time.
+  const fullLoadRunning = useRef(false);
 
   const replaceCorporations = useCallback((list: Corporation[]) => {
     corporationsLoaded.current = true;
@@ -123,6 +126,7 @@ export function App() {
   const fullLoad = useCallback(async () => {
     setLoading(true);
     setLoadError(null);
+    fullLoadRunning.current = true;
     try {
       const list = await api.corporations.list();
       replaceCorporations(list);
@@ -139,6 +143,7 @@ export function App() {
       console.error('Error loading data:', failure);
       setLoadError(failure instanceof Error ? failure.message : t('app.loadDataFailed'));
     } finally {
+      fullLoadRunning.current = false;
       setLoading(false);
     }
   }, [replaceCorporations, t]);
@@ -175,6 +180,7 @@ export function App() {
       setLists(EMPTY_LISTS);
       return;
     }
+    if (fullLoadRunning.current) return;
     const number = ++requestCounter.current;
     loadCorporationLists(selectedId).then(
       (loaded) => {

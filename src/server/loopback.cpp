@@ -3,6 +3,7 @@
 #include <httplib.h>
 
 #include <iostream>
+#include <memory>
 
 #include "platform/file_names.h"
 #include "platform/shell_ops.h"
@@ -21,10 +22,17 @@ bool constant_time_equal(const std::string& a, const std::string& b) {
   return diff == 0;
 }
 
+// Answers go out uncompressed: compressing a list of a thousand records costs far more time
+// than sending its bytes over the loopback. Content of known length from a provider is sent
+// as it is.
 void send_answer(const Answer& answer, httplib::Response& res) {
   if (answer.status == Answer::Status::Ok) {
     res.status = 200;
-    res.set_content(answer.text, "application/json");
+    auto text = std::make_shared<const std::string>(answer.text);
+    res.set_content_provider(text->size(), "application/json",
+                             [text](size_t offset, size_t length, httplib::DataSink& sink) {
+                               return sink.write(text->data() + offset, length);
+                             });
   } else {
     res.status = 400;
     res.set_content(answer.text, "text/plain; charset=utf-8");

@@ -22,7 +22,7 @@ import { api } from '../../data-access/api';
 import type { Corporation, Shareholding, ShareTransaction } from '../../data-access/types';
 import { buildCapTablePdf } from '../../reports';
 import { askConfirmation } from '../../shell/dialogs';
-import { formatLocalDate, parseLocalDate } from '../../shell/utils';
+import { dateFormat, formatLocalDate, parseLocalDate } from '../../shell/utils';
 import {
   dangerIconButtonClass,
   iconButtonClass,
@@ -207,7 +207,7 @@ export function CapTableView({
 
   const formatDate = (text: string) => {
     const date = parseLocalDate(text);
-    return Number.isNaN(date.getTime()) ? text : date.toLocaleDateString(locale);
+    return Number.isNaN(date.getTime()) ? text : dateFormat(locale).format(date);
   };
 
   const sumOf = (type: string) =>

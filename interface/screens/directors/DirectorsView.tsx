@@ -9,7 +9,7 @@ import type { Corporation, CreateDirectorInput, Director } from '../../data-acce
 import { buildDirectorsPdf } from '../../reports';
 import { askConfirmation } from '../../shell/dialogs';
 import { useModalDialog } from '../../shell/useModalDialog';
-import { formatLocalDate, parseLocalDate } from '../../shell/utils';
+import { dateFormat, formatLocalDate, parseLocalDate } from '../../shell/utils';
 import {
   dangerIconButtonClass,
   iconButtonClass,
@@ -221,7 +221,7 @@ export function DirectorsView({ directors, setDirectors, selectedCorporationId, 
   const formatMonthYear = (text: string) => {
     const date = parseLocalDate(text);
     if (Number.isNaN(date.getTime())) return text;
-    return new Intl.DateTimeFormat(locale, { month: 'short', year: 'numeric' }).format(date);
+    return dateFormat(locale, { month: 'short', year: 'numeric' }).format(date);
   };
 
   const section = (members: Director[], isActive: boolean) => (
