@@ -15,7 +15,7 @@ const painted = () =>
   );
 
 let step = "start";
-const waitFor = (test, timeoutMs = 30000) =>
+const waitFor = (test, timeoutMs = 120000) =>
   new Promise((resolve, reject) => {
     if (test()) return resolve();
     const timer = setTimeout(() => {
@@ -115,6 +115,13 @@ if (plan.screens) {
       document.querySelector(`[data-switcher-entry="${switchTo[1]}"]`).click(),
     shows("dashboard", markers[1], markers[0]),
   );
+  // Back to the first corporation, as the next run expects.
+  document.querySelector("[data-switcher]").click();
+  await waitFor(() =>
+    document.querySelector(`[data-switcher-entry="${switchTo[0]}"]`),
+  );
+  document.querySelector(`[data-switcher-entry="${switchTo[0]}"]`).click();
+  await waitFor(shows("dashboard", markers[0], markers[1]));
 }
 
 if (plan.roundTrips) {
