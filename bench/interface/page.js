@@ -14,7 +14,7 @@ const painted = () =>
     }),
   );
 
-let step = "start";
+let step = 'start';
 const waitFor = (test, timeoutMs = 120000) =>
   new Promise((resolve, reject) => {
     if (test()) return resolve();
@@ -45,10 +45,7 @@ const shows = (name, marker, other) => () => {
   const text = element.textContent;
   return text.includes(marker) && !text.includes(other);
 };
-const button = (text) =>
-  [...document.querySelectorAll("button")].find(
-    (b) => b.textContent.trim() === text,
-  );
+const button = (text) => [...document.querySelectorAll('button')].find((b) => b.textContent.trim() === text);
 
 async function timed(action, test) {
   const start = performance.now();
@@ -59,16 +56,13 @@ async function timed(action, test) {
 
 // Sets a text field the way typing does, so that React sees the change.
 function type(input, text) {
-  const setter = Object.getOwnPropertyDescriptor(
-    HTMLInputElement.prototype,
-    "value",
-  ).set;
+  const setter = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set;
   setter.call(input, text);
-  input.dispatchEvent(new Event("input", { bubbles: true }));
+  input.dispatchEvent(new Event('input', { bubbles: true }));
 }
 
 const result = {};
-const mark = performance.getEntriesByName("quillstack-first-paint")[0];
+const mark = performance.getEntriesByName('quillstack-first-paint')[0];
 if (mark)
   result.firstPaint = {
     sinceNavigation: mark.startTime,
@@ -77,7 +71,7 @@ if (mark)
 
 if (plan.screens) {
   const { screens, markers, switchTo } = plan;
-  await waitFor(shows("dashboard", markers[0], markers[1]));
+  await waitFor(shows('dashboard', markers[0], markers[1]));
   for (const [view, name, own] of screens) {
     step = name;
     const [a, b] = own ?? markers;
@@ -86,71 +80,52 @@ if (plan.screens) {
       shows(name, a, b),
     );
     step = `${name} (switch)`;
-    document.querySelector("[data-switcher]").click();
-    await waitFor(() =>
-      document.querySelector(`[data-switcher-entry="${switchTo[1]}"]`),
-    );
+    document.querySelector('[data-switcher]').click();
+    await waitFor(() => document.querySelector(`[data-switcher-entry="${switchTo[1]}"]`));
     result[`${name} (switch)`] = await timed(
-      () =>
-        document
-          .querySelector(`[data-switcher-entry="${switchTo[1]}"]`)
-          .click(),
+      () => document.querySelector(`[data-switcher-entry="${switchTo[1]}"]`).click(),
       shows(name, b, a),
     );
-    document.querySelector("[data-switcher]").click();
-    await waitFor(() =>
-      document.querySelector(`[data-switcher-entry="${switchTo[0]}"]`),
-    );
+    document.querySelector('[data-switcher]').click();
+    await waitFor(() => document.querySelector(`[data-switcher-entry="${switchTo[0]}"]`));
     document.querySelector(`[data-switcher-entry="${switchTo[0]}"]`).click();
     await waitFor(shows(name, a, b));
   }
   document.querySelector('[data-nav="dashboard"]').click();
-  await waitFor(shows("dashboard", markers[0], markers[1]));
-  document.querySelector("[data-switcher]").click();
-  await waitFor(() =>
-    document.querySelector(`[data-switcher-entry="${switchTo[1]}"]`),
-  );
-  result["dashboard (switch)"] = await timed(
-    () =>
-      document.querySelector(`[data-switcher-entry="${switchTo[1]}"]`).click(),
-    shows("dashboard", markers[1], markers[0]),
+  await waitFor(shows('dashboard', markers[0], markers[1]));
+  document.querySelector('[data-switcher]').click();
+  await waitFor(() => document.querySelector(`[data-switcher-entry="${switchTo[1]}"]`));
+  result['dashboard (switch)'] = await timed(
+    () => document.querySelector(`[data-switcher-entry="${switchTo[1]}"]`).click(),
+    shows('dashboard', markers[1], markers[0]),
   );
   // Back to the first corporation, as the next run expects.
-  document.querySelector("[data-switcher]").click();
-  await waitFor(() =>
-    document.querySelector(`[data-switcher-entry="${switchTo[0]}"]`),
-  );
+  document.querySelector('[data-switcher]').click();
+  await waitFor(() => document.querySelector(`[data-switcher-entry="${switchTo[0]}"]`));
   document.querySelector(`[data-switcher-entry="${switchTo[0]}"]`).click();
-  await waitFor(shows("dashboard", markers[0], markers[1]));
+  await waitFor(shows('dashboard', markers[0], markers[1]));
 }
 
 if (plan.roundTrips) {
-  const { invoke } = await import("/assets/bridge.js");
-  for (let i = 0; i < 50; i++)
-    await invoke("get_setting", { key: "bench_probe" });
-  const times = [];
-  for (let i = 0; i < plan.roundTrips; i++) {
-    const start = performance.now();
-    await invoke("get_setting", { key: "bench_probe" });
-    times.push(performance.now() - start);
-  }
-  times.sort((a, b) => a - b);
-  result.roundTrip = {
-    median: times[times.length >> 1],
-    mean: times.reduce((a, b) => a + b, 0) / times.length,
-  };
+  const { invoke } = await import('/assets/bridge.js');
+  for (let i = 0; i < 50; i++) await invoke('get_setting', { key: 'bench_probe' });
+  // The page's clock may be coarse (WebKit's ticks in whole milliseconds): the figure is the
+  // time of many calls in a row, divided.
+  const start = performance.now();
+  for (let i = 0; i < plan.roundTrips; i++) await invoke('get_setting', { key: 'bench_probe' });
+  result.roundTrip = { mean: (performance.now() - start) / plan.roundTrips };
 }
 
 if (plan.reset) {
-  step = "reset";
+  step = 'reset';
   await waitFor(() => document.querySelector('[data-nav="settings"]'));
   document.querySelector('[data-nav="settings"]').click();
-  await waitFor(() => button("Reset All Data"));
-  button("Reset All Data").click();
+  await waitFor(() => button('Reset All Data'));
+  button('Reset All Data').click();
   await waitFor(() => document.querySelector('[role="dialog"] input'));
-  type(document.querySelector('[role="dialog"] input'), "DELETE");
+  type(document.querySelector('[role="dialog"] input'), 'DELETE');
   const confirm = [...document.querySelectorAll('[role="dialog"] button')].find(
-    (b) => b.textContent.trim() === "Reset All Data",
+    (b) => b.textContent.trim() === 'Reset All Data',
   );
   await waitFor(() => !confirm.disabled);
   // The page reloads shortly after a successful wipe: catch that moment and hold the reload
@@ -159,19 +134,13 @@ if (plan.reset) {
     const original = window.setTimeout;
     window.setTimeout = (fn, ms, ...rest) => {
       if (ms === 100) {
-        resolve("reloading");
+        resolve('reloading');
         return original(fn, 1500, ...rest);
       }
       return original(fn, ms, ...rest);
     };
-    waitFor(
-      () =>
-        document.querySelector('[role="dialog"] [role="alert"]')?.textContent,
-      600000,
-    ).then(() =>
-      resolve(
-        `failed: ${document.querySelector('[role="dialog"] [role="alert"]').textContent}`,
-      ),
+    waitFor(() => document.querySelector('[role="dialog"] [role="alert"]')?.textContent, 600000).then(() =>
+      resolve(`failed: ${document.querySelector('[role="dialog"] [role="alert"]').textContent}`),
     );
   });
   const start = performance.now();
@@ -179,4 +148,5 @@ if (plan.reset) {
   result.reset = { outcome: await finished, ms: performance.now() - start };
 }
 
-return result;
+// Plain data only: the window hands the answer over as JSON.
+return JSON.parse(JSON.stringify(result));

@@ -2,7 +2,7 @@
 // fills the window, loads and holds the lists, hands every screen its lists with one reload
 // callback per list it changes, and switches among the views.
 import { Building2, XCircle } from 'lucide-react';
-import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { lazy, Suspense, useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { useTranslation } from '../i18n';
 
 import { api } from '../data-access/api';
@@ -25,7 +25,6 @@ import { DirectorsView } from '../screens/directors';
 import { DocumentsView } from '../screens/documents';
 import { MeetingsView } from '../screens/meetings';
 import { ResolutionsView } from '../screens/resolutions';
-import { TemplatesView } from '../screens/templates';
 import { applyTheme, initTheme, readStoredTheme } from '../styles/themes';
 import { DashboardView } from './DashboardView';
 import { Layout, type ViewId } from './Layout';
@@ -57,6 +56,9 @@ const EMPTY_LISTS: CorporationLists = {
   complianceItems: [],
   auditLogs: [],
 };
+
+// The template library is a large part of the script: it loads when its screen first opens.
+const TemplatesView = lazy(() => import('../screens/templates').then((module) => ({ default: module.TemplatesView })));
 
 // Views that show their screen even with no corporation selected.
 const VIEWS_WITHOUT_SELECTION: readonly ViewId[] = ['dashboard', 'corporations', 'settings'];
@@ -278,6 +280,14 @@ export function App() {
     [fullLoad, changeView],
   );
 
+  // The first painted main layout, on the page's performance timeline for the benchmarks.
+  const firstPaintMarked = useRef(false);
+  useEffect(() => {
+    if (firstPaintMarked.current || checking || locked || loading) return;
+    firstPaintMarked.current = true;
+    requestAnimationFrame(() => setTimeout(() => performance.mark('quillstack-first-paint'), 0));
+  }, [checking, locked, loading]);
+
   if (checking || locked) return <LockScreen onUnlock={unlock} />;
 
   if (loading) {
@@ -402,11 +412,13 @@ export function App() {
         );
       case 'templates':
         return (
-          <TemplatesView
-            setDocuments={reloads.setDocuments}
-            selectedCorporationId={selectedId}
-            corporations={corporations}
-          />
+          <Suspense fallback={<Spinner className="mx-auto h-8 w-8 text-primary" />}>
+            <TemplatesView
+              setDocuments={reloads.setDocuments}
+              selectedCorporationId={selectedId}
+              corporations={corporations}
+            />
+          </Suspense>
         );
       case 'documents':
         return (

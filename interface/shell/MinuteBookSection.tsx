@@ -13,7 +13,7 @@ import type {
   ShareTransaction,
   Shareholding,
 } from '../data-access/types';
-import { buildMinuteBookSummaryPdf } from '../reports';
+import { loadReports } from './reportsOnDemand';
 import { Spinner } from './ui';
 
 export interface MinuteBookRecords {
@@ -33,6 +33,7 @@ export async function exportMinuteBookSummary(
   try {
     const own = <T extends { corporationId: string }>(list: T[]) =>
       list.filter((record) => record.corporationId === corporation.id);
+    const { buildMinuteBookSummaryPdf } = await loadReports();
     const bytes = buildMinuteBookSummaryPdf({
       corporation,
       directors: own(records.directors),

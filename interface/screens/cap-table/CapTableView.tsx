@@ -20,7 +20,7 @@ import {
 
 import { api } from '../../data-access/api';
 import type { Corporation, Shareholding, ShareTransaction } from '../../data-access/types';
-import { buildCapTablePdf } from '../../reports';
+import { loadReports } from '../../shell/reportsOnDemand';
 import { askConfirmation } from '../../shell/dialogs';
 import { dateFormat, formatLocalDate, parseLocalDate } from '../../shell/utils';
 import {
@@ -191,6 +191,7 @@ export function CapTableView({
     if (!corporation) return;
     setExporting(true);
     try {
+      const { buildCapTablePdf } = await loadReports();
       await saveReport(() => buildCapTablePdf(holdings, entries, corporation), `${corporation.name}_CapTable.pdf`);
     } catch (failure) {
       console.error('Failed to export PDF:', failure);
