@@ -62,6 +62,11 @@ function type(input, text) {
 }
 
 const result = {};
+// The page marks its first painted main layout; the window runs this after its load, which
+// may come first.
+for (let i = 0; i < 600 && performance.getEntriesByName('quillstack-first-paint').length === 0; i++) {
+  await new Promise((resolve) => setTimeout(resolve, 50));
+}
 const mark = performance.getEntriesByName('quillstack-first-paint')[0];
 if (mark)
   result.firstPaint = {

@@ -52,6 +52,8 @@ SaveDialog save_folder_dialog(const std::filesystem::path& folder) {
 
 int serve_loopback(Database& db, const AppConfig& config, const LoopbackOptions& options) {
   httplib::Server server;
+  // An answer leaves at once rather than waiting on the acknowledgement of the one before.
+  server.set_tcp_nodelay(true);
   const std::string token = random_hex(32);
   int port = 0;
 
