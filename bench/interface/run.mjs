@@ -460,7 +460,17 @@ function privateMemory(pid) {
   return out;
 }
 
+// A fresh web view now and then answers its first probe with an error; one more start is tried.
 async function inWindow(bin, display, dataHome, plan, whileOpen) {
+  try {
+    return await startWindow(bin, display, dataHome, plan, whileOpen);
+  } catch (error) {
+    console.error(`window probe failed (${error.message}); starting once more`);
+    return startWindow(bin, display, dataHome, plan, whileOpen);
+  }
+}
+
+async function startWindow(bin, display, dataHome, plan, whileOpen) {
   const file = join(tempDir('probe'), 'probe.js');
   writeFileSync(file, probe(plan));
   const started = Date.now();
