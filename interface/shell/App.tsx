@@ -2,7 +2,7 @@
 // fills the window, loads and holds the lists, hands every screen its lists with one reload
 // callback per list it changes, and switches among the views.
 import { Building2, XCircle } from 'lucide-react';
-import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { lazy, Suspense, useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { useTranslation } from '../i18n';
 
 import { api } from '../data-access/api';
@@ -25,7 +25,6 @@ import { DirectorsView } from '../screens/directors';
 import { DocumentsView } from '../screens/documents';
 import { MeetingsView } from '../screens/meetings';
 import { ResolutionsView } from '../screens/resolutions';
-import { TemplatesView } from '../screens/templates';
 import { applyTheme, initTheme, readStoredTheme } from '../styles/themes';
 import { DashboardView } from './DashboardView';
 import { Layout, type ViewId } from './Layout';
@@ -57,6 +56,9 @@ const EMPTY_LISTS: CorporationLists = {
   complianceItems: [],
   auditLogs: [],
 };
+
+// The template library is a large part of the script: it loads when its screen first opens.
+const TemplatesView = lazy(() => import('../screens/templates').then((module) => ({ default: module.TemplatesView })));
 
 // Views that show their screen even with no corporation selected.
 const VIEWS_WITHOUT_SELECTION: readonly ViewId[] = ['dashboard', 'corporations', 'settings'];
@@ -114,6 +116,9 @@ export function App() {
   // Whether the corporation list has arrived at least once (before that, an empty list says
   // nothing about the stored selection).
   const corporationsLoaded = useRef(false);
+  // While a full load runs it fetches the lists of the corporation it selects, so the
+  // selection step leaves that to it rather than fetching every list a second time.
+  const fullLoadRunning = useRef(false);
 
   const replaceCorporations = useCallback((list: Corporation[]) => {
     corporationsLoaded.current = true;
@@ -123,6 +128,7 @@ export function App() {
   const fullLoad = useCallback(async () => {
     setLoading(true);
     setLoadError(null);
+    fullLoadRunning.current = true;
     try {
       const list = await api.corporations.list();
       replaceCorporations(list);
@@ -139,6 +145,7 @@ export function App() {
       console.error('Error loading data:', failure);
       setLoadError(failure instanceof Error ? failure.message : t('app.loadDataFailed'));
     } finally {
+      fullLoadRunning.current = false;
       setLoading(false);
     }
   }, [replaceCorporations, t]);
@@ -175,6 +182,7 @@ export function App() {
       setLists(EMPTY_LISTS);
       return;
     }
+    if (fullLoadRunning.current) return;
     const number = ++requestCounter.current;
     loadCorporationLists(selectedId).then(
       (loaded) => {
@@ -271,6 +279,14 @@ export function App() {
     },
     [fullLoad, changeView],
   );
+
+  // The first painted main layout, on the page's performance timeline for the benchmarks.
+  const firstPaintMarked = useRef(false);
+  useEffect(() => {
+    if (firstPaintMarked.current || checking || locked || loading) return;
+    firstPaintMarked.current = true;
+    requestAnimationFrame(() => setTimeout(() => performance.mark('quillstack-first-paint'), 0));
+  }, [checking, locked, loading]);
 
   if (checking || locked) return <LockScreen onUnlock={unlock} />;
 
@@ -396,11 +412,13 @@ export function App() {
         );
       case 'templates':
         return (
-          <TemplatesView
-            setDocuments={reloads.setDocuments}
-            selectedCorporationId={selectedId}
-            corporations={corporations}
-          />
+          <Suspense fallback={<Spinner className="mx-auto h-8 w-8 text-primary" />}>
+            <TemplatesView
+              setDocuments={reloads.setDocuments}
+              selectedCorporationId={selectedId}
+              corporations={corporations}
+            />
+          </Suspense>
         );
       case 'documents':
         return (

@@ -6,7 +6,7 @@ import type { ReactNode } from 'react';
 import { useTranslation } from '../i18n';
 
 import type { AuditLog, Corporation, Meeting, Resolution } from '../data-access/types';
-import { parseLocalDate } from './utils';
+import { dateFormat, parseLocalDate } from './utils';
 
 export interface DashboardViewProps {
   corporations: Corporation[];
@@ -129,15 +129,15 @@ export function DashboardView({
   const timeOf = (timestamp: string) => {
     const moment = new Date(timestamp);
     if (Number.isNaN(moment.getTime())) return timestamp;
-    const day = moment.toLocaleDateString(locale, { month: 'short', day: 'numeric' });
-    const time = moment.toLocaleTimeString(locale, { hour: '2-digit', minute: '2-digit' });
+    const day = dateFormat(locale, { month: 'short', day: 'numeric' }).format(moment);
+    const time = dateFormat(locale, { hour: '2-digit', minute: '2-digit' }).format(moment);
     return `${day} ${time}`;
   };
   const meetingDate = (date: string) => {
     const day = parseLocalDate(date);
     return Number.isNaN(day.getTime())
       ? date
-      : day.toLocaleDateString(locale, { month: 'short', day: 'numeric', year: 'numeric' });
+      : dateFormat(locale, { month: 'short', day: 'numeric', year: 'numeric' }).format(day);
   };
 
   return (

@@ -27,7 +27,7 @@ import { useTranslation } from '../i18n';
 
 import type { Corporation, Director, Document, Meeting, Resolution } from '../data-access/types';
 import { hasResults, searchRecords } from './search';
-import { parseLocalDate } from './utils';
+import { dateFormat, parseLocalDate } from './utils';
 
 export type ViewId =
   | 'dashboard'
@@ -368,7 +368,7 @@ function GlobalSearch(props: LayoutProps) {
             resultButton(
               m.id,
               () => onViewChange('minutes'),
-              <span className="truncate">{parseLocalDate(m.date).toLocaleDateString(locale)}</span>,
+              <span className="truncate">{dateFormat(locale).format(parseLocalDate(m.date))}</span>,
             ),
           ),
         )}

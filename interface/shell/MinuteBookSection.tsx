@@ -12,8 +12,8 @@ import type {
   ShareTransaction,
   Shareholding,
 } from '../data-access/types';
-import { buildMinuteBookSummaryPdf } from '../reports';
 import { exportPdf } from '../reports/save';
+import { loadReports } from './reportsOnDemand';
 import { Spinner } from './ui';
 
 export interface MinuteBookRecords {
@@ -42,7 +42,7 @@ export function exportMinuteBookSummary(
     documents: own(records.documents),
   };
   return exportPdf(
-    () => buildMinuteBookSummaryPdf(data),
+    async () => (await loadReports()).buildMinuteBookSummaryPdf(data),
     `${corporation.name}_Minute_Book_Summary.pdf`,
     failedText,
     data,

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 
-import { formatLocalDate, parseLocalDate, readAuditLogLimit, STORAGE_KEYS } from './utils';
+import { DATE_AND_TIME, dateFormat, formatLocalDate, parseLocalDate, readAuditLogLimit, STORAGE_KEYS } from './utils';
 
 const originalTz = process.env.TZ;
 afterEach(() => {
@@ -78,5 +78,31 @@ describe('readAuditLogLimit', () => {
   ])('stored %s asks for %i entries', (stored, expected) => {
     if (stored !== undefined) store.set(STORAGE_KEYS.AUDIT_LOG_LIMIT, stored);
     expect(readAuditLogLimit()).toBe(expected);
+  });
+});
+
+describe('dateFormat', () => {
+  const moment = new Date(2025, 2, 7, 14, 5, 9);
+  it.each([
+    ['en-US', undefined],
+    ['fr', { month: 'short', day: 'numeric' }],
+    ['ja', { month: 'short', year: 'numeric' }],
+    ['ar', { month: 'short', day: 'numeric', year: 'numeric' }],
+    [undefined, { month: 'short', day: 'numeric' }],
+  ] as const)('writes what toLocaleDateString(%s, %o) writes', (locale, options) => {
+    expect(dateFormat(locale, options).format(moment)).toBe(moment.toLocaleDateString(locale, options));
+  });
+
+  it('writes times and full moments as toLocaleTimeString and toLocaleString do', () => {
+    const time = { hour: '2-digit', minute: '2-digit' } as const;
+    expect(dateFormat('ko', time).format(moment)).toBe(moment.toLocaleTimeString('ko', time));
+    for (const locale of ['en-US', 'de', 'zh-TW']) {
+      expect(dateFormat(locale, DATE_AND_TIME).format(moment)).toBe(moment.toLocaleString(locale));
+    }
+  });
+
+  it('makes one formatter per locale and options', () => {
+    expect(dateFormat('es', { month: 'long' })).toBe(dateFormat('es', { month: 'long' }));
+    expect(dateFormat('es', { month: 'long' })).not.toBe(dateFormat('es', { month: 'short' }));
   });
 });

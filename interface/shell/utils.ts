@@ -6,6 +6,29 @@ import { AUDIT_LOG_LIMITS } from '../data-access/api';
 
 const CALENDAR_DATE = /^(\d{4})-(\d{2})-(\d{2})$/;
 
+// Making a date formatter costs far more than using one, so each locale and set of options
+// gets one, kept for the page's life: a list of a thousand dated rows then makes only a few.
+// `format(date)` of the answer writes what `toLocaleDateString(locale, options)` does, and
+// with `DATE_AND_TIME` what `toLocaleString(locale)` does.
+const dateFormats = new Map<string, Intl.DateTimeFormat>();
+export const DATE_AND_TIME: Intl.DateTimeFormatOptions = Object.freeze({
+  year: 'numeric',
+  month: 'numeric',
+  day: 'numeric',
+  hour: 'numeric',
+  minute: 'numeric',
+  second: 'numeric',
+});
+export function dateFormat(locale?: string, options: Intl.DateTimeFormatOptions = {}): Intl.DateTimeFormat {
+  const key = `${locale ?? ''}|${JSON.stringify(options)}`;
+  let format = dateFormats.get(key);
+  if (!format) {
+    format = new Intl.DateTimeFormat(locale, options);
+    dateFormats.set(key, format);
+  }
+  return format;
+}
+
 // A "YYYY-MM-DD" text names a day of the user's own calendar, so it becomes local midnight of
 // that day (reading it as UTC would show the previous day west of Greenwich). Out-of-range
 // parts carry over as calendar arithmetic does. Any other text goes to the general parser.

@@ -131,4 +131,58 @@ describe.skipIf(!binary)('the interface in a browser', () => {
     expect(readdirSync(server.saveDir).sort()).toEqual(['.._report (1).pdf', '.._report.pdf']);
     expect(readFileSync(join(server.saveDir, '.._report.pdf'), 'utf8')).toBe('%PDF-first');
   });
+
+  it('fetches each list once per page start, and answers commands uncompressed', async () => {
+    const call = (command: string, args: Record<string, unknown>) =>
+      page.evaluate(`(async () => {
+        const { invoke } = await import('/assets/bridge.js');
+        return invoke(${JSON.stringify(command)}, ${JSON.stringify(args)});
+      })()`) as Promise<{ id: string }>;
+    const corporation = await call('create_corporation', {
+      input: {
+        name: 'Once Ltd.',
+        registrationNumber: '1',
+        incorporationDate: '2020-01-01',
+        jurisdiction: 'Ontario, Canada',
+      },
+    });
+    const lists: string[] = [];
+    const encodings: (string | undefined)[] = [];
+    page.on('request', (request) => {
+      const name = /\/invoke\/(list_\w+)/.exec(request.url())?.[1];
+      if (name) lists.push(name);
+    });
+    page.on('response', (response) => {
+      if (response.url().includes('/invoke/list_')) encodings.push(response.headers()['content-encoding']);
+    });
+    // With the selection stored, and with none stored (the start selects the first).
+    for (const stored of [corporation.id, null]) {
+      await page.evaluate((id) => {
+        if (id === null) localStorage.removeItem('quillstack_selected_corporation');
+        else localStorage.setItem('quillstack_selected_corporation', id);
+      }, stored);
+      lists.length = 0;
+      await page.reload();
+      await page.waitForSelector('[data-screen="dashboard"]');
+      await page.getByText('Once Ltd.').first().waitFor();
+      await page.waitForTimeout(500);
+      expect(lists.sort()).toEqual(
+        [
+          'list_audit_logs',
+          'list_compliance_items',
+          'list_corporations',
+          'list_directors',
+          'list_documents',
+          'list_meetings',
+          'list_recurring_events',
+          'list_resolutions',
+          'list_share_transactions',
+          'list_shareholdings',
+        ].sort(),
+      );
+    }
+    expect(encodings.length).toBeGreaterThan(0);
+    expect(encodings.every((encoding) => encoding === undefined)).toBe(true);
+    await call('delete_corporation', { id: corporation.id });
+  });
 });

@@ -200,6 +200,84 @@ describe.skipIf(!binary)('settings: backups and fresh start', () => {
     expect(await call('get_setting', { key: 'onboarding_dismissed' })).toBe(true);
   });
 
+  it('fresh start wipes a store beyond the list cap with few calls in flight', async () => {
+    // One corporation with 2,400 records, 1,000 more without any, and 1,001 recurring events.
+    const backup = await call<Record<string, unknown[]>>('export_backup', { includeFiles: false });
+    const corporation = (id: string, name: string) => ({
+      id,
+      name,
+      registrationNumber: 'BC1',
+      incorporationDate: '2020-01-01',
+      jurisdiction: 'Ontario, Canada',
+    });
+    const big = crypto.randomUUID();
+    backup.corporations = [corporation(big, 'Big Ltd.')];
+    for (let i = 0; i < 1000; i++) backup.corporations.push(corporation(crypto.randomUUID(), `Small ${i}`));
+    const each = (n: number, make: (i: number) => Record<string, unknown>) =>
+      Array.from({ length: n }, (_, i) => ({ id: crypto.randomUUID(), corporationId: big, ...make(i) }));
+    backup.directors = each(800, (i) => ({
+      name: `D${i}`,
+      position: 'Director',
+      appointmentDate: '2021-01-01',
+      status: 'Active',
+    }));
+    backup.meetings = each(800, (i) => ({ date: '2021-01-01', attendees: `A${i}`, summary: 's' }));
+    backup.complianceItems = each(800, (i) => ({ requirement: `R${i}`, status: 'In Progress', dueDate: '2025-01-01' }));
+    backup.recurringEvents = Array.from({ length: 1001 }, (_, i) => ({
+      id: crypto.randomUUID(),
+      name: `E${i}`,
+      month: 1,
+      day: 1,
+      description: 'd',
+    }));
+    for (const key of [
+      'resolutions',
+      'documents',
+      'documentVersions',
+      'shareholdings',
+      'officers',
+      'shareTransactions',
+    ])
+      backup[key] = [];
+    await call('import_from_localstorage', { data: backup });
+    await page.reload();
+    await openSettings();
+
+    let inFlight = 0;
+    let most = 0;
+    const failed: string[] = [];
+    const isDelete = (request: { url(): string }) => request.url().includes('/invoke/delete_');
+    const started = (request: { url(): string }) => {
+      if (isDelete(request)) most = Math.max(most, ++inFlight);
+    };
+    const ended = (request: { url(): string }) => {
+      if (isDelete(request)) inFlight--;
+    };
+    const refused = (request: { url(): string; failure(): { errorText: string } | null }) => {
+      ended(request);
+      failed.push(request.failure()?.errorText ?? '');
+    };
+    page.on('request', started);
+    page.on('requestfinished', ended);
+    page.on('requestfailed', refused);
+    try {
+      await page.getByRole('button', { name: 'Reset All Data' }).click();
+      const dialog = page.getByRole('dialog');
+      await dialog.getByPlaceholder('DELETE').fill('DELETE');
+      await expectReload(() => dialog.getByRole('button', { name: 'Reset All Data' }).click());
+    } finally {
+      page.off('request', started);
+      page.off('requestfinished', ended);
+      page.off('requestfailed', refused);
+    }
+    expect(failed).toEqual([]);
+    expect(most).toBeLessThanOrEqual(8);
+    expect(await call('list_corporations')).toEqual([]);
+    expect(await call('list_recurring_events')).toEqual([]);
+    expect(await call('list_audit_logs', { limit: 500 })).toEqual([]);
+    expect(await call('get_setting', { key: 'onboarding_dismissed' })).toBe(true);
+  }, 180_000);
+
   it('shows the version and reports an update check the shell refuses', async () => {
     await expect.poll(() => page.getByTestId('app-version').textContent()).toContain('1.0.2');
     await page.getByRole('button', { name: 'Check for Updates' }).click();

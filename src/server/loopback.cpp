@@ -41,10 +41,17 @@ bool constant_time_equal(const std::string& a, const std::string& b) {
   return diff == 0;
 }
 
+// Answers go out uncompressed: compressing a list of a thousand records costs far more time
+// than sending its bytes over the loopback. Content of known length from a provider is sent
+// as it is.
 void send_answer(const Answer& answer, httplib::Response& res) {
   if (answer.status == Answer::Status::Ok) {
     res.status = 200;
-    res.set_content(answer.text, "application/json");
+    auto text = std::make_shared<const std::string>(answer.text);
+    res.set_content_provider(text->size(), "application/json",
+                             [text](size_t offset, size_t length, httplib::DataSink& sink) {
+                               return sink.write(text->data() + offset, length);
+                             });
   } else {
     res.status = 400;
     res.set_content(answer.text, "text/plain; charset=utf-8");
@@ -55,6 +62,8 @@ void send_answer(const Answer& answer, httplib::Response& res) {
 
 int serve_loopback(Database& db, const AppConfig& config, const LoopbackOptions& options) {
   GuardedServer server;
+  // An answer leaves at once rather than waiting on the acknowledgement of the one before.
+  server.set_tcp_nodelay(true);
   // Bodies sent in chunks, which carry no length up front, are cut off at the same limit.
   server.set_payload_max_length(kMaxBodyBytes);
   server.set_error_handler(

@@ -20,10 +20,10 @@ import {
 
 import { api } from '../../data-access/api';
 import type { Corporation, Shareholding, ShareTransaction } from '../../data-access/types';
-import { buildCapTablePdf } from '../../reports';
+import { loadReports } from '../../shell/reportsOnDemand';
 import { askConfirmation } from '../../shell/dialogs';
 import { useInlinePanel } from '../../shell/useModalDialog';
-import { formatLocalDate, parseLocalDate } from '../../shell/utils';
+import { dateFormat, formatLocalDate, parseLocalDate } from '../../shell/utils';
 import {
   dangerIconButtonClass,
   iconButtonClass,
@@ -212,6 +212,7 @@ export function CapTableView({
     if (!corporation) return;
     setExporting(true);
     try {
+      const { buildCapTablePdf } = await loadReports();
       await saveReport(() => buildCapTablePdf(holdings, entries, corporation), `${corporation.name}_CapTable.pdf`, [
         holdings,
         entries,
@@ -232,7 +233,7 @@ export function CapTableView({
 
   const formatDate = (text: string) => {
     const date = parseLocalDate(text);
-    return Number.isNaN(date.getTime()) ? text : date.toLocaleDateString(locale);
+    return Number.isNaN(date.getTime()) ? text : dateFormat(locale).format(date);
   };
 
   const sumOf = (type: string) =>

@@ -25,7 +25,7 @@ import type { ComplianceItem, Corporation, CreateComplianceItemInput, RecurringE
 import { useTranslation } from '../../i18n';
 import { confirmAndDelete, storeAndReload } from '../recordWrites';
 import { ModalFrame, errorMessageOr } from '../../shell/ui';
-import { formatLocalDate, parseLocalDate } from '../../shell/utils';
+import { dateFormat, formatLocalDate, parseLocalDate } from '../../shell/utils';
 import { JURISDICTIONS } from '../corporations/jurisdictions';
 import { formatLocale, monthTitle } from '../governance-common/locale';
 import { fieldClass, iconButtonClass, labelClass, secondaryButtonClass } from '../governance-common/styles';
@@ -255,7 +255,7 @@ export function ComplianceView({
 
   const shortDue = (text: string) => {
     const date = parseLocalDate(text);
-    return Number.isNaN(date.getTime()) ? text : date.toLocaleDateString(undefined, { month: 'short', day: 'numeric' });
+    return Number.isNaN(date.getTime()) ? text : dateFormat(undefined, { month: 'short', day: 'numeric' }).format(date);
   };
 
   const countryName = country ? t(`jurisdictions.${country}`) : '';

@@ -23,7 +23,7 @@ import { api } from '../../data-access/api';
 import type { Corporation } from '../../data-access/types';
 import { askConfirmation } from '../../shell/dialogs';
 import { useModalDialog } from '../../shell/useModalDialog';
-import { parseLocalDate } from '../../shell/utils';
+import { dateFormat, parseLocalDate } from '../../shell/utils';
 import { dangerIconButtonClass, iconButtonClass, localeOf, secondaryButtonClass } from './controls';
 import { storeAndReload } from '../recordWrites';
 import { ErrorBanner, errorMessageOr, FieldLabel, inputClass, Modal, Spinner } from '../../shell/ui';
@@ -203,7 +203,7 @@ export function CorporationsView({
   const formatIncorporation = (text: string) => {
     const date = parseLocalDate(text);
     if (Number.isNaN(date.getTime())) return text;
-    return new Intl.DateTimeFormat(locale, { year: 'numeric', month: 'short', day: 'numeric' }).format(date);
+    return dateFormat(locale, { year: 'numeric', month: 'short', day: 'numeric' }).format(date);
   };
 
   const tabs: { id: FormTab; label: string; icon: ReactNode }[] = [

@@ -41,8 +41,6 @@ export { INCLUDE_FILES_SETTING } from './backupFile';
 const MIN_PASSWORD_LENGTH = 12;
 const MAX_PASSWORD_LENGTH = 256;
 const RELOAD_DELAY_MS = 100;
-// The list commands answer at most this many rows; a full answer means there may be more.
-const LIST_ROW_CAP = 1000;
 const CONFIRM_WORD = 'DELETE';
 
 const reloadSoon = () => {
@@ -187,47 +185,55 @@ async function importPlainBackup(file: File, t: Translate): Promise<void> {
   reloadSoon();
 }
 
-// Lists one family until it comes back short of the list cap, handing each batch over.
-async function eachBatch<T>(list: () => Promise<T[]>, handle: (batch: T[]) => Promise<void>): Promise<void> {
+// At most this many calls of the wipe are waiting at once: a burst of thousands is refused
+// by the browser (and gains nothing, since the core serves calls one at a time).
+const WIPE_CALLS_IN_FLIGHT = 8;
+
+// Runs `task` for every item with at most WIPE_CALLS_IN_FLIGHT running; the first failure
+// rejects once the running ones have settled, and nothing further is started.
+async function forEachBounded<T>(items: readonly T[], task: (item: T) => Promise<unknown>): Promise<void> {
+  let next = 0;
+  let failed = false;
+  const worker = async () => {
+    while (!failed && next < items.length) {
+      const item = items[next++];
+      try {
+        await task(item);
+      } catch (error) {
+        failed = true;
+        throw error;
+      }
+    }
+  };
+  const results = await Promise.allSettled(Array.from({ length: WIPE_CALLS_IN_FLIGHT }, worker));
+  const failure = results.find((result) => result.status === 'rejected');
+  if (failure) throw (failure as PromiseRejectedResult).reason;
+}
+
+// Lists one family and deletes what it lists until the list comes back empty, since a list
+// answers at most 1000 rows. A record listed again after its delete was answered
+// means the delete did not take, and the wipe fails rather than going round for ever.
+async function deleteAll(list: () => Promise<{ id: string }[]>, remove: (id: string) => Promise<unknown>) {
+  const deleted = new Set<string>();
   for (;;) {
     const batch = await list();
-    await handle(batch);
-    if (batch.length < LIST_ROW_CAP) return;
+    if (batch.length === 0) return;
+    if (batch.some(({ id }) => deleted.has(id))) throw new Error('A deleted record is still listed');
+    await forEachBounded(batch, async ({ id }) => {
+      await remove(id);
+      deleted.add(id);
+    });
   }
 }
 
-// Deletes every record through the ordinary commands, corporation by corporation, then the
-// recurring events, and last the audit trail (which by then holds the deletes' own entries).
-// Settings rows, the lock password among them, stay.
+// Deletes every record through the ordinary commands: each corporation (its directors,
+// officers, holdings, ledger, meetings, resolutions, compliance items and documents with
+// their versions go with it, by the database's cascading references), then the recurring
+// events, and last the audit trail (which by then holds the deletes' own entries). Settings
+// rows, the lock password among them, stay.
 export async function wipeAllRecords(): Promise<void> {
-  await eachBatch(api.corporations.list, async (corporations) => {
-    for (const { id } of corporations) {
-      const [directors, meetings, resolutions, documents, holdings, officers, transactions, items] = await Promise.all([
-        api.directors.list(id),
-        api.meetings.list(id),
-        api.resolutions.list(id),
-        api.documents.list(id),
-        api.shareholdings.list(id),
-        api.officers.list(id),
-        api.shareTransactions.list(id),
-        api.compliance.listItems(id),
-      ]);
-      await Promise.all([
-        ...directors.map((r) => api.directors.delete(r.id)),
-        ...meetings.map((r) => api.meetings.delete(r.id)),
-        ...resolutions.map((r) => api.resolutions.delete(r.id)),
-        ...documents.map((r) => api.documents.delete(r.id)),
-        ...holdings.map((r) => api.shareholdings.delete(r.id)),
-        ...officers.map((r) => api.officers.delete(r.id)),
-        ...transactions.map((r) => api.shareTransactions.delete(r.id)),
-        ...items.map((r) => api.compliance.deleteItem(r.id)),
-      ]);
-      await api.corporations.delete(id);
-    }
-  });
-  await eachBatch(api.compliance.listRecurringEvents, async (events) => {
-    await Promise.all(events.map((event) => api.compliance.deleteRecurringEvent(event.id)));
-  });
+  await deleteAll(api.corporations.list, api.corporations.delete);
+  await deleteAll(api.compliance.listRecurringEvents, api.compliance.deleteRecurringEvent);
   await api.audit.clear();
 }
 

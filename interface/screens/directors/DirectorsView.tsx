@@ -6,10 +6,10 @@ import { FileDown, Mail, Pencil, Phone, Plus, Trash2, User, Users, X } from 'luc
 
 import { api } from '../../data-access/api';
 import type { Corporation, CreateDirectorInput, Director } from '../../data-access/types';
-import { buildDirectorsPdf } from '../../reports';
+import { loadReports } from '../../shell/reportsOnDemand';
 import { askConfirmation } from '../../shell/dialogs';
 import { useModalDialog } from '../../shell/useModalDialog';
-import { formatLocalDate, parseLocalDate } from '../../shell/utils';
+import { dateFormat, formatLocalDate, parseLocalDate } from '../../shell/utils';
 import {
   dangerIconButtonClass,
   iconButtonClass,
@@ -207,6 +207,7 @@ export function DirectorsView({ directors, setDirectors, selectedCorporationId, 
     if (!corporation) return;
     setExporting(true);
     try {
+      const { buildDirectorsPdf } = await loadReports();
       await saveReport(() => buildDirectorsPdf(own, corporation), `${corporation.name}_Directors.pdf`, [
         own,
         corporation,
@@ -227,7 +228,7 @@ export function DirectorsView({ directors, setDirectors, selectedCorporationId, 
   const formatMonthYear = (text: string) => {
     const date = parseLocalDate(text);
     if (Number.isNaN(date.getTime())) return text;
-    return new Intl.DateTimeFormat(locale, { month: 'short', year: 'numeric' }).format(date);
+    return dateFormat(locale, { month: 'short', year: 'numeric' }).format(date);
   };
 
   const section = (members: Director[], isActive: boolean) => (

@@ -7,7 +7,7 @@ import { api } from '../../data-access/api';
 import { exportPdf } from '../../reports/save';
 import { shell } from '../../data-access/bridge';
 import type { Corporation, Document } from '../../data-access/types';
-import { buildDocumentPdf } from '../../reports';
+import { loadReports } from '../../shell/reportsOnDemand';
 import {
   attachedFile,
   buildCertificateOfAuthenticity,
@@ -94,7 +94,8 @@ export async function saveVerifiedHtml(document: Document, context: VerifiedExpo
 }
 
 /** Builds the report first, then asks where to put it; a cancelled dialog ends quietly. */
-export function saveDocumentPdf(document: Document, corporation: Corporation, t: TFunction): Promise<void> {
+export async function saveDocumentPdf(document: Document, corporation: Corporation, t: TFunction): Promise<void> {
+  const { buildDocumentPdf } = await loadReports();
   return exportPdf(
     () => buildDocumentPdf(document, corporation),
     `${document.name}.pdf`,

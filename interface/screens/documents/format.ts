@@ -1,5 +1,7 @@
 // Formatting and the checks of a chosen upload, shared by the Documents and Templates screens.
 
+import { DATE_AND_TIME, dateFormat } from '../../shell/utils';
+
 export const MAX_UPLOAD_BYTES = 5 * 1024 * 1024;
 export const ALLOWED_UPLOAD_TYPES: readonly string[] = ['image/png', 'image/jpeg', 'image/gif', 'application/pdf'];
 export const UPLOAD_ACCEPT = '.png,.jpg,.jpeg,.gif,.pdf';
@@ -38,12 +40,12 @@ export function localeOf(language: string | undefined): string {
 
 export function formatLocalDay(timestamp: string, locale: string): string {
   const date = new Date(timestamp);
-  return Number.isNaN(date.getTime()) ? timestamp : date.toLocaleDateString(locale);
+  return Number.isNaN(date.getTime()) ? timestamp : dateFormat(locale).format(date);
 }
 
 export function formatLocalDateTime(timestamp: string, locale: string): string {
   const date = new Date(timestamp);
-  return Number.isNaN(date.getTime()) ? timestamp : date.toLocaleString(locale);
+  return Number.isNaN(date.getTime()) ? timestamp : dateFormat(locale, DATE_AND_TIME).format(date);
 }
 
 /** Plain code-unit order: upper case before lower case, no locale rules. */

@@ -1,6 +1,6 @@
 // Dated records (meetings, resolutions) found by a search, sorted newest first and grouped by
 // year and month for the accordions of their screens.
-import { parseLocalDate } from '../../shell/utils';
+import { dateFormat, parseLocalDate } from '../../shell/utils';
 
 export interface Dated {
   date: string;
@@ -18,7 +18,7 @@ export function localTime(text: string): number {
 // locale); an unreadable date shows nothing, so that it matches only the empty search.
 export function shortDateText(text: string): string {
   const date = parseLocalDate(text);
-  return Number.isNaN(date.getTime()) ? '' : date.toLocaleDateString();
+  return Number.isNaN(date.getTime()) ? '' : dateFormat().format(date);
 }
 
 // The search text is used exactly as typed; only the free texts ignore letter case.

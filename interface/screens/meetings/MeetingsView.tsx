@@ -6,7 +6,7 @@ import { useEffect, useLayoutEffect, useMemo, useRef, useState, type ReactNode }
 import { api } from '../../data-access/api';
 import type { Corporation, CreateMeetingInput, Meeting } from '../../data-access/types';
 import { useTranslation } from '../../i18n';
-import { buildMeetingPdf, buildMeetingsPdf } from '../../reports';
+import { loadReports } from '../../shell/reportsOnDemand';
 import { confirmAndDelete, storeAndReload } from '../recordWrites';
 import { errorMessageOr, FormError, ModalFrame, Spinner } from '../../shell/ui';
 import { exportPdf } from '../governance-common/exportPdf';
@@ -153,6 +153,7 @@ export function MeetingsView({
     if (!corporation) return;
     setListExporting(true);
     try {
+      const { buildMeetingsPdf } = await loadReports();
       await exportPdf(
         () => buildMeetingsPdf(corporationMeetings, corporation),
         meetingsFileName(corporation.name),
@@ -168,6 +169,7 @@ export function MeetingsView({
     if (!corporation) return;
     setSingleExporting(true);
     try {
+      const { buildMeetingPdf } = await loadReports();
       await exportPdf(
         () => buildMeetingPdf(meeting, corporation),
         meetingFileName(meeting.date),

@@ -6,7 +6,7 @@ import { useEffect, useLayoutEffect, useMemo, useRef, useState, type ReactNode }
 import { api } from '../../data-access/api';
 import type { Corporation, CreateResolutionInput, Resolution } from '../../data-access/types';
 import { useTranslation } from '../../i18n';
-import { buildResolutionPdf, buildResolutionsPdf } from '../../reports';
+import { loadReports } from '../../shell/reportsOnDemand';
 import { confirmAndDelete, storeAndReload } from '../recordWrites';
 import { errorMessageOr, FormError, ModalFrame, Spinner } from '../../shell/ui';
 import { exportPdf } from '../governance-common/exportPdf';
@@ -182,6 +182,7 @@ export function ResolutionsView({
     if (!corporation) return;
     setListExporting(true);
     try {
+      const { buildResolutionsPdf } = await loadReports();
       await exportPdf(
         () => buildResolutionsPdf(corporationResolutions, corporation),
         resolutionsFileName(corporation.name),
@@ -197,6 +198,7 @@ export function ResolutionsView({
     if (!corporation) return;
     setSingleExporting(true);
     try {
+      const { buildResolutionPdf } = await loadReports();
       await exportPdf(
         () => buildResolutionPdf(resolution, corporation),
         resolutionFileName(resolution.title),
