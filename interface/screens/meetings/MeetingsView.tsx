@@ -153,9 +153,9 @@ export function MeetingsView({
     if (!corporation) return;
     setListExporting(true);
     try {
-      const { buildMeetingsPdf } = await loadReports();
+      // Loading the report code is part of the export, so a failure there is told too.
       await exportPdf(
-        () => buildMeetingsPdf(corporationMeetings, corporation),
+        async () => (await loadReports()).buildMeetingsPdf(corporationMeetings, corporation),
         meetingsFileName(corporation.name),
         t('meetings.errors.exportFailed'),
         [corporationMeetings, corporation],
@@ -169,9 +169,9 @@ export function MeetingsView({
     if (!corporation) return;
     setSingleExporting(true);
     try {
-      const { buildMeetingPdf } = await loadReports();
+      // Loading the report code is part of the export, so a failure there is told too.
       await exportPdf(
-        () => buildMeetingPdf(meeting, corporation),
+        async () => (await loadReports()).buildMeetingPdf(meeting, corporation),
         meetingFileName(meeting.date),
         t('meetings.errors.exportFailed'),
         [meeting, corporation],

@@ -182,9 +182,9 @@ export function ResolutionsView({
     if (!corporation) return;
     setListExporting(true);
     try {
-      const { buildResolutionsPdf } = await loadReports();
+      // Loading the report code is part of the export, so a failure there is told too.
       await exportPdf(
-        () => buildResolutionsPdf(corporationResolutions, corporation),
+        async () => (await loadReports()).buildResolutionsPdf(corporationResolutions, corporation),
         resolutionsFileName(corporation.name),
         t('resolutions.errors.exportFailed'),
         [corporationResolutions, corporation],
@@ -198,9 +198,9 @@ export function ResolutionsView({
     if (!corporation) return;
     setSingleExporting(true);
     try {
-      const { buildResolutionPdf } = await loadReports();
+      // Loading the report code is part of the export, so a failure there is told too.
       await exportPdf(
-        () => buildResolutionPdf(resolution, corporation),
+        async () => (await loadReports()).buildResolutionPdf(resolution, corporation),
         resolutionFileName(resolution.title),
         t('resolutions.errors.exportFailed'),
         [resolution, corporation],
