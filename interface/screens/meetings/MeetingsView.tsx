@@ -169,7 +169,6 @@ export function MeetingsView({
     if (!corporation) return;
     setSingleExporting(true);
     try {
-      // Loading the report code is part of the export, so a failure there is told too.
       await exportPdf(
         async () => (await loadReports()).buildMeetingPdf(meeting, corporation),
         meetingFileName(meeting.date),

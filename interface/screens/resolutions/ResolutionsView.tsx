@@ -198,7 +198,6 @@ export function ResolutionsView({
     if (!corporation) return;
     setSingleExporting(true);
     try {
-      // Loading the report code is part of the export, so a failure there is told too.
       await exportPdf(
         async () => (await loadReports()).buildResolutionPdf(resolution, corporation),
         resolutionFileName(resolution.title),
