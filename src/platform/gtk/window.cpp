@@ -436,7 +436,23 @@ void set_window_icon(GtkWindow* window, const std::string& png) {
   g_object_unref(loader);
 }
 
+// The memory the web processes may hold before they release what they can: above a third of
+// the limit they drop caches, above half of it they also collect garbage at once. The page's
+// records are few megabytes; what a large screen drew is let go soon after it closes.
+constexpr guint kWebMemoryLimitMiB = 300;
+constexpr gdouble kWebMemoryCheckSeconds = 5;
+
+WebKitMemoryPressureSettings* web_memory_pressure_settings() {
+  WebKitMemoryPressureSettings* settings = webkit_memory_pressure_settings_new();
+  webkit_memory_pressure_settings_set_memory_limit(settings, kWebMemoryLimitMiB);
+  webkit_memory_pressure_settings_set_poll_interval(settings, kWebMemoryCheckSeconds);
+  return settings;
+}
+
 WebKitWebContext* make_web_context(const WindowOptions& options) {
+  // The network process's settings are global and taken when the first data manager is made.
+  WebKitMemoryPressureSettings* pressure = web_memory_pressure_settings();
+  webkit_website_data_manager_set_memory_pressure_settings(pressure);
   WebKitWebsiteDataManager* manager = nullptr;
   if (options.web_data_dir.empty()) {
     manager = webkit_website_data_manager_new_ephemeral();
@@ -446,8 +462,14 @@ WebKitWebContext* make_web_context(const WindowOptions& options) {
     manager = webkit_website_data_manager_new("base-data-directory", data.c_str(),
                                               "base-cache-directory", cache.c_str(), nullptr);
   }
-  WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
+  auto* context =
+      WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", manager,
+                                      "memory-pressure-settings", pressure, nullptr));
   g_object_unref(manager);
+  webkit_memory_pressure_settings_free(pressure);
+  // Every file comes from the program itself: a memory cache of pages and resources would only
+  // hold copies.
+  webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   return context;
 }
 
@@ -492,6 +514,18 @@ void create_window(Shell& shell, WebKitWebContext* context) {
   webkit_settings_set_enable_javascript(settings, TRUE);
   webkit_settings_set_enable_developer_extras(settings, FALSE);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  // A page of forms and lists: drawn without the GPU compositor, whose GL stack (a software
+  // rasteriser where there is no GPU) doubled the web process's memory and slowed its start,
+  // and without the media, WebGL and storage features it never uses.
+  webkit_settings_set_hardware_acceleration_policy(settings,
+                                                   WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  webkit_settings_set_enable_webgl(settings, FALSE);
+  webkit_settings_set_enable_webaudio(settings, FALSE);
+  webkit_settings_set_enable_media(settings, FALSE);
+  webkit_settings_set_enable_media_stream(settings, FALSE);
+  webkit_settings_set_enable_mediasource(settings, FALSE);
+  webkit_settings_set_enable_html5_database(settings, FALSE);
+  webkit_settings_set_enable_page_cache(settings, FALSE);
 
   shell.view = WEBKIT_WEB_VIEW(g_object_new(
       WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content, "settings",
