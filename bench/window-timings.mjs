@@ -153,9 +153,28 @@ const PAINTED = `
 
 const DASHBOARD = '[data-nav="dashboard"][aria-current="page"]';
 
+// The session may begin while the window still shows its first, empty document: a script run
+// there is lost when the application's page replaces it. Each measurement waits for the page.
+async function pageLoaded(session) {
+  for (let attempt = 0; attempt < 1200; attempt++) {
+    try {
+      const [protocol, state] = await session.executeScript(
+        "return [location.protocol, document.readyState];",
+        [],
+      );
+      if (protocol !== "about:" && state !== "loading") return;
+    } catch {
+      // The document was being replaced.
+    }
+    await new Promise((done) => setTimeout(done, 25));
+  }
+  throw new Error("the window did not load its page");
+}
+
 // With records, the dashboard counts as painted once it shows the selected corporation's name.
 async function startToDashboard(driver, port, corporationName = "") {
   const session = await openWindow(port);
+  await pageLoaded(session);
   // The driver's newest child: the window just started, not one still closing.
   const pid = Number(
     spawnSync("pgrep", ["-n", "-P", String(driver.pid)], {

@@ -442,7 +442,9 @@ async function startXvfb() {
   return { xvfb, display: `:${line.trim()}` };
 }
 
-// A fresh web view now and then answers its first probe with an error; one more start is tried.
+// A window whose web process ends answers its probe with WebKit's "Unsupported result type"
+// (today's program: its GL compositor on Mesa's software rasteriser crashes now and then under
+// Xvfb; the window says so on its error stream). One more start is tried.
 async function inWindow(bin, display, dataHome, plan, whileOpen) {
   try {
     return await startWindow(bin, display, dataHome, plan, whileOpen);

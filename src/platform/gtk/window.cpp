@@ -409,6 +409,16 @@ void on_probe_done(GObject* view, GAsyncResult* result, gpointer) {
   g_object_unref(value);
 }
 
+// A web process that ends leaves the window blank and drops the page's pending calls (a probe
+// then answers "Unsupported result type"): said on the error stream, with why.
+void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer) {
+  if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;  // the program's own doing
+  std::cerr << "The window's web process ended: "
+            << (reason == WEBKIT_WEB_PROCESS_CRASHED ? "it crashed"
+                                                     : "it exceeded its memory limit")
+            << std::endl;
+}
+
 void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
   auto* shell = static_cast<Shell*>(data);
   if (event != WEBKIT_LOAD_FINISHED || shell->probed || shell->options->probe_script.empty())
@@ -437,9 +447,9 @@ void set_window_icon(GtkWindow* window, const std::string& png) {
 }
 
 // The memory the web processes may hold before they release what they can: above a third of
-// the limit they drop caches, above half of it they also collect garbage at once. The page's
-// records are few megabytes; what a large screen drew is let go soon after it closes.
-constexpr guint kWebMemoryLimitMiB = 300;
+// the limit they drop caches, above half of it they also collect garbage and return freed
+// pages at once, so that what a large screen drew is let go soon after it closes.
+constexpr guint kWebMemoryLimitMiB = 200;
 constexpr gdouble kWebMemoryCheckSeconds = 5;
 
 WebKitMemoryPressureSettings* web_memory_pressure_settings() {
@@ -514,9 +524,10 @@ void create_window(Shell& shell, WebKitWebContext* context) {
   webkit_settings_set_enable_javascript(settings, TRUE);
   webkit_settings_set_enable_developer_extras(settings, FALSE);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
-  // A page of forms and lists: drawn without the GPU compositor, whose GL stack (a software
-  // rasteriser where there is no GPU) doubled the web process's memory and slowed its start,
-  // and without the media, WebGL and storage features it never uses.
+  // A page of forms and lists: drawn without the GPU compositor. Where there is no GPU its GL
+  // stack is Mesa's software rasteriser, which doubled the web process's memory, slowed its
+  // start and now and then crashed it (a blank window). Nor the media, WebGL and storage
+  // features the page never uses.
   webkit_settings_set_hardware_acceleration_policy(settings,
                                                    WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   webkit_settings_set_enable_webgl(settings, FALSE);
@@ -534,6 +545,8 @@ void create_window(Shell& shell, WebKitWebContext* context) {
   g_object_unref(content);
   g_signal_connect(shell.view, "decide-policy", G_CALLBACK(on_decide_policy), &shell);
   g_signal_connect(shell.view, "load-changed", G_CALLBACK(on_load_changed), &shell);
+  g_signal_connect(shell.view, "web-process-terminated", G_CALLBACK(on_web_process_terminated),
+                   nullptr);
 
   GtkWindow* window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   shell.window = GTK_WIDGET(window);
