@@ -60,7 +60,8 @@ async function start(program) {
   return { child, port, home };
 }
 
-// Samples the memory every 50 ms while `load` runs; stops the program past the cap.
+// Samples the memory every 50 ms while `load` runs and for 3 s after it; stops the program past
+// the cap.
 async function measure(server, idle, load) {
   let peak = 0;
   let capped = false;
@@ -82,9 +83,9 @@ async function measure(server, idle, load) {
       server.child.exitCode !== null ||
       server.child.signalCode !== null,
   );
+  await sleep(3000);
   running = false;
   await sampler;
-  await sleep(3000);
   const after = rssMb(server.child.pid);
   return {
     peak: peak - idle,
@@ -146,42 +147,47 @@ function download(port) {
   });
 }
 
-const results = [];
-for (const program of programs) {
+// Each load against a fresh start of the program, from its own idle memory.
+async function run(program, load) {
   const server = await start(program);
   await sleep(1000);
   const idle = rssMb(server.child.pid);
-  const floodResult = await measure(server, idle, (stopped) =>
-    flood(server.port, stopped),
+  const result = await measure(server, idle, (stopped) =>
+    load(server.port, stopped),
   );
-  let fonts = { peak: NaN, after: NaN, capped: false, ended: true };
-  let sizes = [];
-  if (!floodResult.ended) {
-    fonts = await measure(server, idle, async () => {
-      sizes = await Promise.all(
-        Array.from({ length: DOWNLOADS }, () => download(server.port)),
-      );
-    });
-  }
   server.child.kill("SIGTERM");
   rmSync(server.home, { recursive: true, force: true });
+  return { idle, ...result };
+}
+
+const results = [];
+for (const program of programs) {
+  const floodResult = await run(program, flood);
+  let sizes = [];
+  const fonts = await run(program, async (port) => {
+    sizes = await Promise.all(
+      Array.from({ length: DOWNLOADS }, () => download(port)),
+    );
+  });
   const complete = sizes.filter((n) => n > 0).length;
-  results.push({ program, idle, flood: floodResult, fonts, complete });
+  results.push({ program, flood: floodResult, fonts, complete });
 }
 
 const mb = (n, r) =>
   r.capped
-    ? `> ${capMb - 0} (stopped at the cap)`
+    ? `${capMb} MB (stopped at the cap)`
     : Number.isFinite(n)
       ? `${n.toFixed(1)} MB`
       : "n/a (ended)";
 for (const r of results) {
   console.log(r.program);
-  console.log(`  idle: ${r.idle.toFixed(1)} MB`);
   console.log(
-    `  header flood (${CONNECTIONS} connections, ${floodSeconds} s): peak +${mb(r.flood.peak, r.flood)}, after +${mb(r.flood.after, r.flood)}`,
+    `  idle: ${r.flood.idle.toFixed(1)} MB and ${r.fonts.idle.toFixed(1)} MB`,
   );
   console.log(
-    `  ${DOWNLOADS} parallel downloads of ${FONT} (${r.complete} complete): peak +${mb(r.fonts.peak, r.fonts)}, after +${mb(r.fonts.after, r.fonts)}`,
+    `  header flood (${CONNECTIONS} connections, ${floodSeconds} s): peak +${mb(r.flood.peak, r.flood)}, 3 s after +${mb(r.flood.after, r.flood)}`,
+  );
+  console.log(
+    `  ${DOWNLOADS} parallel downloads of ${FONT} (${r.complete} complete): peak +${mb(r.fonts.peak, r.fonts)}, 3 s after +${mb(r.fonts.after, r.fonts)}`,
   );
 }

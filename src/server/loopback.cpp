@@ -148,10 +148,10 @@ class FileBody {
 // Answers go out uncompressed: compressing a list of a thousand records costs far more time
 // than sending its bytes over the loopback. Content of known length from a provider is sent
 // as it is.
-void send_answer(const Answer& answer, httplib::Response& res) {
+void send_answer(Answer answer, httplib::Response& res) {
   if (answer.status == Answer::Status::Ok) {
     res.status = 200;
-    auto text = std::make_shared<const std::string>(answer.text);
+    auto text = std::make_shared<const std::string>(std::move(answer.text));
     res.set_content_provider(text->size(), "application/json",
                              [text](size_t offset, size_t length, httplib::DataSink& sink) {
                                return sink.write(text->data() + offset, length);
@@ -175,8 +175,8 @@ int serve_loopback(Database& db, const AppConfig& config, const LoopbackOptions&
   server.set_payload_max_length(kMaxBodyBytes);
   server.set_error_handler(
       httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
-        // The library's own refusals (a malformed request, a chunked body past the limit) come
-        // without a text; they get one, and the connection ends.
+        // The library's own refusals (a malformed request) come without a text; they get one,
+        // and the connection ends.
         if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
         refuse(res, res.status,
                res.status == 413 ? body_too_large_text()
