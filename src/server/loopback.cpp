@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <iostream>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 #include "json/value.h"
@@ -143,6 +145,23 @@ class FileBody {
 
  private:
   int fd_;
+};
+
+// The embedded files as a browser that takes no Brotli reads them: each decompressed once, on
+// first request, and shared by every answer after, so that parallel requests of callers
+// without the token hold no copy (nor a compressed one) of their own.
+class DecompressedFiles {
+ public:
+  std::shared_ptr<const std::string> bytes(const EmbeddedFile& file) {
+    std::lock_guard lock(mutex_);
+    auto& bytes = files_[&file];
+    if (!bytes) bytes = std::make_shared<const std::string>(embedded_file_bytes(file));
+    return bytes;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::map<const EmbeddedFile*, std::shared_ptr<const std::string>> files_;
 };
 
 // Answers go out uncompressed: compressing a list of a thousand records costs far more time
@@ -310,6 +329,7 @@ int serve_loopback(Database& db, const AppConfig& config, const LoopbackOptions&
   });
 
   // The embedded interface, with the page's policy; its one connect source is this origin.
+  DecompressedFiles decompressed;
   server.Get(R"(/.*)", [&](const httplib::Request& req, httplib::Response& res) {
     const EmbeddedFile* file = find_embedded_file(config, req.path);
     if (!file) {
@@ -337,7 +357,11 @@ int serve_loopback(Database& db, const AppConfig& config, const LoopbackOptions&
                                  return sink.write(bytes.data() + offset, length);
                                });
     } else {
-      res.set_content(embedded_file_bytes(*file), type);
+      auto bytes = decompressed.bytes(*file);
+      res.set_content_provider(bytes->size(), type,
+                               [bytes](size_t offset, size_t length, httplib::DataSink& sink) {
+                                 return sink.write(bytes->data() + offset, length);
+                               });
     }
   });
 

@@ -13,6 +13,7 @@
 #include <regex>
 #include <thread>
 
+#include "app/config.h"
 #include "test_support.h"
 #include "util/text.h"
 
@@ -550,21 +551,50 @@ TEST(Loopback, AnAuthorisedKeptAliveConnectionOutlastsAConnectionChurn) {
   EXPECT_LE(thread_count(server.pid()), threads_before + 2);
 }
 
-// The report fonts go out as the installed files are; nothing unlisted is served.
-TEST(Loopback, ReportFontsAreSentAsTheirFiles) {
-  const std::filesystem::path file = "/usr/share/fonts/truetype/noto/NotoSans-Regular.ttf";
-  if (!std::filesystem::exists(file)) GTEST_SKIP() << "fonts-noto-core is not installed";
+// The report fonts go out as the installed files are, the page's files to a caller without
+// Brotli decompressed and whole, however many ask at once; nothing unlisted is served.
+TEST(Loopback, FontsAndPageFilesAreSentWhole) {
+  const std::filesystem::path font = "/usr/share/fonts/truetype/noto/NotoSans-Regular.ttf";
   TempDir dir;
   ServerProcess server(dir.path());
   const Endpoint ep = endpoint_of(server);
   ASSERT_NE(ep.port, 0) << server.ready_line;
+  const AppConfig config = build_app_config();
+  const EmbeddedFile* largest = nullptr;
+  for (const EmbeddedFile& file : config.files) {
+    if (!largest || file.size > largest->size) largest = &file;
+  }
+  ASSERT_TRUE(largest);
+  struct Download {
+    std::string path;
+    std::string bytes;
+    std::string type;
+  };
+  std::vector<Download> expected = {
+      {std::string(largest->path), embedded_file_bytes(*largest),
+       std::string(largest->content_type)},
+  };
+  if (std::filesystem::exists(font)) {
+    expected.push_back({"/fonts/NotoSans-Regular.ttf", read_all(font), "font/ttf"});
+  }
+  for (const Download& d : expected) {
+    std::vector<std::thread> parallel;
+    std::atomic<int> whole{0};
+    for (int i = 0; i < 8; ++i) {
+      parallel.emplace_back([&] {
+        httplib::Client client("127.0.0.1", ep.port);
+        auto res = client.Get(d.path, {{"Accept-Encoding", "gzip, deflate"}});
+        if (res && res->status == 200 && res->body == d.bytes &&
+            res->get_header_value("Content-Type") == d.type) {
+          ++whole;
+        }
+      });
+    }
+    for (auto& t : parallel) t.join();
+    EXPECT_EQ(whole.load(), 8) << d.path;
+  }
   httplib::Client client("127.0.0.1", ep.port);
-  auto res = client.Get("/fonts/NotoSans-Regular.ttf");
-  ASSERT_TRUE(res);
-  EXPECT_EQ(res->status, 200);
-  EXPECT_EQ(res->get_header_value("Content-Type"), "font/ttf");
-  EXPECT_EQ(res->body, read_all(file));
-  res = client.Get("/fonts/..%2F..%2F..%2Fetc%2Fpasswd");
+  auto res = client.Get("/fonts/..%2F..%2F..%2Fetc%2Fpasswd");
   ASSERT_TRUE(res);
   EXPECT_EQ(res->status, 404);
 }
