@@ -267,8 +267,9 @@ async function screenTimes(session) {
 const totalPrivateMemory = (pid) =>
   Object.values(privateMemory(pid)).reduce((sum, mib) => sum + mib, 0);
 
-// Long enough for the web process's periodic memory check to have run, for both programs.
-const settle = () => new Promise((done) => setTimeout(done, 8000));
+// Memory is read after 20 s idle, for both programs alike: the web process checks its memory
+// every 5 s and lets go of a closed screen's pages over a few checks.
+const settle = () => new Promise((done) => setTimeout(done, 20000));
 
 async function visitLargeScreens(session) {
   for (const [view, selector] of SCREENS.filter(([view]) =>

@@ -493,9 +493,9 @@ const VISITED = [
   ['compliance', 'compliance'],
 ];
 
-// Memory is read once the window has been idle for a while: long enough for the web process's
-// periodic memory check (every few seconds) to have run, for both programs alike.
-const settle = () => new Promise((r) => setTimeout(r, 8000));
+// Memory is read once the window has been idle for 20 s, for both programs alike: the web
+// process checks its memory every 5 s and lets go of a closed screen's pages over a few checks.
+const settle = () => new Promise((r) => setTimeout(r, 20000));
 
 async function windowFigures(bin, display, dataHome, emptyHome, ids) {
   const out = {};
@@ -583,10 +583,12 @@ async function main() {
   const seedFor = async (bin) => ({
     full: await seed(bin, book.backup),
     empty: await seed(bin, emptyBackup()),
-    resets: {
-      'few large': await seed(bin, resetBook('few large')),
-      'many small': await seed(bin, resetBook('many small')),
-    },
+    resets: options['skip-reset']
+      ? {}
+      : {
+          'few large': await seed(bin, resetBook('few large')),
+          'many small': await seed(bin, resetBook('many small')),
+        },
   });
   let xvfb;
   let display;
@@ -602,13 +604,13 @@ async function main() {
       };
       if (options.only !== 'window') {
         record('chromium', await chromiumScreens(bin, stores.full, book.ids));
-        for (const [shape, home] of Object.entries(options['skip-reset'] ? {} : stores.resets)) {
+        for (const [shape, home] of Object.entries(stores.resets)) {
           record(`chromium reset, ${shape}`, await chromiumReset(bin, copyData(home)));
         }
       }
       if (options.only !== 'chromium') {
         record('window', await windowFigures(bin, display, stores.full, stores.empty, book.ids));
-        for (const [shape, home] of Object.entries(options['skip-reset'] ? {} : stores.resets)) {
+        for (const [shape, home] of Object.entries(stores.resets)) {
           record(`window reset, ${shape}`, await windowReset(bin, display, copyData(home)));
         }
       }
