@@ -330,12 +330,28 @@ async function measure() {
   }
 }
 
+// A window whose web process crashes (today's program: its GL compositor on Mesa's software
+// rasteriser under Xvfb) ends the driver's session; the program is measured once more, and
+// if that fails too its figures are left out with the reason.
 const results = {};
+const failures = {};
 for (const [name, program] of programs) {
   binary = program;
-  console.error(`measuring ${name}: ${program}`);
-  results[name] = await measure();
+  for (let attempt = 1; attempt <= 2 && !results[name]; attempt++) {
+    console.error(`measuring ${name} (attempt ${attempt}): ${program}`);
+    try {
+      results[name] = await measure();
+    } catch (error) {
+      failures[name] = error instanceof Error ? error.message : String(error);
+      console.error(`${name} failed: ${failures[name]}`);
+    }
+  }
 }
+for (const [name, reason] of Object.entries(failures)) {
+  if (!results[name])
+    console.log(`${name}: no figures, the window failed twice: ${reason}`);
+}
+if (!results.current) process.exit(1);
 console.log(
   `window, ${RECORDS} records of each kind; times in ms, memory in MiB of private pages`,
 );
