@@ -7,7 +7,7 @@ import { createRequire } from 'node:module';
 
 import { afterAll, beforeAll, describe, expect, it, vi } from 'vitest';
 
-import { LANGUAGES } from '../i18n';
+import { arTranslation, LANGUAGES } from '../i18n';
 import {
   callInPage,
   haveWebDriver,
@@ -24,6 +24,8 @@ vi.setConfig({ testTimeout: 180_000, hookTimeout: 180_000 });
 
 const axeSource = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
 const CORPORATION = 'Maple Leaf Holdings Inc.';
+const DIRECTOR = 'Aster Lee Jr.';
+const RESOLUTION = 'Approval of the 2024 budget.';
 const q = (text: string) => JSON.stringify(text);
 const byId = (id: string) => `//*[@id=${q(id)}]`;
 const nav = (view: string) => `//button[@data-nav=${q(view)}]`;
@@ -78,6 +80,34 @@ describe.skipIf(!binary).each(engines)('drawing in %s', (name) => {
       60_000,
     );
   };
+  // For each place (a selector), its text and whether the name's first character is drawn left
+  // of its last one, as a left-to-right name is read.
+  const placesInOrder = (name: string, places: Record<string, string>) =>
+    engine.evaluate<Record<string, { text: string; inOrder: boolean | null }>>(
+      `const [name, places] = args;
+       const inOrder = (element) => {
+         const walker = document.createTreeWalker(element, NodeFilter.SHOW_TEXT);
+         for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+           const at = node.data.indexOf(name);
+           if (at < 0) continue;
+           const box = (offset) => {
+             const range = document.createRange();
+             range.setStart(node, offset);
+             range.setEnd(node, offset + 1);
+             return range.getBoundingClientRect();
+           };
+           return box(at).left < box(at + name.length - 1).left;
+         }
+         return null;
+       };
+       return Object.fromEntries(
+         Object.entries(places).map(([place, selector]) => {
+           const element = document.querySelector(selector);
+           return [place, { text: element?.textContent.trim(), inOrder: element && inOrder(element) }];
+         }),
+       );`,
+      [name, places],
+    );
   const chooseLanguage = async (code: string) => {
     const language = LANGUAGES.find((entry) => entry.code === code)!;
     await engine.click(languageButton(language.nativeName));
@@ -95,13 +125,19 @@ describe.skipIf(!binary).each(engines)('drawing in %s', (name) => {
       (open) => open,
       60_000,
     );
-    await call('create_corporation', {
+    const { id: corporationId } = await call<{ id: string }>('create_corporation', {
       input: {
         name: CORPORATION,
         registrationNumber: 'BC1234567',
         incorporationDate: '2020-01-15',
         jurisdiction: 'Ontario, Canada',
       },
+    });
+    await call('create_director', {
+      input: { corporationId, name: DIRECTOR, position: 'Director', appointmentDate: '2021-01-15', status: 'Active' },
+    });
+    await call('create_resolution', {
+      input: { corporationId, date: '2024-07-01', title: RESOLUTION, description: 'Approved.', status: 'Approved' },
     });
     await call('set_setting', { key: 'onboarding_completed', value: true });
     // A password is set (the automatic-lock row shows only then), and the last activity is now.
@@ -222,39 +258,38 @@ describe.skipIf(!binary).each(engines)('drawing in %s', (name) => {
        search.dispatchEvent(new Event('input', { bubbles: true }));`,
       );
       await waitFor('//*[@data-search-group="corporations"]//*[@data-search-result]');
-      // For each place, its text and whether the name's first letter is drawn left of its full stop.
-      const places = await engine.evaluate<Record<string, { text: string; inOrder: boolean }>>(
-        `const name = args[0];
-       const inOrder = (element) => {
-         const walker = document.createTreeWalker(element, NodeFilter.SHOW_TEXT);
-         for (let node = walker.nextNode(); node; node = walker.nextNode()) {
-           const at = node.data.indexOf(name);
-           if (at < 0) continue;
-           const box = (offset) => {
-             const range = document.createRange();
-             range.setStart(node, offset);
-             range.setEnd(node, offset + 1);
-             return range.getBoundingClientRect();
-           };
-           return box(at).left < box(at + name.length - 1).left;
-         }
-         return null;
-       };
-       const places = {
-         header: document.querySelector('[data-switcher]'),
-         switcher: document.querySelector('[data-switcher-entry]'),
-         search: document.querySelector('[data-search-group="corporations"] [data-search-result]'),
-         dashboard: document.querySelector('[data-screen="dashboard"]'),
-       };
-       return Object.fromEntries(
-         Object.entries(places).map(([place, element]) => [place, { text: element?.textContent.trim(), inOrder: element && inOrder(element) }]),
-       );`,
-        [CORPORATION],
+      const header = {
+        header: '[data-switcher]',
+        switcher: '[data-switcher-entry]',
+        dashboard: '[data-screen="dashboard"]',
+      };
+      expect(await placesInOrder(CORPORATION, header)).toEqual({
+        header: { text: CORPORATION, inOrder: true },
+        switcher: { text: CORPORATION, inOrder: true },
+        dashboard: { text: expect.stringContaining(CORPORATION), inOrder: true },
+      });
+      await engine.evaluate(
+        `const search = document.querySelector('[data-global-search]');
+         Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(search, 'Maple');
+         search.dispatchEvent(new Event('input', { bubbles: true }));`,
       );
-      expect(places.header).toEqual({ text: CORPORATION, inOrder: true });
-      expect(places.switcher).toEqual({ text: CORPORATION, inOrder: true });
-      expect(places.search).toEqual({ text: CORPORATION, inOrder: true });
-      expect(places.dashboard.inOrder).toBe(true);
+      await waitFor('//*[@data-search-group="corporations"]//*[@data-search-result]');
+      const search = { search: '[data-search-group="corporations"] [data-search-result]' };
+      expect(await placesInOrder(CORPORATION, search)).toEqual({ search: { text: CORPORATION, inOrder: true } });
+
+      // A director's card, a resolution in its list and in its details dialog.
+      await reload({});
+      await engine.click(nav('directors'));
+      await waitFor('//*[@data-director-id]');
+      expect(await placesInOrder(DIRECTOR, { card: '[data-director-id]' })).toMatchObject({ card: { inOrder: true } });
+      await engine.click(nav('resolutions'));
+      await engine.click(`//button[normalize-space(.)=${q(arTranslation.common.expandAll)}]`);
+      await waitFor('//*[@data-role="resolution-title"]');
+      await engine.click(`//button[@aria-label=${q(arTranslation.common.view)}]`);
+      await waitFor('//*[@role="dialog"]');
+      expect(
+        await placesInOrder(RESOLUTION, { list: '[data-role="resolution-title"]', dialog: '[role="dialog"] h2' }),
+      ).toEqual({ list: { text: RESOLUTION, inOrder: true }, dialog: { text: RESOLUTION, inOrder: true } });
       await reload({ quillstack_language: 'en' });
     },
   );
