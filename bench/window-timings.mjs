@@ -330,8 +330,8 @@ async function measure() {
   }
 }
 
-// A window whose web process crashes (today's program: its GL compositor on Mesa's software
-// rasteriser under Xvfb) ends the driver's session; the program is measured once more, and
+// A window whose web process crashes (its GL compositor on Mesa's software rasteriser under
+// Xvfb) ends the driver's session; the program is measured once more, and
 // if that fails too its figures are left out with the reason.
 const results = {};
 const failures = {};

@@ -443,8 +443,8 @@ async function startXvfb() {
 }
 
 // A window whose web process ends answers its probe with WebKit's "Unsupported result type"
-// (today's program: its GL compositor on Mesa's software rasteriser crashes now and then under
-// Xvfb; the window says so on its error stream). One more start is tried.
+// (its GL compositor on Mesa's software rasteriser crashes now and then under Xvfb; the
+// window says so on its error stream). One more start is tried.
 async function inWindow(bin, display, dataHome, plan, whileOpen) {
   try {
     return await startWindow(bin, display, dataHome, plan, whileOpen);

@@ -538,12 +538,7 @@ void create_window(Shell& shell, WebKitWebContext* context) {
   webkit_settings_set_enable_javascript(settings, TRUE);
   webkit_settings_set_enable_developer_extras(settings, FALSE);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
-  // A page of forms and lists: drawn without the GPU compositor. Where there is no GPU its GL
-  // stack is Mesa's software rasteriser, which doubled the web process's memory, slowed its
-  // start and now and then crashed it (a blank window). Nor the media, WebGL and storage
-  // features the page never uses.
-  webkit_settings_set_hardware_acceleration_policy(settings,
-                                                   WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  // A page of forms and lists: without the media, WebGL and storage features it never uses.
   webkit_settings_set_enable_webgl(settings, FALSE);
   webkit_settings_set_enable_webaudio(settings, FALSE);
   webkit_settings_set_enable_media(settings, FALSE);
