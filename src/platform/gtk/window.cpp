@@ -462,8 +462,9 @@ void set_window_icon(GtkWindow* window, const std::string& png) {
 
 // The memory the web processes may hold before they release what they can: above a third of
 // the limit they drop caches, above half of it they also collect garbage and return freed
-// pages at once, so that what a large screen drew is let go soon after it closes.
-constexpr guint kWebMemoryLimitMiB = 200;
+// pages at once, so that what a large screen drew is let go soon after it closes. The idle
+// window's web process (about 230 MiB with the GPU compositor) stays below both.
+constexpr guint kWebMemoryLimitMiB = 1000;
 constexpr gdouble kWebMemoryCheckSeconds = 5;
 
 WebKitMemoryPressureSettings* web_memory_pressure_settings() {
