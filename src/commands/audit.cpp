@@ -87,24 +87,23 @@ Result<std::string> list_audit_logs(Database& db, const std::optional<std::strin
     w.reserve(64 + 384 * static_cast<size_t>(count));
     w.begin_array();
     // Columns are read in the record's order, so a bad row fails with the same text.
+    // Each column is checked as UTF-8 once, when read; the constant keys go in as they are.
     for (bool first = true; st.step(); first = false) {
-      if (!first) w.comma();
-      w.begin_object();
-      w.key("id", true);
-      w.string(st.text_view(0));
-      w.key("corporationId");
+      w.literal_key(first ? "{\"id\":" : ",{\"id\":");
+      w.checked_string(st.text_view(0));
+      w.literal_key(",\"corporationId\":");
       const auto corporation = st.opt_text_view(1);
-      corporation ? w.string(*corporation) : w.null();
-      w.key("timestamp");
-      w.string(parse_timestamp_ref(st, 2));
-      w.key("action");
-      w.string(st.text_view(3));
-      w.key("entity");
-      w.string(st.text_view(4));
-      w.key("details");
-      w.string(st.text_view(5));
-      w.key("hash");
-      w.string(st.text_view(6));
+      corporation ? w.checked_string(*corporation) : w.null();
+      w.literal_key(",\"timestamp\":");
+      w.checked_string(parse_timestamp_ref(st, 2));
+      w.literal_key(",\"action\":");
+      w.checked_string(st.text_view(3));
+      w.literal_key(",\"entity\":");
+      w.checked_string(st.text_view(4));
+      w.literal_key(",\"details\":");
+      w.checked_string(st.text_view(5));
+      w.literal_key(",\"hash\":");
+      w.checked_string(st.text_view(6));
       w.end_object();
     }
     w.end_array();

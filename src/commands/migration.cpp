@@ -5,6 +5,7 @@
 
 #include "commands/audit.h"
 #include "commands/stored_file.h"
+#include "json/quick_reader.h"
 #include "json/writer.h"
 #include "util/clock.h"
 #include "util/crypto.h"
@@ -195,6 +196,64 @@ const RecordSpec<LocalStorageExport>& record_spec(std::type_identity<LocalStorag
        field("complianceItems", &T::compliance_items),
        field("recurringEvents", &T::recurring_events), field("auditLogs", &T::audit_logs)}};
   return spec;
+}
+
+namespace {
+
+using QuickMember = void (*)(JsonScanner&, LocalStorageExport&, JsonValue&);
+
+template <auto Member>
+void quick_member(JsonScanner& s, LocalStorageExport& data, JsonValue& scratch) {
+  quick_read_optional(s, data.*Member, scratch);
+}
+
+constexpr std::pair<std::string_view, QuickMember> kQuickMembers[] = {
+    {"backupMetadata", quick_member<&LocalStorageExport::backup_metadata>},
+    {"corporations", quick_member<&LocalStorageExport::corporations>},
+    {"directors", quick_member<&LocalStorageExport::directors>},
+    {"meetings", quick_member<&LocalStorageExport::meetings>},
+    {"resolutions", quick_member<&LocalStorageExport::resolutions>},
+    {"documents", quick_member<&LocalStorageExport::documents>},
+    {"documentVersions", quick_member<&LocalStorageExport::document_versions>},
+    {"shareholdings", quick_member<&LocalStorageExport::shareholdings>},
+    {"officers", quick_member<&LocalStorageExport::officers>},
+    {"shareTransactions", quick_member<&LocalStorageExport::share_transactions>},
+    {"complianceItems", quick_member<&LocalStorageExport::compliance_items>},
+    {"recurringEvents", quick_member<&LocalStorageExport::recurring_events>},
+    {"auditLogs", quick_member<&LocalStorageExport::audit_logs>},
+};
+
+LocalStorageExport quick_read_export(JsonScanner& s, JsonValue& scratch) {
+  LocalStorageExport data;
+  uint32_t seen = 0;
+  s.members([&](const std::string& key) {
+    size_t i = 0;
+    while (i < std::size(kQuickMembers) && kQuickMembers[i].first != key) ++i;
+    if (i == std::size(kQuickMembers)) return s.skip_value(1);
+    if (seen & (1u << i)) JsonScanner::decline();
+    seen |= 1u << i;
+    kQuickMembers[i].second(s, data, scratch);
+  });
+  return data;
+}
+
+}  // namespace
+
+std::optional<LocalStorageExport> quick_read_restore_call(std::string_view body) {
+  try {
+    JsonScanner s(body);
+    JsonValue scratch;
+    std::optional<LocalStorageExport> data;
+    s.members([&](const std::string& key) {
+      if (key != "data") return s.skip_value(1);
+      if (data) JsonScanner::decline();
+      data = quick_read_export(s, scratch);
+    });
+    if (!s.at_end()) return std::nullopt;
+    return data;
+  } catch (const QuickReadDeclined&) {
+    return std::nullopt;
+  }
 }
 
 // ---------------------------------------------------------------------------------------------
