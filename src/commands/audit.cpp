@@ -87,23 +87,33 @@ Result<std::string> list_audit_logs(Database& db, const std::optional<std::strin
     w.reserve(64 + 384 * static_cast<size_t>(count));
     w.begin_array();
     // Columns are read in the record's order, so a bad row fails with the same text.
-    // Each column is checked as UTF-8 once, when read; the constant keys go in as they are.
+    // Each column is checked as UTF-8 while it is written; a column that fails is read once
+    // more the checking way, which throws its conversion text. The constant keys go in as
+    // they are.
+    auto text = [&](int index) {
+      if (!w.string_if_valid(st.stored_text_view(index))) st.text_view(index);
+    };
     for (bool first = true; st.step(); first = false) {
       w.literal_key(first ? "{\"id\":" : ",{\"id\":");
-      w.checked_string(st.text_view(0));
+      text(0);
       w.literal_key(",\"corporationId\":");
-      const auto corporation = st.opt_text_view(1);
-      corporation ? w.checked_string(*corporation) : w.null();
+      if (st.column_type(1) == SQLITE_NULL) {
+        w.null();
+      } else {
+        text(1);
+      }
       w.literal_key(",\"timestamp\":");
-      w.checked_string(parse_timestamp_ref(st, 2));
+      if (st.column_type(2) != SQLITE_TEXT || !w.string_if_valid(st.stored_text_view(2))) {
+        w.checked_string(parse_timestamp_ref(st, 2));
+      }
       w.literal_key(",\"action\":");
-      w.checked_string(st.text_view(3));
+      text(3);
       w.literal_key(",\"entity\":");
-      w.checked_string(st.text_view(4));
+      text(4);
       w.literal_key(",\"details\":");
-      w.checked_string(st.text_view(5));
+      text(5);
       w.literal_key(",\"hash\":");
-      w.checked_string(st.text_view(6));
+      text(6);
       w.end_object();
     }
     w.end_array();

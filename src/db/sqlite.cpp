@@ -202,10 +202,14 @@ std::optional<std::string_view> Statement::opt_text_view(int index) const {
   return text_view(index);
 }
 
-std::string_view Statement::text_view(int index) const {
+std::string_view Statement::stored_text_view(int index) const {
   if (column_type(index) != SQLITE_TEXT) throw_invalid_type(index);
   const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, index));
-  const std::string_view out(data, static_cast<size_t>(sqlite3_column_bytes(stmt_, index)));
+  return {data, static_cast<size_t>(sqlite3_column_bytes(stmt_, index))};
+}
+
+std::string_view Statement::text_view(int index) const {
+  const std::string_view out = stored_text_view(index);
   // Text written by another program may not be UTF-8; passing it on would have the JSON
   // writer replace bytes silently, so the read fails instead.
   if (const auto offset = first_invalid_utf8(out)) {

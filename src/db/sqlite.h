@@ -106,6 +106,9 @@ class Statement {
   // The same checks as text(), without a copy: valid until the next step.
   std::string_view text_view(int index) const;
   std::optional<std::string_view> opt_text_view(int index) const;
+  // A TEXT value's bytes as stored, not checked as UTF-8 (for a writer that checks them as it
+  // copies them); another class throws as text() does.
+  std::string_view stored_text_view(int index) const;
   std::optional<std::string> opt_text(int index) const;
   int64_t i64(int index) const;
   std::optional<int64_t> opt_i64(int index) const;

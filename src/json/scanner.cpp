@@ -7,28 +7,13 @@
 #include <numeric>
 
 #include "json/writer.h"
+#include "util/text.h"
 
 namespace quillstack {
 namespace {
 
 // Deeper text is left to the exact reader, which refuses nesting beyond kMaxJsonDepth.
 constexpr size_t kQuickDepth = 100;
-
-// The length of the valid UTF-8 sequence at `p` (its first byte at least 0x80), or 0.
-size_t utf8_sequence(const unsigned char* p, const unsigned char* end) {
-  const unsigned char c = p[0];
-  auto cont = [&](size_t i, unsigned char lo = 0x80, unsigned char hi = 0xBF) {
-    return p + i < end && p[i] >= lo && p[i] <= hi;
-  };
-  if (c >= 0xC2 && c <= 0xDF) return cont(1) ? 2 : 0;
-  if (c == 0xE0) return cont(1, 0xA0) && cont(2) ? 3 : 0;
-  if ((c >= 0xE1 && c <= 0xEC) || c == 0xEE || c == 0xEF) return cont(1) && cont(2) ? 3 : 0;
-  if (c == 0xED) return cont(1, 0x80, 0x9F) && cont(2) ? 3 : 0;
-  if (c == 0xF0) return cont(1, 0x90) && cont(2) && cont(3) ? 4 : 0;
-  if (c >= 0xF1 && c <= 0xF3) return cont(1) && cont(2) && cont(3) ? 4 : 0;
-  if (c == 0xF4) return cont(1, 0x80, 0x8F) && cont(2) && cont(3) ? 4 : 0;
-  return 0;
-}
 
 int hex_digit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -130,8 +115,8 @@ std::string_view JsonScanner::raw_string(bool& escaped) {
       continue;
     }
     if (c >= 0x80) {
-      const size_t len = utf8_sequence(reinterpret_cast<const unsigned char*>(p_),
-                                       reinterpret_cast<const unsigned char*>(end_));
+      const size_t len =
+          utf8_sequence_length(std::string_view(p_, static_cast<size_t>(end_ - p_)), 0);
       if (len == 0) decline();
       p_ += len;
       continue;
@@ -434,8 +419,9 @@ void JsonScanner::canonical_object(std::string& out, size_t depth) {
     std::iota(order.begin(), order.end(), size_t{0});
     std::stable_sort(order.begin(), order.end(),
                      [&](size_t a, size_t b) { return members[a].key() < members[b].key(); });
-    std::string arranged;
-    arranged.reserve(out.size() - region);
+    // One scratch text for every object: a level is arranged only after its members are.
+    std::string& arranged = arranged_;
+    arranged.clear();
     for (size_t i = 0; i < order.size(); ++i) {
       if (i + 1 < order.size() && members[order[i]].key() == members[order[i + 1]].key()) {
         continue;

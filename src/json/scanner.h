@@ -86,6 +86,7 @@ class JsonScanner {
   const char* p_;
   const char* end_;
   std::vector<std::vector<Member>> members_;  // one list per nesting level, reused
+  std::string arranged_;
 
   void skip_space() {
     while (p_ < end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) ++p_;

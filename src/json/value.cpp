@@ -224,28 +224,43 @@ void JsonWriter::string(std::string_view text) {
   append_json_string(out_, text);
 }
 
-void append_json_string(std::string& out, std::string_view text) {
+namespace {
+
+// Appends `text` as a JSON string; with `kCheck`, stops and answers false at the first byte
+// sequence that is not valid UTF-8, so that one pass both checks and writes.
+template <bool kCheck>
+bool append_string(std::string& out, std::string_view text) {
   out.reserve(out.size() + text.size() + 2);
   out += '"';
   size_t plain = 0;  // start of the run of bytes copied as they are
   size_t i = 0;
+  constexpr uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr uint64_t kHigh = 0x8080808080808080ULL;
   while (i < text.size()) {
-    // Eight bytes at a time while none is a quote, a backslash or a control byte.
+    // Eight bytes at a time while none is a quote, a backslash or a control byte (nor, when
+    // checking, a non-ASCII byte).
     while (text.size() - i >= 8) {
       uint64_t w;
       std::memcpy(&w, text.data() + i, 8);
-      constexpr uint64_t kOnes = 0x0101010101010101ULL;
-      constexpr uint64_t kHigh = 0x8080808080808080ULL;
       const uint64_t quote = w ^ (kOnes * '"');
       const uint64_t slash = w ^ (kOnes * '\\');
-      if ((((quote - kOnes) & ~quote) | ((slash - kOnes) & ~slash) | ((w - kOnes * 0x20) & ~w)) &
-          kHigh) {
-        break;
-      }
+      const uint64_t special = ((quote - kOnes) & ~quote) | ((slash - kOnes) & ~slash) |
+                               ((w - kOnes * 0x20) & ~w) | (kCheck ? w : 0);
+      if (special & kHigh) break;
       i += 8;
     }
     if (i >= text.size()) break;
     const auto c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x80) {
+      if constexpr (kCheck) {
+        const size_t len = utf8_sequence_length(text, i);
+        if (len == 0) return false;
+        i += len;
+      } else {
+        ++i;
+      }
+      continue;
+    }
     ++i;
     if (c >= 0x20 && c != '"' && c != '\\') continue;
     out.append(text.data() + plain, i - 1 - plain);
@@ -282,6 +297,20 @@ void append_json_string(std::string& out, std::string_view text) {
   }
   out.append(text.data() + plain, text.size() - plain);
   out += '"';
+  return true;
+}
+
+}  // namespace
+
+void append_json_string(std::string& out, std::string_view text) {
+  append_string<false>(out, text);
+}
+
+bool JsonWriter::string_if_valid(std::string_view text) {
+  const size_t at = out_.size();
+  if (append_string<true>(out_, text)) return true;
+  out_.resize(at);
+  return false;
 }
 
 }  // namespace quillstack

@@ -43,6 +43,9 @@ class JsonWriter {
   void boolean(bool v) { out_ += v ? "true" : "false"; }
   void integer(int64_t v) { out_ += std::to_string(v); }
   void string(std::string_view text);
+  // Writes the text when it is valid UTF-8 (checked in the same pass), else writes nothing
+  // and answers false.
+  bool string_if_valid(std::string_view text);
   // Text already checked to be valid UTF-8 (a column read through Statement::text_view).
   void checked_string(std::string_view text) { append_json_string(out_, text); }
   // A value already written as compact JSON text.

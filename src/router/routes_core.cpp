@@ -6,11 +6,31 @@
 namespace quillstack {
 
 void add_core_routes(RouteTable& table) {
-  table.add("get_setting", [](const CommandContext& ctx, const CommandArgs& args) {
-    const auto key = args.required<std::string>("key");
-    auto text = get_setting_text(*ctx.db, key);
+  auto answer_setting = [](Database& db, const std::string& key) {
+    auto text = get_setting_text(db, key);
     return text.ok() ? Answer::ok(std::move(text.value())) : Answer::failed(text.error());
+  };
+  table.add("get_setting", [=](const CommandContext& ctx, const CommandArgs& args) {
+    const auto key = args.required<std::string>("key");
+    return answer_setting(*ctx.db, key);
   });
+  // The most frequent call of all: its one argument is read without building a tree.
+  table.add_quick("get_setting",
+                  [=](const CommandContext& ctx, std::string_view body) -> std::optional<Answer> {
+                    std::optional<std::string> key;
+                    try {
+                      JsonScanner s(body);
+                      s.members([&](const std::string& name) {
+                        if (name != "key") return s.skip_value(1);
+                        if (key) JsonScanner::decline();
+                        s.string(key.emplace());
+                      });
+                      if (!s.at_end() || !key) return std::nullopt;
+                    } catch (const QuickReadDeclined&) {
+                      return std::nullopt;
+                    }
+                    return answer_setting(*ctx.db, *key);
+                  });
   table.add("set_setting", [](const CommandContext& ctx, const CommandArgs& args) {
     const auto key = args.required<std::string>("key");
     const auto value = args.required<Json>("value");

@@ -46,6 +46,11 @@ bool is_white_space(uint32_t cp) {
 
 }  // namespace
 
+size_t utf8_sequence_length(std::string_view bytes, size_t i) {
+  uint32_t cp;
+  return decode(bytes, i, cp);
+}
+
 std::optional<size_t> first_invalid_utf8(std::string_view bytes) {
   size_t i = 0;
   while (i < bytes.size()) {
