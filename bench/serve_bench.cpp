@@ -295,6 +295,7 @@ double sqlite3_load_seconds(const std::string& script) {
 struct Measured {
   double seconds = 0;
   double peak = 0;
+  double rise = 0;  // the peak above the server's own before the call
 };
 
 Measured measure(const std::string& binary, const std::string& command, const std::string& body) {
@@ -302,8 +303,10 @@ Measured measure(const std::string& binary, const std::string& command, const st
   Measured m;
   {
     Server server(binary, dir);
+    const double before = server.peak_bytes();
     m.seconds = server.call(command, body);
     m.peak = server.peak_bytes();
+    m.rise = m.peak - before;
   }
   fs::remove_all(dir);
   return m;
@@ -350,11 +353,12 @@ int main(int argc, char** argv) {
     const Measured now = measure(current, "import_from_localstorage", body);
     const Measured before = measure(baseline, "import_from_localstorage", body);
     std::printf(
-        "restore %.1f MiB: sqlite3 %.2f s | program %.2f s = %.2fx sqlite3, peak %.0f MB = "
-        "%.1fx body | baseline %.2f s = %.2fx, peak %.0f MB = %.1fx (goal: 1.0x, 3x body)\n",
+        "restore %.1f MiB: sqlite3 %.2f s | program %.2f s = %.2fx sqlite3, peak %.0f MB, "
+        "%.1fx body above its start | baseline %.2f s = %.2fx, peak %.0f MB, %.1fx (goal: "
+        "1.0x, 3x body)\n",
         body.size() / kMiB, sqlite3_seconds, now.seconds, now.seconds / sqlite3_seconds,
-        now.peak / 1e6, now.peak / body.size(), before.seconds, before.seconds / sqlite3_seconds,
-        before.peak / 1e6, before.peak / body.size());
+        now.peak / 1e6, now.rise / body.size(), before.seconds, before.seconds / sqlite3_seconds,
+        before.peak / 1e6, before.rise / body.size());
   }
 
   const std::pair<const char*, std::string> settings[] = {
@@ -365,10 +369,10 @@ int main(int argc, char** argv) {
     const Measured now = measure(current, "set_setting", body);
     const Measured before = measure(baseline, "set_setting", body);
     std::printf(
-        "set_setting %s (%.1f MiB): program %.0f ms, peak %.0f MB = %.1fx body | baseline %.0f "
-        "ms, peak %.0f MB = %.1fx (goal: 100 ms, 3x body)\n",
-        name, body.size() / kMiB, now.seconds * 1000, now.peak / 1e6, now.peak / body.size(),
-        before.seconds * 1000, before.peak / 1e6, before.peak / body.size());
+        "set_setting %s (%.1f MiB): program %.0f ms, peak %.0f MB, %.1fx body above its start "
+        "| baseline %.0f ms, peak %.0f MB, %.1fx (goal: 100 ms, 3x body)\n",
+        name, body.size() / kMiB, now.seconds * 1000, now.peak / 1e6, now.rise / body.size(),
+        before.seconds * 1000, before.peak / 1e6, before.rise / body.size());
   }
   curl_global_cleanup();
   return 0;

@@ -833,6 +833,35 @@ class RestoreInsert {
   sqlite3_stmt* stmt_ = nullptr;
 };
 
+class RestoreCacheSize {
+ public:
+  explicit RestoreCacheSize(Connection& conn) : conn_(conn) {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(conn.handle(), "PRAGMA cache_size", -1, &st, nullptr) == SQLITE_OK &&
+        sqlite3_step(st) == SQLITE_ROW) {
+      previous_ = sqlite3_column_int64(st, 0);
+    }
+    sqlite3_finalize(st);
+    if (previous_) set(kRestoreCacheKiB);
+  }
+  ~RestoreCacheSize() {
+    if (previous_) set(*previous_);
+  }
+  RestoreCacheSize(const RestoreCacheSize&) = delete;
+  RestoreCacheSize& operator=(const RestoreCacheSize&) = delete;
+
+ private:
+  static constexpr int64_t kRestoreCacheKiB = -8000;  // negative: KiB rather than pages
+
+  void set(int64_t size) {
+    const std::string sql = "PRAGMA cache_size = " + std::to_string(size);
+    sqlite3_exec(conn_.handle(), sql.c_str(), nullptr, nullptr, nullptr);
+  }
+
+  Connection& conn_;
+  std::optional<int64_t> previous_;
+};
+
 [[noreturn]] void import_failed(std::string_view kind, const DbError& e) {
   throw CommandError("Failed to import " + std::string(kind) + ": " + e.what());
 }
@@ -907,6 +936,11 @@ MigrationResult replace_from_localstorage(Connection& conn, LocalStorageExport d
   if (make_versions) expected.document_versions = expected.documents;
 
   const std::string now = now_rfc3339();
+
+  // The restore writes every page once: a page cache as large as the tables would only hold
+  // tens of megabytes more while the backup is still in memory. Written pages go on to the
+  // journal instead; the connection's own size is back when the restore ends.
+  const RestoreCacheSize small_cache(conn);
 
   std::optional<Transaction> tx;
   try {
