@@ -14,8 +14,10 @@ interface Envelope {
   error?: string;
 }
 
+// A call goes to the window as one string, which WebKit carries faster than an object: the
+// JSON array [kind, name, channel or null] on the first line, then the arguments' JSON.
 interface WindowBridge {
-  postMessage(message: { kind: 'invoke' | 'shell'; name: string; args: string; channel?: string }): Promise<unknown>;
+  postMessage(message: string): Promise<unknown>;
 }
 
 function windowBridge(): WindowBridge | undefined {
@@ -51,7 +53,7 @@ async function viaWindow(
 ) {
   let reply: unknown;
   try {
-    reply = await bridge.postMessage({ kind, name, args: JSON.stringify(args), ...(channel ? { channel } : {}) });
+    reply = await bridge.postMessage(`${JSON.stringify([kind, name, channel ?? null])}\n${JSON.stringify(args)}`);
   } catch (error) {
     throw failureText(error);
   }
