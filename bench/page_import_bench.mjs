@@ -1,6 +1,8 @@
 // A 45 MB restore sent from the page in Chromium, as the page's data-access layer sends it
 // (the program's as a Blob, the previous one's as text), against the same body sent with
-// curl, each to a fresh `quillstack --serve`; for the program under test and the previous one.
+// curl, each to a fresh `quillstack --serve`; then, in the desktop window under Xvfb, the
+// get_setting round trip through the window's bridge (mean of 300) and the same restore
+// through the bridge. For the program under test and the previous one.
 // Usage: node bench/page_import_bench.mjs [program] [baseline]   (needs the interface's
 // npm packages and Chromium)
 import { spawn, execFileSync } from "node:child_process";
@@ -96,6 +98,67 @@ async function stopServer(server) {
   rmSync(server.dataDir, { recursive: true, force: true });
 }
 
+// The window under Xvfb running one probe (the body of an async function in the page).
+async function windowProbe(binary, probe) {
+  const home = mkdtempSync(join(tmpdir(), "quillstack-window-bench-"));
+  const xvfb = spawn(
+    "/usr/bin/Xvfb",
+    ["-displayfd", "1", "-screen", "0", "1600x1000x24", "-nolisten", "tcp"],
+    {
+      stdio: ["ignore", "pipe", "ignore"],
+    },
+  );
+  const display = await new Promise((resolve) =>
+    xvfb.stdout.once("data", (d) => resolve(`:${String(d).trim()}`)),
+  );
+  const probeFile = join(home, "probe.js");
+  writeFileSync(probeFile, probe);
+  const child = spawn(binary, ["--probe", probeFile], {
+    env: {
+      ...process.env,
+      DISPLAY: display,
+      XDG_DATA_HOME: join(home, "data"),
+      NO_AT_BRIDGE: "1",
+      GSETTINGS_BACKEND: "memory",
+    },
+    stdio: ["ignore", "pipe", "ignore"],
+  });
+  const line = await new Promise((resolve, reject) => {
+    let out = "";
+    child.stdout.on("data", (chunk) => {
+      out += chunk;
+      const at = out.indexOf("PROBE");
+      if (at >= 0 && out.indexOf("\n", at) > 0)
+        resolve(out.slice(at, out.indexOf("\n", at)));
+    });
+    child.on("exit", () => reject(new Error(`window ended: ${out}`)));
+  });
+  child.removeAllListeners("exit");
+  child.kill("SIGTERM");
+  await new Promise((resolve) => child.once("exit", resolve));
+  xvfb.kill("SIGTERM");
+  rmSync(home, { recursive: true, force: true });
+  if (!line.startsWith("PROBE ")) throw new Error(line);
+  return JSON.parse(line.slice("PROBE ".length));
+}
+
+const windowProbeScript = `
+const { invoke } = await import('/assets/bridge.js');
+await invoke('set_setting', { key: 'theme', value: { dark: true, name: 'slate' } });
+// Measured once the page has finished its own start-up calls; the mean of 300 calls, as the
+// page's clock may be too coarse for one.
+await new Promise((resolve) => setTimeout(resolve, 5000));
+for (let i = 0; i < 50; i++) await invoke('get_setting', { key: 'theme' });
+const first = performance.now();
+for (let i = 0; i < 300; i++) await invoke('get_setting', { key: 'theme' });
+const roundTripMs = (performance.now() - first) / 300;
+const make = ${makeBody.toString()};
+const { data } = JSON.parse(make(${TARGET_BYTES}));
+const start = performance.now();
+await invoke('import_from_localstorage', { data });
+return { roundTripMs, importSeconds: (performance.now() - start) / 1000 };
+`;
+
 function curlSeconds(server, bodyFile) {
   const out = execFileSync("curl", [
     "-s",
@@ -177,6 +240,12 @@ try {
     console.log(
       `${label}: import of ${(body.length / 1e6).toFixed(1)} MB from the page in Chromium ` +
         `${inPage.toFixed(2)} s, with curl ${curl.toFixed(2)} s: ${(inPage / curl).toFixed(2)}x curl (goal: at most 2x)`,
+    );
+    const inWindow = await windowProbe(binary, windowProbeScript);
+    console.log(
+      `${label}: window bridge get_setting round trip ${inWindow.roundTripMs.toFixed(3)} ms (goal: at most 0.4 ms); ` +
+        `import through the bridge ${inWindow.importSeconds.toFixed(2)} s: ${(inWindow.importSeconds / curl).toFixed(2)}x ` +
+        `the core through curl (goal: at most 2x)`,
     );
   }
 } finally {
