@@ -21,7 +21,9 @@
 #include <vector>
 
 #include "commands/migration.h"
+#include "commands/settings.h"
 #include "db/database.h"
+#include "json/scanner.h"
 
 using namespace quillstack;
 namespace fs = std::filesystem;
@@ -331,6 +333,29 @@ std::string object_array_body(int count) {
   return body + "]}";
 }
 
+// In this process: the call's text read into the stored form by the quick reader, and by
+// the exact reader (the tree, the sorted document, its text) that read every call before.
+std::pair<double, double> parse_seconds(const std::string& body) {
+  auto start = Clock::now();
+  std::string storage;
+  size_t stored = 0;
+  JsonScanner s(body);
+  s.members([&](const std::string& name) {
+    if (name == "value") {
+      stored = s.canonical_view(storage).size();
+    } else {
+      s.skip_value();
+    }
+  });
+  const double quick = seconds_since(start);
+  start = Clock::now();
+  const JsonValue call = parse_json(body);
+  const std::string exact = setting_text(to_json_document(*call.find("value")));
+  const double tree = seconds_since(start);
+  if (exact.size() != stored) throw std::runtime_error("the two readers disagree");
+  return {quick, tree};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -366,6 +391,12 @@ int main(int argc, char** argv) {
       {"800k-object array", object_array_body(800000)},
   };
   for (const auto& [name, body] : settings) {
+    const auto [quick, tree] = parse_seconds(body);
+    std::printf(
+        "set_setting %s: the call read and parsed into its stored form in %.0f ms (goal: 100 ms; "
+        "the tree "
+        "reader %.0f ms)\n",
+        name, quick * 1000, tree * 1000);
     const Measured now = measure(current, "set_setting", body);
     const Measured before = measure(baseline, "set_setting", body);
     std::printf(
