@@ -349,8 +349,7 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* message,
     return TRUE;
   }
   if (name.rfind("updater.", 0) == 0) {
-    run_off_main_thread(*shell, name, args, local, channel, reply,
-                        context);
+    run_off_main_thread(*shell, name, args, local, channel, reply, context);
     return TRUE;
   }
   const Answer answer =
