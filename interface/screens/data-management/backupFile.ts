@@ -75,6 +75,18 @@ export function expectedRestoreCounts(backup: LocalStorageExport): Record<Backup
   return counts;
 }
 
+const hasText = (value: unknown): boolean => typeof value === 'string' && value !== '';
+
+// Documents that describe an attached file whose data the backup does not carry (a text-only
+// backup): they are restored with their text and file details but without the file.
+export function filesLeftOut(backup: LocalStorageExport): number {
+  const documents: unknown[] = Array.isArray(backup.documents) ? backup.documents : [];
+  return documents.filter((record) => {
+    const document = record as Record<string, unknown>;
+    return (hasText(document.fileType) || hasText(document.fileName)) && !hasText(document.fileData);
+  }).length;
+}
+
 export function countDifferences(expected: Record<BackupCollectionKey, number>, restored: MigrationResult): string {
   return BACKUP_COLLECTION_KEYS.filter((key) => restored[key] !== expected[key])
     .map((key) => `${key}: expected ${expected[key]}, restored ${restored[key]}`)
