@@ -31,7 +31,6 @@ import { api } from '../../data-access/api';
 import type { Corporation, Document, DocumentVersion } from '../../data-access/types';
 import { formatLocalDate } from '../../shell/utils';
 import {
-  fileLeftOutOfBackup,
   saveAttachedFile,
   saveDocumentPdf,
   savePlainText,
@@ -39,7 +38,14 @@ import {
   saveVerifiedText,
   type VerificationStatus,
 } from './documentExports';
-import { compareCodeUnits, formatFileSize, formatLocalDateTime, formatLocalDay, localeOf } from './format';
+import {
+  compareCodeUnits,
+  fileLeftOutOfBackup,
+  formatFileSize,
+  formatLocalDateTime,
+  formatLocalDay,
+  localeOf,
+} from './format';
 import { MessageDialog, type MessageState } from './MessageDialog';
 import { UploadDialog } from './UploadDialog';
 import { Badge, dangerButton, linkButton, primaryButton, secondaryButton } from './ui';

@@ -16,7 +16,7 @@ import {
   buildVerifiedText,
   certifiedVersion,
 } from './exportTexts';
-import { formatLocalDay } from './format';
+import { fileLeftOutOfBackup, formatLocalDay } from './format';
 
 export type VerificationStatus = 'idle' | 'checking' | 'valid' | 'invalid' | 'error';
 
@@ -37,12 +37,6 @@ export async function savePlainText(document: Document): Promise<void> {
   } catch (failure) {
     console.error('Failed to save file:', failure);
   }
-}
-
-// A document restored from a text-only backup: it describes a file whose data was left out,
-// so its hash (taken over the text and the file) can no longer be recomputed.
-export function fileLeftOutOfBackup(document: Document): boolean {
-  return Boolean((document.fileType || document.fileName) && !document.fileData);
 }
 
 // Asks the core whether the stored hash still matches; false shows why nothing was written.
