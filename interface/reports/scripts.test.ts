@@ -1,5 +1,5 @@
 // Reports read back with pdftotext: names and titles in every script come back as typed.
-import { execFileSync } from 'node:child_process';
+import { execFileSync, spawnSync } from 'node:child_process';
 import { mkdirSync, mkdtempSync, readdirSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -254,7 +254,10 @@ describe('a mixed-script minute book', () => {
 
     const folder = join(process.env.QUILLSTACK_ARTIFACTS ?? work, 'mixed-script-minute-book');
     mkdirSync(folder, { recursive: true });
-    execFileSync('pdftoppm', ['-png', '-r', '80', file, join(folder, 'page')]);
+    // The embedded subsets draw without a complaint from the renderer.
+    const drawn = spawnSync('pdftoppm', ['-png', '-r', '80', file, join(folder, 'page')], { encoding: 'utf8' });
+    expect(drawn.status).toBe(0);
+    expect(drawn.stderr).toBe('');
     expect(readdirSync(folder).filter((f) => f.endsWith('.png')).length).toBe(pageCount(bytes));
     writeFileSync(join(folder, 'minute-book.pdf'), bytes);
   });

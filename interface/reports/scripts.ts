@@ -18,6 +18,7 @@ import { MyanmarShaper } from 'fontkit/shapers/MyanmarShaper';
 import { ThaiShaper } from 'fontkit/shapers/ThaiShaper';
 import { UniversalShaper } from 'fontkit/shapers/UniversalShaper';
 import { jsPDF } from 'jspdf';
+import { flattenSubroutines } from './cffFlatten';
 
 fontkit.registerFormat(TTFFont);
 fontkit.registerFormat(TrueTypeCollection);
@@ -927,7 +928,14 @@ class DocumentFonts {
     };
     // A subset's name carries a tag of six capital letters, different for each subset.
     const tag = [...Array(6)].map((_, i) => String.fromCharCode(65 + ((this.embedded.size * 7 + i * 3) % 26))).join('');
-    embedded = { id, font, subset: font.createSubset(), widths: new Map(), unicode: new Map(), tag };
+    embedded = {
+      id,
+      font,
+      subset: flattenSubroutines(font.createSubset()),
+      widths: new Map(),
+      unicode: new Map(),
+      tag,
+    };
     this.embedded.set(font, embedded);
     this.byResource.set(id, embedded);
     return embedded;
