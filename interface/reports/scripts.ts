@@ -19,6 +19,7 @@ import { ThaiShaper } from 'fontkit/shapers/ThaiShaper';
 import { UniversalShaper } from 'fontkit/shapers/UniversalShaper';
 import { jsPDF } from 'jspdf';
 import { flattenSubroutines } from './cffFlatten';
+import { pageFontSource } from './fontSource';
 
 fontkit.registerFormat(TTFFont);
 fontkit.registerFormat(TrueTypeCollection);
@@ -278,17 +279,7 @@ const packageOf = (key: FaceKey): string => (key === 'cjk' ? CJK_FONT_PACKAGE : 
 
 export type FontSource = (file: string) => Promise<Uint8Array | null>;
 
-// In the page the window and the loopback server both answer GET /fonts/{file}.
-const pageSource: FontSource = async (file) => {
-  try {
-    const response = await fetch(`/fonts/${encodeURIComponent(file)}`);
-    return response.ok ? new Uint8Array(await response.arrayBuffer()) : null;
-  } catch {
-    return null;
-  }
-};
-
-let source: FontSource = pageSource;
+let source: FontSource = pageFontSource;
 // Each file and face is fetched and read once, however many faces ask for it.
 const opened = new Map<string, Promise<Font | null>>();
 // A face once asked for: its font, or null when the system has none.
