@@ -7,6 +7,7 @@
 // A report given as a request (builder name and records) is built on the report thread, so the
 // page never stalls on a long one; where the page cannot start that thread, it is built here.
 import { shell } from '../data-access/bridge';
+import { tellMissingFonts } from './fontNotice';
 import type { ReportRequest, WorkerAnswer, WorkerAsk } from './workerProtocol';
 
 export type { ReportRequest };
@@ -36,7 +37,6 @@ function reportWorker(): Worker | null {
     waiting.delete(data.id);
     if (data.kind === 'failed') wait?.failed(new Error(data.message));
     else {
-      const { tellMissingFonts } = await import('./scripts');
       tellMissingFonts(data.missingPackages);
       wait?.done(data.bytes);
     }

@@ -20,6 +20,9 @@ import { UniversalShaper } from 'fontkit/shapers/UniversalShaper';
 import { jsPDF } from 'jspdf';
 import { flattenSubroutines } from './cffFlatten';
 import { pageFontSource } from './fontSource';
+import { resetMissingFontsNotice, tellMissingFonts } from './fontNotice';
+
+export { missingFontsText, setMissingFontsNotice, tellMissingFonts } from './fontNotice';
 
 fontkit.registerFormat(TTFFont);
 fontkit.registerFormat(TrueTypeCollection);
@@ -291,38 +294,13 @@ let provisional = false;
 // Packages whose fonts a build needed and did not find.
 const missing = new Set<string>();
 
-// Told once per session, with the packages to install, when a report needed fonts the system
-// lacks; the report is made all the same.
-export type MissingFontsNotice = (text: string) => void;
-let notice: MissingFontsNotice = (text) => globalThis.alert?.(text);
-let noticeGiven = false;
-
-export function missingFontsText(packages: readonly string[]): string {
-  const names = [...packages].sort().join(' and ');
-  return (
-    `Some characters in this report could not be printed because their fonts are not installed. ` +
-    `Install ${packages.length > 1 ? 'the packages' : 'the package'} ${names} to print them.`
-  );
-}
-
-export function setMissingFontsNotice(next: MissingFontsNotice): void {
-  notice = next;
-  noticeGiven = false;
-}
-
-export function tellMissingFonts(packages: readonly string[]): void {
-  if (packages.length === 0 || noticeGiven) return;
-  noticeGiven = true;
-  notice(missingFontsText(packages));
-}
-
 export function setReportFontSource(next: FontSource): void {
   source = next;
   opened.clear();
   faces.clear();
   wanted.clear();
   layouts.clear();
-  noticeGiven = false;
+  resetMissingFontsNotice();
 }
 
 const faceId = (key: FaceKey, weight: Weight): string => `${key}/${weight}`;
