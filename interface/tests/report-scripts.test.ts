@@ -101,9 +101,11 @@ describe.skipIf(!binary)('reports saved from the screens', () => {
   });
 
   it('the minute book saved from Settings prints the names as typed, built off the page thread', async () => {
-    await page.goto(server.url);
     const workers: string[] = [];
     page.on('worker', (worker) => workers.push(worker.url()));
+    // A fresh page, whose report thread starts with this report.
+    await page.goto('about:blank');
+    await page.goto(server.url);
     await page.click('[data-nav="settings"]');
     await page.getByRole('button', { name: 'Export Summary PDF' }).click();
     expectNames(await savedText('_Minute_Book_Summary.pdf'));
