@@ -6,7 +6,6 @@ import { FileDown, Mail, Pencil, Phone, Plus, Trash2, User, Users, X } from 'luc
 
 import { api } from '../../data-access/api';
 import type { Corporation, CreateDirectorInput, Director } from '../../data-access/types';
-import { loadReports } from '../../shell/reportsOnDemand';
 import { askConfirmation } from '../../shell/dialogs';
 import { useModalDialog } from '../../shell/useModalDialog';
 import { dateFormat, formatLocalDate, parseLocalDate } from '../../shell/utils';
@@ -207,11 +206,8 @@ export function DirectorsView({ directors, setDirectors, selectedCorporationId, 
     if (!corporation) return;
     setExporting(true);
     try {
-      const { buildDirectorsPdf } = await loadReports();
-      await saveReport(() => buildDirectorsPdf(own, corporation), `${corporation.name}_Directors.pdf`, [
-        own,
-        corporation,
-      ]);
+      // Built on the report thread, so the page keeps answering.
+      await saveReport({ report: 'buildDirectorsPdf', args: [own, corporation] }, `${corporation.name}_Directors.pdf`);
     } catch (failure) {
       console.error('Failed to export PDF:', failure);
       window.alert(t('directors.errors.exportFailed'));

@@ -4,6 +4,7 @@ import type { ReactNode } from 'react';
 
 import { monthName } from './locale';
 import type { OpenSections, YearGroup } from './timeline';
+import { RECORD_ROW_ATTRIBUTE } from './useRevealRecord';
 
 type Accent = 'emerald' | 'violet';
 
@@ -152,7 +153,9 @@ export function Timeline<T>({
                       {monthOpen ? (
                         <ul className="divide-y divide-slate-100 border-t border-slate-100 dark:divide-slate-800 dark:border-slate-800">
                           {month.items.map((item) => (
-                            <li key={itemKey(item)}>{renderItem(item)}</li>
+                            <li key={itemKey(item)} {...{ [RECORD_ROW_ATTRIBUTE]: itemKey(item) }}>
+                              {renderItem(item)}
+                            </li>
                           ))}
                         </ul>
                       ) : null}

@@ -13,6 +13,7 @@ import { exportPdf } from '../governance-common/exportPdf';
 import { formatLocale, longDateWithWeekday } from '../governance-common/locale';
 import { fieldClass, iconButtonClass, labelClass, secondaryButtonClass } from '../governance-common/styles';
 import { Timeline, TimelineToolbar } from '../governance-common/Timeline';
+import { useRevealRecord, type RevealRequest } from '../governance-common/useRevealRecord';
 import {
   allSections,
   currentSections,
@@ -31,6 +32,8 @@ export interface MeetingsViewProps {
   corporations: Corporation[];
   selectedCorporationId: string | null;
   searchTerm: string;
+  // A record chosen in the header's search, to be shown open.
+  reveal?: RevealRequest | null;
 }
 
 interface MeetingForm {
@@ -50,6 +53,7 @@ export function MeetingsView({
   corporations,
   selectedCorporationId,
   searchTerm,
+  reveal,
 }: MeetingsViewProps) {
   const { t, i18n } = useTranslation();
   const locale = formatLocale(i18n.resolvedLanguage ?? i18n.language);
@@ -88,6 +92,7 @@ export function MeetingsView({
     setShown(null);
     if (heldMeetings.current.length > 0) setOpen(currentSections());
   }, [selectedCorporationId]);
+  useRevealRecord(reveal, corporationMeetings, setOpen);
 
   const closeForm = () => {
     setFormOpen(false);

@@ -13,6 +13,7 @@ import { exportPdf } from '../governance-common/exportPdf';
 import { formatLocale, longDateWithWeekday } from '../governance-common/locale';
 import { fieldClass, iconButtonClass, labelClass, secondaryButtonClass } from '../governance-common/styles';
 import { Timeline, TimelineToolbar } from '../governance-common/Timeline';
+import { useRevealRecord, type RevealRequest } from '../governance-common/useRevealRecord';
 import {
   allSections,
   currentSections,
@@ -40,6 +41,8 @@ export interface ResolutionsViewProps {
   corporations: Corporation[];
   selectedCorporationId: string | null;
   searchTerm: string;
+  // A record chosen in the header's search, to be shown open.
+  reveal?: RevealRequest | null;
 }
 
 interface ResolutionForm {
@@ -62,6 +65,7 @@ export function ResolutionsView({
   corporations,
   selectedCorporationId,
   searchTerm,
+  reveal,
 }: ResolutionsViewProps) {
   const { t, i18n } = useTranslation();
   const locale = formatLocale(i18n.resolvedLanguage ?? i18n.language);
@@ -107,6 +111,7 @@ export function ResolutionsView({
     setShown(null);
     if (heldResolutions.current.length > 0) setOpen(currentSections());
   }, [selectedCorporationId]);
+  useRevealRecord(reveal, corporationResolutions, setOpen);
 
   const closeForm = () => {
     setFormOpen(false);
