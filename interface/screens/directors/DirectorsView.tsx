@@ -18,7 +18,17 @@ import {
   secondaryButtonClass,
 } from '../corporations/controls';
 import { storeAndReload } from '../recordWrites';
-import { ErrorBanner, errorMessageOr, failureText, FieldLabel, inputClass, Modal, Spinner } from '../../shell/ui';
+import {
+  ErrorBanner,
+  errorMessageOr,
+  failureText,
+  FieldLabel,
+  inputClass,
+  Modal,
+  Spinner,
+  threeColumnCards,
+  VirtualCardGrid,
+} from '../../shell/ui';
 
 export interface DirectorsViewProps {
   directors: Director[];
@@ -231,8 +241,10 @@ export function DirectorsView({ directors, setDirectors, selectedCorporationId, 
     return dateFormat(locale, { month: 'short', year: 'numeric' }).format(date);
   };
 
+  // A status's directors by position, in the order the positions first occur, drawn while in
+  // view.
   const section = (members: Director[], isActive: boolean) => (
-    <section className="space-y-5" aria-label={isActive ? t('directors.active') : t('directors.inactive')}>
+    <section className="space-y-2" aria-label={isActive ? t('directors.active') : t('directors.inactive')}>
       <div className="flex items-center gap-3">
         <span
           className={`h-2.5 w-2.5 rounded-full ${isActive ? 'bg-emerald-500' : 'bg-slate-400'}`}
@@ -244,39 +256,46 @@ export function DirectorsView({ directors, setDirectors, selectedCorporationId, 
         <div className="h-px flex-1 bg-border" />
         <span className="text-xs text-muted-foreground">{t('directors.members', { count: members.length })}</span>
       </div>
-      {positionsInOrder(members).map((position) => {
-        const group = members.filter((director) => director.position === position);
-        return (
-          <div key={position} className="space-y-3">
-            <h3 className="text-xs font-semibold uppercase tracking-wider text-muted-foreground">
-              {positionLabel(position)} ({group.length})
-            </h3>
-            <ul className="grid grid-cols-1 gap-4 md:grid-cols-2 xl:grid-cols-3">
-              {group.map((director) => (
-                <DirectorCard
-                  key={director.id}
-                  director={director}
-                  isActive={isActive}
-                  positionLabel={positionLabel(director.position)}
-                  footer={
-                    isActive
-                      ? director.appointmentDate
-                        ? `${t('directors.since')} ${formatMonthYear(director.appointmentDate)}`
-                        : ''
-                      : director.resignationDate
-                        ? `${t('directors.left')} ${formatMonthYear(director.resignationDate)}`
-                        : ''
-                  }
-                  editLabel={t('common.edit')}
-                  deleteLabel={t('common.delete')}
-                  onEdit={() => openEdit(director)}
-                  onDelete={() => void remove(director.id)}
-                />
-              ))}
-            </ul>
-          </div>
-        );
-      })}
+      <VirtualCardGrid
+        sections={positionsInOrder(members).map((position) => {
+          const group = members.filter((director) => director.position === position);
+          return {
+            key: position,
+            items: group,
+            head: (
+              <h3 className="pt-3 text-xs font-semibold uppercase tracking-wider text-muted-foreground">
+                {positionLabel(position)} ({group.length})
+              </h3>
+            ),
+          };
+        })}
+        cardKey={(director) => director.id}
+        {...threeColumnCards}
+        estimateSize={150}
+        card={(director, place) => {
+          return (
+            <DirectorCard
+              director={director}
+              place={place}
+              isActive={isActive}
+              positionLabel={positionLabel(director.position)}
+              footer={
+                isActive
+                  ? director.appointmentDate
+                    ? `${t('directors.since')} ${formatMonthYear(director.appointmentDate)}`
+                    : ''
+                  : director.resignationDate
+                    ? `${t('directors.left')} ${formatMonthYear(director.resignationDate)}`
+                    : ''
+              }
+              editLabel={t('common.edit')}
+              deleteLabel={t('common.delete')}
+              onEdit={() => openEdit(director)}
+              onDelete={() => void remove(director.id)}
+            />
+          );
+        }}
+      />
     </section>
   );
 
@@ -477,6 +496,8 @@ interface DirectorCardProps {
   deleteLabel: string;
   onEdit: () => void;
   onDelete: () => void;
+  // Its place among the cards of its group.
+  place: { 'aria-posinset': number; 'aria-setsize': number };
 }
 
 function DirectorCard({
@@ -488,9 +509,13 @@ function DirectorCard({
   deleteLabel,
   onEdit,
   onDelete,
+  place,
 }: DirectorCardProps) {
   return (
     <li
+      {...place}
+      tabIndex={0}
+      data-row-focus
       data-director-id={director.id}
       className={`card group relative p-5 transition-all ${isActive ? 'hover:-translate-y-0.5' : 'opacity-60'}`}
     >
