@@ -28,12 +28,17 @@ export interface Engine {
   // Chooses the option of a select element by its text.
   select(xpath: string, label: string): Promise<void>;
   upload(xpath: string, file: string): Promise<void>;
+  // Presses one key (a name as KEYS lists them) on the focused element.
+  press(key: keyof typeof KEYS): Promise<void>;
   count(xpath: string): Promise<number>;
   // Ends the program (the window, or the server and the browser) and starts it again on the
   // same data, local storage included.
   restart(): Promise<void>;
   close(): Promise<void>;
 }
+
+// The keys tests press, with their WebDriver code points.
+export const KEYS = { End: '\uE010', Home: '\uE011', ArrowDown: '\uE015', ArrowUp: '\uE013' } as const;
 
 const chromiumPath = process.env.QUILLSTACK_CHROMIUM ?? '/usr/bin/chromium';
 export const webDriverPath = '/usr/bin/WebKitWebDriver';
@@ -110,6 +115,7 @@ export async function startChromium(): Promise<Engine> {
       await locate(xpath).selectOption({ label });
     },
     upload: (xpath, file) => locate(xpath).setInputFiles(file),
+    press: (key) => page.keyboard.press(key),
     count: (xpath) => page.locator(`xpath=${xpath}`).count(),
     restart: async () => {
       await shut();
@@ -257,6 +263,10 @@ export async function startWindow(display: string): Promise<Engine> {
     },
     upload: async (xpath, file) => {
       await session.elementSendKeys(await find(xpath), file);
+    },
+    press: async (key) => {
+      const focused = (await session.getActiveElement()) as unknown as Record<string, string>;
+      await session.elementSendKeys(focused[ELEMENT], KEYS[key]);
     },
     count: async (xpath) => {
       collect();

@@ -428,8 +428,8 @@ export function ComplianceView({
               items={items}
               rowKey={(item) => item.id}
               estimateSize={65}
-              scroll="own"
-              className="max-h-[28rem] divide-y divide-slate-100 overflow-y-auto dark:divide-slate-800"
+              boxClassName="max-h-[28rem] overflow-y-auto"
+              className="divide-y divide-slate-100 dark:divide-slate-800"
               rowClassName="group flex items-center gap-3 px-5 py-3 transition hover:bg-slate-50 dark:hover:bg-slate-800/50"
               rowAttributes={(item) => ({ 'data-item': item.requirement })}
             >

@@ -1,6 +1,6 @@
 // The board of the working corporation: directors as cards, grouped by status and then by
 // position, a modal form to create and edit them, and the directors report as a PDF file.
-import { useEffect, useRef, useState } from 'react';
+import { useEffect } from 'react';
 import { useTranslation } from '../../i18n';
 import { FileDown, Mail, Pencil, Phone, Plus, Trash2, User, Users, X } from 'lucide-react';
 
@@ -10,14 +10,9 @@ import { loadReports } from '../../shell/reportsOnDemand';
 import { askConfirmation } from '../../shell/dialogs';
 import { useModalDialog } from '../../shell/useModalDialog';
 import { dateFormat, formatLocalDate, parseLocalDate } from '../../shell/utils';
-import {
-  dangerIconButtonClass,
-  iconButtonClass,
-  localeOf,
-  saveReport,
-  secondaryButtonClass,
-} from '../corporations/controls';
-import { storeAndReload } from '../recordWrites';
+import { dangerIconButtonClass, iconButtonClass, localeOf, secondaryButtonClass } from '../corporations/controls';
+import { exportPdf } from '../governance-common/exportPdf';
+import { useBusy, useRecordForm } from '../recordForm';
 import {
   ErrorBanner,
   errorMessageOr,
@@ -113,28 +108,16 @@ export function DirectorsView({ directors, setDirectors, selectedCorporationId, 
   const { t, i18n } = useTranslation();
   const locale = localeOf(i18n.resolvedLanguage ?? i18n.language);
 
-  const [formOpen, setFormOpen] = useState(false);
-  const [editingId, setEditingId] = useState<string | null>(null);
-  const [form, setForm] = useState<DirectorFormValues>({ ...EMPTY_DIRECTOR_FORM });
-  const [error, setError] = useState('');
-  const [saving, setSaving] = useState(false);
-  const [exporting, setExporting] = useState(false);
-  // Advanced on every opening and closing, so that a save ending after the form was closed
-  // leaves the form as it now is.
-  const formSession = useRef(0);
+  const directorForm = useRecordForm<DirectorFormValues>({ ...EMPTY_DIRECTOR_FORM });
+  const { isOpen: formOpen, editingId, values: form, error, saving, setSaving, update } = directorForm;
+  const [exporting, runExport] = useBusy();
 
   const corporation = corporations.find((entry) => entry.id === selectedCorporationId);
   const own = directors.filter((director) => director.corporationId === selectedCorporationId);
   const active = own.filter((director) => director.status === 'Active');
   const inactive = own.filter((director) => director.status === 'Inactive');
 
-  const closeForm = () => {
-    formSession.current += 1;
-    setFormOpen(false);
-    setEditingId(null);
-    setForm({ ...EMPTY_DIRECTOR_FORM });
-    setError('');
-  };
+  const closeForm = directorForm.close;
 
   const dialog = useModalDialog(formOpen, closeForm);
 
@@ -143,59 +126,41 @@ export function DirectorsView({ directors, setDirectors, selectedCorporationId, 
     closeForm();
   }, [selectedCorporationId]);
 
-  const openNew = () => {
-    formSession.current += 1;
-    setFormOpen(true);
-  };
+  const openNew = () => directorForm.open();
 
-  const openEdit = (director: Director) => {
-    formSession.current += 1;
-    setForm({
-      name: director.name,
-      position: director.position,
-      email: director.email ?? '',
-      phone: director.phone ?? '',
-      appointmentDate: director.appointmentDate,
-      resignationDate: director.resignationDate ?? '',
-      status: director.status,
-    });
-    setEditingId(director.id);
-    setError('');
-    setFormOpen(true);
-  };
-
-  const update = (patch: Partial<DirectorFormValues>) => setForm((current) => ({ ...current, ...patch }));
+  const openEdit = (director: Director) =>
+    directorForm.open(
+      {
+        name: director.name,
+        position: director.position,
+        email: director.email ?? '',
+        phone: director.phone ?? '',
+        appointmentDate: director.appointmentDate,
+        resignationDate: director.resignationDate ?? '',
+        status: director.status,
+      },
+      director.id,
+    );
 
   const save = async () => {
-    setError('');
     if (form.name.trim() === '') {
-      setError(t('directors.errors.nameRequired'));
+      directorForm.setError(t('directors.errors.nameRequired'));
       return;
     }
     if (form.position === '') {
-      setError(t('directors.errors.positionRequired'));
+      directorForm.setError(t('directors.errors.positionRequired'));
       return;
     }
-    const session = formSession.current;
-    setSaving(true);
-    try {
-      const payload = buildDirectorPayload(form, selectedCorporationId ?? '');
-      await storeAndReload(
-        editingId,
-        () => api.directors.create(payload),
-        (id) => api.directors.update(id, payload),
-        setDirectors,
-        (id) => {
-          if (formSession.current === session) setEditingId(id);
-        },
-      );
-      if (formSession.current === session) closeForm();
-    } catch (failure) {
-      console.error('Failed to save director:', failure);
-      if (formSession.current === session) setError(failureText(failure) || t('directors.errors.saveFailed'));
-    } finally {
-      setSaving(false);
-    }
+    const payload = buildDirectorPayload(form, selectedCorporationId ?? '');
+    await directorForm.save(
+      () => api.directors.create(payload),
+      (id) => api.directors.update(id, payload),
+      setDirectors,
+      (failure) => {
+        console.error('Failed to save director:', failure);
+        return failureText(failure) || t('directors.errors.saveFailed');
+      },
+    );
   };
 
   const remove = async (id: string) => {
@@ -213,21 +178,17 @@ export function DirectorsView({ directors, setDirectors, selectedCorporationId, 
     }
   };
 
-  const exportPdf = async () => {
+  const exportReport = async () => {
     if (!corporation) return;
-    setExporting(true);
-    try {
-      const { buildDirectorsPdf } = await loadReports();
-      await saveReport(() => buildDirectorsPdf(own, corporation), `${corporation.name}_Directors.pdf`, [
-        own,
-        corporation,
-      ]);
-    } catch (failure) {
-      console.error('Failed to export PDF:', failure);
-      window.alert(t('directors.errors.exportFailed'));
-    } finally {
-      setExporting(false);
-    }
+    // Loading the report code is part of the export, so a failure there is told too.
+    await runExport(() =>
+      exportPdf(
+        async () => (await loadReports()).buildDirectorsPdf(own, corporation),
+        `${corporation.name}_Directors.pdf`,
+        t('directors.errors.exportFailed'),
+        [own, corporation],
+      ),
+    );
   };
 
   const positionLabel = (value: string) => {
@@ -318,7 +279,7 @@ export function DirectorsView({ directors, setDirectors, selectedCorporationId, 
             type="button"
             className={secondaryButtonClass}
             disabled={exporting || own.length === 0}
-            onClick={() => void exportPdf()}
+            onClick={() => void exportReport()}
           >
             {exporting ? <Spinner /> : <FileDown className="h-4 w-4" aria-hidden="true" />}
             {t('directors.exportPdf')}

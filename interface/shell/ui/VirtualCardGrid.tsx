@@ -72,6 +72,7 @@ export function VirtualCardGrid<T>({
     count: lines.length,
     estimateSize: (index) => (lines[index].kind === 'head' ? 40 : estimateSize),
     rowKey: (index) => lines[index].key,
+    focusable: (index) => lines[index].kind === 'cards',
   });
   return (
     <div ref={listRef} {...listProps} style={{ paddingTop: before, paddingBottom: after }}>

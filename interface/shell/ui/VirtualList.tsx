@@ -8,8 +8,8 @@ interface VirtualListProps<T> {
   items: readonly T[];
   rowKey: (item: T) => string;
   estimateSize: number;
-  // 'own' for a list that scrolls inside its own box (give it a height in `className`).
-  scroll?: 'page' | 'own';
+  // For a list that scrolls in a box of its own: the box's classes (its height among them).
+  boxClassName?: string;
   className?: string;
   rowClassName?: string;
   rowAttributes?: (item: T) => Record<`data-${string}`, string>;
@@ -21,7 +21,7 @@ export function VirtualList<T>({
   items,
   rowKey,
   estimateSize,
-  scroll = 'page',
+  boxClassName,
   className,
   rowClassName,
   rowAttributes,
@@ -32,9 +32,8 @@ export function VirtualList<T>({
     count: items.length,
     estimateSize,
     rowKey: (index) => rowKey(items[index]),
-    scroll,
   });
-  return (
+  const list = (
     <ul
       ref={listRef}
       {...listProps}
@@ -55,4 +54,5 @@ export function VirtualList<T>({
       ))}
     </ul>
   );
+  return boxClassName ? <div className={boxClassName}>{list}</div> : list;
 }

@@ -9,10 +9,10 @@ export interface VirtualRowsOptions {
   // A row's height before it is measured.
   estimateSize: number | ((index: number) => number);
   rowKey: (index: number) => string;
-  // 'page': the nearest scrolling ancestor (the main area); 'own': the list element scrolls.
-  scroll?: 'page' | 'own';
   // Rows above the first one in the table's head, counted in the row indexes told aloud.
   headRows?: number;
+  // Rows the keyboard passes over (headings between groups of cards).
+  focusable?: (index: number) => boolean;
 }
 
 export interface VirtualRow {
@@ -37,16 +37,17 @@ const KEY_STEPS: Record<string, (index: number, last: number, page: number) => n
   End: (_index, last) => last,
 };
 
+// The nearest ancestor that scrolls vertically; a box that only scrolls sideways (a wide
+// table's) reads as scrolling both ways but never holds more than its height.
 function scrollingAncestor(element: HTMLElement): HTMLElement {
   for (let node = element.parentElement; node; node = node.parentElement) {
-    if (/(auto|scroll)/.test(getComputedStyle(node).overflowY)) return node;
+    if (/(auto|scroll)/.test(getComputedStyle(node).overflowY) && node.scrollHeight > node.clientHeight) return node;
   }
   return document.documentElement;
 }
 
 // The list element's top within the content of the element that scrolls it.
 function offsetWithin(list: HTMLElement, scroller: HTMLElement): number {
-  if (list === scroller) return 0;
   return list.getBoundingClientRect().top - scroller.getBoundingClientRect().top + scroller.scrollTop;
 }
 
@@ -54,8 +55,8 @@ export function useVirtualRows<E extends HTMLElement = HTMLElement>({
   count,
   estimateSize,
   rowKey,
-  scroll = 'page',
   headRows,
+  focusable = () => true,
 }: VirtualRowsOptions) {
   const listRef = useRef<E | null>(null);
   const [scroller, setScroller] = useState<HTMLElement | null>(null);
@@ -71,18 +72,19 @@ export function useVirtualRows<E extends HTMLElement = HTMLElement>({
   useLayoutEffect(() => {
     const list = listRef.current;
     if (!list) return;
-    const found = scroll === 'own' ? list : scrollingAncestor(list);
+    // The main area, or the box a list scrolls in of its own.
+    const found = scrollingAncestor(list);
     if (found !== scroller) setScroller(found);
     const margin = offsetWithin(list, found);
     if (Math.abs(margin - scrollMargin) > 0.5) setScrollMargin(margin);
   });
   useLayoutEffect(() => {
     const list = listRef.current;
-    if (!list || !scroller || scroll === 'own') return;
+    if (!list || !scroller) return;
     const observer = new ResizeObserver(() => setScrollMargin(offsetWithin(list, scroller)));
     for (const child of Array.from(scroller.children)) observer.observe(child);
     return () => observer.disconnect();
-  }, [scroller, scroll]);
+  }, [scroller]);
 
   const rangeExtractor = useCallback((range: Range) => {
     const indexes = defaultRangeExtractor(range);
@@ -150,7 +152,24 @@ export function useVirtualRows<E extends HTMLElement = HTMLElement>({
       1,
       Math.floor((scroller?.clientHeight ?? window.innerHeight) / (virtualizer.measurementsCache[0]?.size || 1)) - 1,
     );
-    const next = step(Number(row.dataset.index), count - 1, page);
+    const from = Number(row.dataset.index);
+    let next = step(from, count - 1, page);
+    // Past rows the keyboard skips, on in the direction of the move, else back.
+    const direction = next >= from ? 1 : -1;
+    for (let probe = next; probe >= 0 && probe < count; probe += direction) {
+      if (focusable(probe)) {
+        next = probe;
+        break;
+      }
+    }
+    if (!focusable(next)) {
+      for (let probe = next; probe >= 0 && probe < count; probe -= direction) {
+        if (focusable(probe)) {
+          next = probe;
+          break;
+        }
+      }
+    }
     focusedIndex.current = next;
     setFocused(next);
     pendingFocus.current = next;
