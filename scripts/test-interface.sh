@@ -3,8 +3,8 @@
 # desktop window under Xvfb (a screenshot is kept in BUILD_DIR/artifacts/window.png), and one
 # suite in both engines: Chromium, and the window driven by WebKitWebDriver.
 # Usage: scripts/test-interface.sh [build-dir]   (default: $BUILD_DIR, else build)
-# Needs a configured build folder and the Debian packages chromium, xvfb, imagemagick and
-# webkit2gtk-driver.
+# Needs a configured build folder and the Debian packages chromium, xvfb, imagemagick,
+# webkit2gtk-driver, xdotool and x11-utils.
 # Exits non-zero when a test fails or cannot run.
 set -euo pipefail
 
@@ -19,6 +19,8 @@ missing=()
 [[ -x /usr/bin/Xvfb ]] || missing+=("/usr/bin/Xvfb (apt-get install xvfb)")
 [[ -x /usr/bin/WebKitWebDriver ]] || missing+=("/usr/bin/WebKitWebDriver (apt-get install webkit2gtk-driver)")
 command -v import >/dev/null || missing+=("import (apt-get install imagemagick)")
+command -v xdotool >/dev/null || missing+=("xdotool (apt-get install xdotool)")
+command -v xprop >/dev/null || missing+=("xprop (apt-get install x11-utils)")
 command -v npm >/dev/null || missing+=("npm (apt-get install npm)")
 if ((${#missing[@]})); then
   printf 'test-interface: missing %s\n' "${missing[@]}" >&2

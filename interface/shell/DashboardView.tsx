@@ -150,7 +150,9 @@ export function DashboardView({
         {selected && (
           <div className="min-w-0 text-right" data-viewing>
             <p className="text-[11px] font-semibold uppercase tracking-wider">{t('dashboard.viewing')}</p>
-            <p className="truncate text-xl font-bold text-foreground">{selected.name}</p>
+            <p className="truncate text-xl font-bold text-foreground">
+              <bdi>{selected.name}</bdi>
+            </p>
           </div>
         )}
       </div>

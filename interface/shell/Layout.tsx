@@ -136,7 +136,7 @@ function Sidebar({ view, onViewChange, currentCorporation, sidebarOpen, onSideba
               className={`truncate font-semibold leading-tight text-foreground ${titleSize(title)}`}
               data-sidebar-title
             >
-              {title}
+              <bdi>{title}</bdi>
             </p>
             <p className="truncate text-[10px] leading-tight">{t('app.tagline')}</p>
           </div>
@@ -203,7 +203,11 @@ function CorporationSwitcher({
         onClick={() => onSwitcherOpenChange(!switcherOpen)}
         data-switcher
       >
-        <span className="truncate">{currentCorporation ? currentCorporation.name : t('app.select')}</span>
+        {currentCorporation ? (
+          <bdi className="truncate">{currentCorporation.name}</bdi>
+        ) : (
+          <span className="truncate">{t('app.select')}</span>
+        )}
         <ChevronDown size={14} className={`shrink-0 transition-transform ${switcherOpen ? 'rotate-180' : ''}`} />
       </button>
       {switcherOpen && (
@@ -225,7 +229,7 @@ function CorporationSwitcher({
                       type="button"
                       role="option"
                       aria-selected={selected}
-                      className={`flex w-full flex-col items-start border-l-2 px-4 py-2 text-left text-sm hover:bg-muted ${
+                      className={`flex w-full items-center border-l-2 px-4 py-2 text-left text-sm hover:bg-muted ${
                         selected ? 'border-blue-500 bg-blue-50 dark:bg-blue-500/10' : 'border-transparent'
                       }`}
                       onClick={() => {
@@ -234,10 +238,7 @@ function CorporationSwitcher({
                       }}
                       data-switcher-entry={corporation.id}
                     >
-                      <span className="w-full truncate font-medium text-foreground">{corporation.name}</span>
-                      <span className="w-full truncate text-xs text-muted-foreground">
-                        {corporation.registrationNumber}
-                      </span>
+                      <bdi className="w-full truncate font-medium text-foreground">{corporation.name}</bdi>
                     </button>
                   </li>
                 );
@@ -310,7 +311,11 @@ function GlobalSearch(props: LayoutProps) {
       </div>
     );
 
-  const muted = (text: string) => <span className="truncate text-xs text-muted-foreground">({text})</span>;
+  const muted = (text: string) => (
+    <span className="truncate text-xs text-muted-foreground">
+      (<bdi>{text}</bdi>)
+    </span>
+  );
 
   let content: ReactNode;
   if (results === null) {
@@ -357,7 +362,7 @@ function GlobalSearch(props: LayoutProps) {
                 onSelectCorporation(c.id);
                 onSearchTermChange('');
               },
-              <span className="truncate">{c.name}</span>,
+              <bdi className="truncate">{c.name}</bdi>,
             ),
           ),
         )}
@@ -376,7 +381,7 @@ function GlobalSearch(props: LayoutProps) {
           'resolutions',
           'nav.resolutions',
           results.resolutions.map((r) =>
-            resultButton(r.id, () => onViewChange('resolutions'), <span className="truncate">{r.title}</span>),
+            resultButton(r.id, () => onViewChange('resolutions'), <bdi className="truncate">{r.title}</bdi>),
           ),
         )}
         {group(
@@ -387,7 +392,7 @@ function GlobalSearch(props: LayoutProps) {
               d.id,
               () => onViewChange('documents'),
               <>
-                <span className="truncate">{d.name}</span>
+                <bdi className="truncate">{d.name}</bdi>
                 {muted(d.category)}
               </>,
             ),
@@ -401,7 +406,7 @@ function GlobalSearch(props: LayoutProps) {
               d.id,
               () => onViewChange('directors'),
               <>
-                <span className="truncate">{d.name}</span>
+                <bdi className="truncate">{d.name}</bdi>
                 {muted(d.position)}
               </>,
             ),

@@ -141,7 +141,8 @@ const buttonClass =
   'inline-flex items-center justify-center gap-2 rounded-lg border border-border px-4 py-2 text-sm font-medium text-foreground hover:bg-muted disabled:opacity-50';
 const primaryButtonClass =
   'inline-flex items-center justify-center gap-2 rounded-lg bg-primary px-4 py-2 text-sm font-medium text-white hover:opacity-90 disabled:opacity-50';
-const selectClass = 'rounded-lg border border-border bg-background px-3 py-2 text-sm text-foreground';
+// As wide as its longest choice: a field-wide select would squeeze the row's title and text.
+const selectClass = 'w-auto shrink-0 rounded-lg border border-border bg-background px-3 py-2 text-sm text-foreground';
 
 const actionBadge = (action: string) =>
   ({

@@ -5,21 +5,23 @@ import { createHash } from 'node:crypto';
 import { existsSync, readdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 
-import { spawnSync, type ChildProcess } from 'node:child_process';
+import { spawnSync } from 'node:child_process';
 import { afterAll, beforeAll, describe, expect, it, vi } from 'vitest';
 
 import {
+  callInPage,
   haveWebDriver,
+  poll,
   startChromium,
   startWebDriver,
   startWindow,
-  startXvfb,
+  windowDisplay,
   windowSession,
   type DriverProcess,
   type Engine,
   type EngineName,
 } from './engines';
-import { binary, removeTempDirs, tempDir } from './support';
+import { binary, tempDir } from './support';
 
 // The window's steps run at a real engine's pace, the backups at several seconds each.
 vi.setConfig({ testTimeout: 240_000, hookTimeout: 180_000 });
@@ -54,16 +56,7 @@ const localDate = () => {
   return `${now.getFullYear()}-${pad(now.getMonth() + 1)}-${pad(now.getDate())}`;
 };
 
-let xvfb: ChildProcess | undefined;
-let display = '';
-
-beforeAll(async () => {
-  if (haveWebDriver) ({ xvfb, display } = await startXvfb());
-});
-afterAll(() => {
-  xvfb?.kill('SIGTERM');
-  removeTempDirs();
-});
+const display = windowDisplay();
 
 const engines: EngineName[] = ['chromium', 'webkitgtk'];
 
@@ -72,23 +65,7 @@ describe.skipIf(!binary).each(engines)('the interface in %s', (name) => {
   let corporationId = '';
   const skip = name === 'webkitgtk' && !haveWebDriver;
 
-  // One command through the page's own call object, as a screen sends it.
-  const call = <T>(command: string, args: Record<string, unknown> = {}) =>
-    engine.evaluate<T>(`const { invoke } = await import('/assets/bridge.js'); return invoke(args[0], args[1]);`, [
-      command,
-      args,
-    ]);
-
-  const poll = async <T>(read: () => Promise<T> | T, check: (value: T) => boolean, timeout = 30_000) => {
-    const deadline = Date.now() + timeout;
-    let value = await read();
-    while (!check(value)) {
-      if (Date.now() > deadline) throw new Error(`gave up waiting; last value ${JSON.stringify(value)}`);
-      await new Promise((resolve) => setTimeout(resolve, 150));
-      value = await read();
-    }
-    return value;
-  };
+  const call = <T>(command: string, args: Record<string, unknown> = {}) => callInPage<T>(engine, command, args);
   const waitFor = async (xpath: string, timeout?: number) => {
     try {
       await poll(
@@ -146,7 +123,7 @@ describe.skipIf(!binary).each(engines)('the interface in %s', (name) => {
 
   beforeAll(async () => {
     if (skip) return;
-    engine = name === 'chromium' ? await startChromium() : await startWindow(display);
+    engine = name === 'chromium' ? await startChromium() : await startWindow(display());
   }, 120_000);
   afterAll(async () => {
     await engine?.close();
@@ -174,24 +151,27 @@ describe.skipIf(!binary).each(engines)('the interface in %s', (name) => {
   it.skipIf(skip)('adds directors and holdings through the screens', async () => {
     await engine.click(nav('directors'));
     await waitFor(heading('Directors & Officers'));
-    for (const [director, position] of [
-      ['Aster Lee', 'Secretary'],
-      ['Birch Patel', 'President'],
+    for (const [director, position, appointed] of [
+      ['Aster Lee', 'Secretary', '2019-11-04'],
+      ['Birch Patel', 'President', '2021-03-15'],
     ]) {
       await engine.click(`(${button('Add Director')})[1]`);
       const form = dialog('Add Director');
       await waitFor(form);
       await engine.fill(byId('director-name'), director);
       await engine.select(byId('director-position'), position);
+      await engine.fill(byId('director-appointed'), appointed);
       await engine.click(button('Add Director', form));
       await waitGone(form);
     }
-    const directors = await call<{ name: string; position: string; status: string }[]>('list_directors', {
-      corporationId,
-    });
-    expect(directors.map((d) => [d.name, d.position, d.status])).toEqual([
-      ['Aster Lee', 'Secretary', 'Active'],
-      ['Birch Patel', 'President', 'Active'],
+    // The typed dates are stored as typed.
+    const directors = await call<{ name: string; position: string; status: string; appointmentDate: string }[]>(
+      'list_directors',
+      { corporationId },
+    );
+    expect(directors.map((d) => [d.name, d.position, d.status, d.appointmentDate])).toEqual([
+      ['Aster Lee', 'Secretary', 'Active', '2019-11-04'],
+      ['Birch Patel', 'President', 'Active', '2021-03-15'],
     ]);
 
     await engine.click(nav('captable'));
@@ -472,7 +452,7 @@ describe.skipIf(!binary || !haveWebDriver)('driving the window', () => {
 
   it('hands the session the real window only in the automation mode', async () => {
     const home = tempDir('driven');
-    const driver = await startWebDriver(display, home);
+    const driver = await startWebDriver(display(), home);
     try {
       const session = await windowSession(driver, ['--automation', '--save-dir', join(home, 'saved')]);
       expect(session.capabilities).toMatchObject({ browserName: 'QuillStack', browserVersion: '1.0.2' });
@@ -485,7 +465,7 @@ describe.skipIf(!binary || !haveWebDriver)('driving the window', () => {
 
   it('refuses a WebDriver session to a normal start, and --automation without the driver', async () => {
     const home = tempDir('refused');
-    const driver = await startWebDriver(display, home);
+    const driver = await startWebDriver(display(), home);
     try {
       await expect(windowSession(driver, [], 20_000)).rejects.toThrow();
       // The program did start, as a normal window: its database is there.
@@ -496,7 +476,7 @@ describe.skipIf(!binary || !haveWebDriver)('driving the window', () => {
     }
 
     const run = spawnSync(binary, ['--automation'], {
-      env: { ...process.env, DISPLAY: display, XDG_DATA_HOME: join(home, 'alone') },
+      env: { ...process.env, DISPLAY: display(), XDG_DATA_HOME: join(home, 'alone') },
       encoding: 'utf8',
     });
     expect(run.status).toBe(2);

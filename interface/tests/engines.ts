@@ -3,16 +3,17 @@
 // WebKitWebDriver and the window's automation mode. Elements are named by XPath, which both
 // understand; the page's alert and confirm texts are collected in `dialogs`, every one answered
 // yes, and files the page saves land in `saveDir`.
-import { spawn, type ChildProcess } from 'node:child_process';
+import { spawn, spawnSync, type ChildProcess } from 'node:child_process';
 import { existsSync, mkdirSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { join } from 'node:path';
 import { createInterface } from 'node:readline';
 
 import { chromium, type BrowserContext, type Page } from 'playwright-core';
+import { afterAll, beforeAll } from 'vitest';
 import WebDriver from 'webdriver';
 
-import { binary, exited, tempDir, waitForLine, type LoopbackServer } from './support';
+import { binary, exited, removeTempDirs, tempDir, waitForLine, type LoopbackServer } from './support';
 
 export type EngineName = 'chromium' | 'webkitgtk';
 
@@ -31,6 +32,8 @@ export interface Engine {
   // Presses one key (a name as KEYS lists them) on the focused element.
   press(key: keyof typeof KEYS): Promise<void>;
   count(xpath: string): Promise<number>;
+  // The element as the engine paints it, a PNG image.
+  screenshot(xpath: string): Promise<Buffer>;
   // Ends the program (the window, or the server and the browser) and starts it again on the
   // same data, local storage included.
   restart(): Promise<void>;
@@ -39,6 +42,26 @@ export interface Engine {
 
 // The keys tests press, with their WebDriver code points.
 export const KEYS = { End: '\uE010', Home: '\uE011', ArrowDown: '\uE015', ArrowUp: '\uE013' } as const;
+
+// One command through the page's own call object, as a screen sends it.
+export function callInPage<T>(engine: Engine, command: string, args: Record<string, unknown> = {}): Promise<T> {
+  return engine.evaluate<T>(`const { invoke } = await import('/assets/bridge.js'); return invoke(args[0], args[1]);`, [
+    command,
+    args,
+  ]);
+}
+
+// Reads until the check passes, or fails after `timeout` milliseconds with the last value read.
+export async function poll<T>(read: () => Promise<T> | T, check: (value: T) => boolean, timeout = 30_000): Promise<T> {
+  const deadline = Date.now() + timeout;
+  let value = await read();
+  while (!check(value)) {
+    if (Date.now() > deadline) throw new Error(`gave up waiting; last value ${JSON.stringify(value)}`);
+    await new Promise((resolve) => setTimeout(resolve, 150));
+    value = await read();
+  }
+  return value;
+}
 
 const chromiumPath = process.env.QUILLSTACK_CHROMIUM ?? '/usr/bin/chromium';
 export const webDriverPath = '/usr/bin/WebKitWebDriver';
@@ -117,6 +140,7 @@ export async function startChromium(): Promise<Engine> {
     upload: (xpath, file) => locate(xpath).setInputFiles(file),
     press: (key) => page.keyboard.press(key),
     count: (xpath) => page.locator(`xpath=${xpath}`).count(),
+    screenshot: (xpath) => locate(xpath).screenshot({ animations: 'disabled', caret: 'hide' }),
     restart: async () => {
       await shut();
       await open();
@@ -177,6 +201,13 @@ export function windowSession(driver: DriverProcess, args: string[], connectionR
 }
 
 const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
+
+// Sets a date field's value through the input element's own setter, which the page's renderer
+// watches, and sends the events a user's entry sends.
+const setDateScript = `const [field, value] = arguments;
+  Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(field, value);
+  field.dispatchEvent(new Event('input', { bubbles: true }));
+  field.dispatchEvent(new Event('change', { bubbles: true }));`;
 
 export async function startWindow(display: string): Promise<Engine> {
   const home = tempDir('engine-window');
@@ -246,15 +277,23 @@ export async function startWindow(display: string): Promise<Engine> {
       collect();
     },
     // Typed keys go to the focused element; should a re-render move the focus meanwhile, the
-    // field is typed again.
+    // field is typed again. A date field is not typed: WebKit's date parts take keys part by
+    // part in the locale's order (a whole date typed gave values like 0015-12-03), so its value
+    // is set as the Chromium driver sets it, followed by the input and change events.
     fill: (xpath, text) =>
       retry(async () => {
         for (let attempt = 0; ; attempt++) {
           const element = await find(xpath);
-          await session.elementClear(element);
-          await session.elementSendKeys(element, text);
+          if ((await session.getElementProperty(element, 'type')) === 'date') {
+            await session.executeScript(setDateScript, [{ [ELEMENT]: element }, text]);
+          } else {
+            await session.elementClear(element);
+            await session.elementSendKeys(element, text);
+          }
           const value = await session.getElementProperty(element, 'value');
-          if (value === text || attempt === 2) return;
+          if (value === text) return;
+          if (attempt === 2)
+            throw new Error(`the field ${xpath} holds ${JSON.stringify(value)}, not ${JSON.stringify(text)}`);
         }
       }),
     select: async (xpath, label) => {
@@ -272,6 +311,23 @@ export async function startWindow(display: string): Promise<Engine> {
       collect();
       return (await findAll(xpath)).length;
     },
+    // WebKitWebDriver's element screenshots come out blank under Xvfb: the view's screenshot,
+    // cut to the element's box.
+    screenshot: async (xpath) => {
+      const element = await find(xpath);
+      const box = (await session.executeScript(
+        `const r = arguments[0].getBoundingClientRect();
+         return [Math.round(r.width), Math.round(r.height), Math.round(r.left), Math.round(r.top)];`,
+        [{ [ELEMENT]: element }],
+      )) as number[];
+      const view = Buffer.from(await session.takeScreenshot(), 'base64');
+      const [width, height, left, top] = box;
+      const cut = spawnSync('convert', ['png:-', '-crop', `${width}x${height}+${left}+${top}`, '+repage', 'png:-'], {
+        input: view,
+      });
+      if (cut.status !== 0) throw new Error(String(cut.stderr));
+      return cut.stdout;
+    },
     restart: async () => {
       await session.deleteSession();
       session = await openSession();
@@ -283,6 +339,21 @@ export async function startWindow(display: string): Promise<Engine> {
     },
   };
   return engine;
+}
+
+// Xvfb for a test file's window engines, started before its tests when the window can be
+// driven and ended after them with the file's temporary folders; answers the display's name.
+export function windowDisplay(): () => string {
+  let xvfb: ChildProcess | undefined;
+  let display = '';
+  beforeAll(async () => {
+    if (haveWebDriver) ({ xvfb, display } = await startXvfb());
+  });
+  afterAll(() => {
+    xvfb?.kill('SIGTERM');
+    removeTempDirs();
+  });
+  return () => display;
 }
 
 // Starts Xvfb on a free display number; answers the display name.

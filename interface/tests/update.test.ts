@@ -25,7 +25,9 @@ const STATUS = '[data-testid="update-status"]';
 
 interface Key {
   publicKey: string; // as the configuration carries it: Base64 of the .pub file
-  sign(file: string): string; // Base64 of the .minisig file
+  // Base64 of the .minisig file, its trusted comment naming the release as a release is signed
+  // (version and platform entry); `version` null keeps minisign's own comment.
+  sign(file: string, version: string | null, entry?: string): string;
 }
 
 // A key pair made by minisign, without a password.
@@ -35,8 +37,9 @@ function minisignKey(dir: string, name: string): Key {
   execFileSync('minisign', ['-G', '-W', '-p', pub, '-s', sec], { stdio: 'ignore' });
   return {
     publicKey: readFileSync(pub).toString('base64'),
-    sign(file) {
-      execFileSync('minisign', ['-S', '-s', sec, '-m', file, '-x', `${file}.minisig`], { stdio: 'ignore' });
+    sign(file, version, entry = platform) {
+      const comment = version === null ? [] : ['-t', `version:${version} platform:${entry}`];
+      execFileSync('minisign', ['-S', '-s', sec, '-m', file, '-x', `${file}.minisig`, ...comment], { stdio: 'ignore' });
       return readFileSync(`${file}.minisig`).toString('base64');
     },
   };
@@ -238,7 +241,13 @@ describe.skipIf(!testingBinary || !stub || !haveTools)('updates from a release s
     const filesIn = (folder: string) => readdirSync(folder).sort();
 
     it('offers the newer version, shows the download moving as it runs, and installs it', async () => {
-      releaseServer.offer = { version: '1.0.3', payload, signature: key.sign(newProgram), delayMs: 20, holdAfter: -1 };
+      releaseServer.offer = {
+        version: '1.0.3',
+        payload,
+        signature: key.sign(newProgram, '1.0.3'),
+        delayMs: 20,
+        holdAfter: -1,
+      };
       const { program, folder, bytes, server } = await openSettings();
       try {
         await page.getByRole('button', { name: 'Check for Updates' }).click();
@@ -283,7 +292,7 @@ describe.skipIf(!testingBinary || !stub || !haveTools)('updates from a release s
       }
     });
 
-    it('refuses a tampered download, a wrong key and an older version, replacing nothing', async () => {
+    it('refuses a tampered download, a wrong key, a signature for another release and an older version, replacing nothing', async () => {
       const { program, folder, bytes, server } = await openSettings();
       const expectRefusal = async (offer: Offer, reason: string) => {
         releaseServer.offer = offer;
@@ -298,14 +307,35 @@ describe.skipIf(!testingBinary || !stub || !haveTools)('updates from a release s
         expect(filesIn(folder)).toEqual(['quillstack']);
       };
       try {
-        const signature = key.sign(newProgram);
+        const signature = key.sign(newProgram, '1.0.3');
         await expectRefusal(
           { version: '1.0.3', payload: readFileSync(tampered), signature, delayMs: 0, holdAfter: -1 },
           "The update's signature does not match the downloaded file",
         );
         await expectRefusal(
-          { version: '1.0.3', payload, signature: strangerKey.sign(newProgram), delayMs: 0, holdAfter: -1 },
+          { version: '1.0.3', payload, signature: strangerKey.sign(newProgram, '1.0.3'), delayMs: 0, holdAfter: -1 },
           'The update is signed with another key',
+        );
+        // Correctly signed, but for another release than the one on offer: a rollback offered
+        // as a newer version, another platform's build, a signature that names no release.
+        await expectRefusal(
+          { version: '1.0.9', payload, signature, delayMs: 0, holdAfter: -1 },
+          'The update signature is for version 1.0.3, but version 1.0.9 is offered',
+        );
+        const otherPlatform = platform === 'linux-aarch64' ? 'linux-x86_64' : 'linux-aarch64';
+        await expectRefusal(
+          {
+            version: '1.0.3',
+            payload,
+            signature: key.sign(newProgram, '1.0.3', otherPlatform),
+            delayMs: 0,
+            holdAfter: -1,
+          },
+          `The update signature is for ${otherPlatform}, but the download is offered for ${platform}`,
+        );
+        await expectRefusal(
+          { version: '1.0.3', payload, signature: key.sign(newProgram, null), delayMs: 0, holdAfter: -1 },
+          'The update signature does not name the version and platform it was released for',
         );
 
         // An older version is not offered, and not installed when asked for all the same.
@@ -326,7 +356,13 @@ describe.skipIf(!testingBinary || !stub || !haveTools)('updates from a release s
 
     it('leaves a copy that the package manager installed to the package manager', async () => {
       const packageUrl = `${releaseServer.base}/quillstack_1.0.3_amd64.deb`;
-      releaseServer.offer = { version: '1.0.3', payload, signature: key.sign(newProgram), delayMs: 0, holdAfter: -1 };
+      releaseServer.offer = {
+        version: '1.0.3',
+        payload,
+        signature: key.sign(newProgram, '1.0.3'),
+        delayMs: 0,
+        holdAfter: -1,
+      };
       // dpkg's list of the package's files names this copy, as for /usr/bin/quillstack.
       const copy = installedCopy();
       const dpkg = join(dir, 'dpkg-info');
@@ -375,7 +411,13 @@ describe.skipIf(!testingBinary || !stub || !haveTools)('updates from a release s
     });
 
     it('installs the update with progress on the page and relaunches into the new program', async () => {
-      releaseServer.offer = { version: '1.0.3', payload, signature: key.sign(newProgram), delayMs: 40, holdAfter: -1 };
+      releaseServer.offer = {
+        version: '1.0.3',
+        payload,
+        signature: key.sign(newProgram, '1.0.3'),
+        delayMs: 40,
+        holdAfter: -1,
+      };
       const { program } = installedCopy();
       const probe = join(dir, 'window-probe.js');
       writeFileSync(

@@ -1,7 +1,8 @@
 // The desktop window under Xvfb: the page calls a command through the window's bridge, local
-// storage survives a restart, and a screenshot of the window is kept.
+// storage survives a restart, a screenshot of the window is kept, and the native dialogs are
+// modal over the main window, the save dialog starting in the Documents folder.
 import { spawn, spawnSync, type ChildProcess } from 'node:child_process';
-import { existsSync, mkdirSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
@@ -20,6 +21,7 @@ import {
 
 const artifacts = process.env.QUILLSTACK_ARTIFACTS ?? join(import.meta.dirname, '..', '..', 'build', 'artifacts');
 const haveXvfb = existsSync('/usr/bin/Xvfb');
+const TITLE = 'QuillStack - Corporate Records Management';
 
 describe.skipIf(!binary || !haveXvfb)('the desktop window', () => {
   let xvfb: ChildProcess;
@@ -70,12 +72,129 @@ describe.skipIf(!binary || !haveXvfb)('the desktop window', () => {
       roundTrip: roundTripAnswer,
       width: 1400,
       height: 900,
-      title: 'QuillStack - Corporate Records Management',
+      title: TITLE,
     });
     expect(existsSync(screenshot)).toBe(true);
 
     expect(await start(pageScript('window-second.js'))).toEqual({ kept: 'kept across restarts' });
   });
+
+  // The native dialogs of a normal start, answered through the X server as a user would:
+  // xdotool presses the keys and the mouse button, xprop reads what the window system knows.
+  const x = (command: string, args: string[]) => {
+    const run = spawnSync(command, args, { env: { ...process.env, DISPLAY: display }, encoding: 'utf8' });
+    return run.status === 0 ? run.stdout.trim() : '';
+  };
+  // The program's top-level windows on screen (its inner windows carry no class).
+  const visibleWindows = (pid: number) =>
+    x('xdotool', ['search', '--onlyvisible', '--pid', String(pid), '--classname', 'quillstack']);
+  const waitUntil = async <T>(read: () => T, done: (value: T) => boolean, what: string): Promise<T> => {
+    for (let attempt = 0; attempt < 150; attempt++) {
+      const value = read();
+      if (done(value)) return value;
+      await new Promise((resolve) => setTimeout(resolve, 200));
+    }
+    throw new Error(`no ${what} in time`);
+  };
+  // The id of the window the dialog is transient for, as xprop shows ids (0x... in hex).
+  const transientFor = (id: string) =>
+    /window id # (0x[0-9a-f]+)/.exec(x('xprop', ['-id', id, 'WM_TRANSIENT_FOR']))?.[1];
+  const hex = (id: string) => `0x${Number(id).toString(16)}`;
+
+  // Starts the program with a probe; `whileOpen` gets the main window's and the dialog's ids once
+  // a second window of the program is up. Answers the probe's result.
+  async function withDialog(
+    probe: string,
+    options: { env?: NodeJS.ProcessEnv; poke?: (main: string) => void },
+    whileOpen: (main: string, dialog: string) => Promise<void>,
+  ): Promise<unknown> {
+    const file = join(home, 'probe.js');
+    writeFileSync(file, probe);
+    const cwd = tempDir('window-cwd');
+    const child = spawn(binary, ['--probe', file], {
+      cwd,
+      env: { ...windowEnv(display, join(home, 'data')), ...options.env },
+      stdio: ['ignore', 'pipe', 'pipe'],
+    });
+    const result = waitForLine(child, /^PROBE/, 60_000);
+    result.catch(() => {}); // awaited below, unless a check fails first
+    try {
+      const main = await waitUntil(
+        () => x('xdotool', ['search', '--onlyvisible', '--pid', String(child.pid), '--name', `^${TITLE}$`]),
+        Boolean,
+        'main window',
+      );
+      // Poked once every two seconds, so that no poke lands between the question and its dialog.
+      let attempt = 0;
+      const dialog = await waitUntil(
+        () => {
+          if (attempt++ % 10 === 0) options.poke?.(main);
+          return visibleWindows(child.pid!)
+            .split('\n')
+            .find((id) => id && id !== main);
+        },
+        Boolean,
+        'dialog',
+      );
+      await whileOpen(main, dialog!);
+      const line = await result;
+      return JSON.parse(line.slice('PROBE '.length));
+    } finally {
+      child.kill('SIGTERM');
+      await exited(child);
+    }
+  }
+
+  it('keeps the main window from taking input while the confirmation is open', async () => {
+    // The page counts the presses it receives; the first click asks the question.
+    const probe = `const presses = [];
+      for (const type of ['mousedown', 'keydown']) addEventListener(type, () => presses.push(type), true);
+      await new Promise((resolve) => addEventListener('mousedown', resolve, { once: true }));
+      const before = presses.length;
+      const answer = await confirm('This will replace all existing data.');
+      return { before, during: presses.slice(before), answer };`;
+    const clickMain = (main: string) => x('xdotool', ['mousemove', '--window', main, '120', '500', 'click', '1']);
+    const answer = await withDialog(probe, { poke: clickMain }, async (main, dialog) => {
+      expect(transientFor(dialog)).toBe(hex(main));
+      expect(x('xprop', ['-id', dialog, '_NET_WM_STATE'])).toContain('_NET_WM_STATE_MODAL');
+      // Clicks and keys aimed at the main window while the question is open.
+      x('xdotool', ['windowfocus', '--sync', main]);
+      clickMain(main);
+      x('xdotool', ['key', 'a', 'b', 'Tab']);
+      clickMain(main);
+      await new Promise((resolve) => setTimeout(resolve, 500));
+      x('xdotool', ['windowfocus', '--sync', dialog]);
+      x('xdotool', ['key', 'Escape']);
+    });
+    expect(answer).toEqual({ before: 1, during: [], answer: false });
+  });
+
+  it.each([
+    { documents: 'Papers', lands: 'Papers' },
+    { documents: null, lands: '' },
+  ])(
+    'opens the save dialog over the main window, in the Documents folder ($documents) else at home',
+    async ({ documents, lands }) => {
+      const user = tempDir('window-home');
+      const config = join(user, 'config');
+      mkdirSync(config, { recursive: true });
+      if (documents) {
+        mkdirSync(join(user, documents));
+        writeFileSync(join(config, 'user-dirs.dirs'), `XDG_DOCUMENTS_DIR="$HOME/${documents}"\n`);
+      }
+      const probe = `const { invoke } = await import('/assets/bridge.js');
+        return invoke('save_file', { input: { content: 'chosen in the dialog', defaultName: 'dialog-check.txt', fileType: 'txt' } });`;
+      const saved = await withDialog(probe, { env: { HOME: user, XDG_CONFIG_HOME: config } }, async (main, dialog) => {
+        expect(transientFor(dialog)).toBe(hex(main));
+        // The proposed name, saved where the dialog started.
+        x('xdotool', ['windowfocus', '--sync', dialog]);
+        await new Promise((resolve) => setTimeout(resolve, 500));
+        x('xdotool', ['key', 'Return']);
+      });
+      expect(saved).toBe(true);
+      expect(readFileSync(join(user, lands, 'dialog-check.txt'), 'utf8')).toBe('chosen in the dialog');
+    },
+  );
 
   it('without a display says so in one line and points to --serve', () => {
     const env: NodeJS.ProcessEnv = { ...process.env, XDG_DATA_HOME: join(home, 'nodisplay') };

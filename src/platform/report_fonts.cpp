@@ -39,23 +39,31 @@ bool is_report_font_path(std::string_view request_path) {
   return request_path.substr(0, kPrefix.size()) == kPrefix;
 }
 
-std::optional<ReportFont> read_report_font(std::string_view request_path) {
+std::optional<ReportFontFile> find_report_font(std::string_view request_path) {
   const auto file = listed_file(request_path);
   if (!file) return std::nullopt;
+  const bool collection = file->size() > 4 && file->substr(file->size() - 4) == ".ttc";
   for (const std::string_view folder : kFolders) {
-    const std::filesystem::path path = std::filesystem::path(folder) / std::string(*file);
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in) continue;
-    // Read in one piece: a stream copy of the 19 MB collection takes most of a second.
-    const std::streamoff size = in.tellg();
-    if (size < 0) continue;
-    std::string bytes(static_cast<size_t>(size), '\0');
-    in.seekg(0);
-    if (!in.read(bytes.data(), size)) continue;
-    const bool collection = file->size() > 4 && file->substr(file->size() - 4) == ".ttc";
-    return ReportFont{std::move(bytes), collection ? "font/collection" : "font/ttf"};
+    std::filesystem::path path = std::filesystem::path(folder) / std::string(*file);
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) continue;
+    return ReportFontFile{std::move(path), collection ? "font/collection" : "font/ttf"};
   }
   return std::nullopt;
+}
+
+std::optional<ReportFont> read_report_font(std::string_view request_path) {
+  auto font = find_report_font(request_path);
+  if (!font) return std::nullopt;
+  std::ifstream in(font->path, std::ios::binary | std::ios::ate);
+  if (!in) return std::nullopt;
+  // Read in one piece: a stream copy of the 19 MB collection takes most of a second.
+  const std::streamoff size = in.tellg();
+  if (size < 0) return std::nullopt;
+  std::string bytes(static_cast<size_t>(size), '\0');
+  in.seekg(0);
+  if (!in.read(bytes.data(), size)) return std::nullopt;
+  return ReportFont{std::move(bytes), std::move(font->content_type)};
 }
 
 }  // namespace quillstack

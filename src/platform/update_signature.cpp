@@ -91,8 +91,16 @@ UpdatePublicKey parse_update_public_key(std::string_view base64_text) {
   return key;
 }
 
-void verify_update_signature(std::string_view data, std::string_view signature,
-                             const UpdatePublicKey& key) {
+namespace {
+
+struct ParsedSignature {
+  std::string algorithm;  // "Ed" or "ED"
+  std::string data_signature;
+  std::string trusted_comment;
+  std::string global_signature;
+};
+
+ParsedSignature parse_signature(std::string_view signature, const UpdatePublicKey& key) {
   if (signature.empty()) throw UpdateError("The update is not signed");
   const UpdateError malformed("The update signature is malformed");
   const auto text = decode_base64(signature);
@@ -109,8 +117,9 @@ void verify_update_signature(std::string_view data, std::string_view signature,
     throw malformed;
   }
   // "Ed" signs the data itself, "ED" its BLAKE2b-512 digest (what minisign writes by default).
-  const std::string_view algorithm = std::string_view(*packed).substr(0, 2);
-  if (algorithm != "Ed" && algorithm != "ED") {
+  ParsedSignature parsed;
+  parsed.algorithm = packed->substr(0, 2);
+  if (parsed.algorithm != "Ed" && parsed.algorithm != "ED") {
     throw UpdateError("The update signature uses an unknown algorithm");
   }
   std::array<unsigned char, 8> key_id{};
@@ -119,18 +128,65 @@ void verify_update_signature(std::string_view data, std::string_view signature,
     throw UpdateError("The update is signed with another key (" + key_id_text(key_id) +
                       ", expected " + key_id_text(key.key_id) + ")");
   }
-  const std::string_view data_signature = std::string_view(*packed).substr(10);
-  const bool data_ok = algorithm == "ED" ? ed25519_verifies(key, blake2b512(data), data_signature)
-                                         : ed25519_verifies(key, data, data_signature);
-  if (!data_ok) throw UpdateError("The update's signature does not match the downloaded file");
+  parsed.data_signature = packed->substr(10);
+  parsed.trusted_comment = (*lines)[2].substr(kTrustedPrefix.size());
+  parsed.global_signature = *global;
+  return parsed;
+}
 
-  // The trusted comment is bound to the data signature; a signature whose comment was edited
-  // is refused as a whole.
-  const std::string global_message =
-      std::string(data_signature) + std::string((*lines)[2].substr(kTrustedPrefix.size()));
-  if (!ed25519_verifies(key, global_message, *global)) {
+// The trusted comment is bound to the data signature; a signature whose comment was edited is
+// refused as a whole. Then the comment must name the release on offer.
+void verify_trusted_comment(const ParsedSignature& parsed, const UpdatePublicKey& key,
+                            const SignedRelease& release) {
+  if (!ed25519_verifies(key, parsed.data_signature + parsed.trusted_comment,
+                        parsed.global_signature)) {
     throw UpdateError("The update signature's trusted comment does not verify");
   }
+  std::optional<std::string_view> version, platform;
+  std::string_view rest = parsed.trusted_comment;
+  while (!rest.empty()) {
+    const size_t end = rest.find_first_of(" \t");
+    const std::string_view field = rest.substr(0, end);
+    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+    for (auto [name, value] : {std::pair{std::string_view("version:"), &version},
+                               std::pair{std::string_view("platform:"), &platform}}) {
+      if (!starts_with(field, name)) continue;
+      if (*value) {
+        throw UpdateError("The update signature names its " +
+                          std::string(name.substr(0, name.size() - 1)) + " twice");
+      }
+      *value = field.substr(name.size());
+    }
+  }
+  if (!version || !platform || version->empty() || platform->empty()) {
+    throw UpdateError(
+        "The update signature does not name the version and platform it was released for");
+  }
+  if (*version != release.version) {
+    throw UpdateError("The update signature is for version " + std::string(*version) +
+                      ", but version " + release.version + " is offered");
+  }
+  if (*platform != release.platform) {
+    throw UpdateError("The update signature is for " + std::string(*platform) +
+                      ", but the download is offered for " + release.platform);
+  }
+}
+
+}  // namespace
+
+void verify_signed_release(std::string_view signature, const UpdatePublicKey& key,
+                           const SignedRelease& release) {
+  verify_trusted_comment(parse_signature(signature, key), key, release);
+}
+
+void verify_update_signature(std::string_view data, std::string_view signature,
+                             const UpdatePublicKey& key, const SignedRelease& release) {
+  const ParsedSignature parsed = parse_signature(signature, key);
+  const bool data_ok = parsed.algorithm == "ED"
+                           ? ed25519_verifies(key, blake2b512(data), parsed.data_signature)
+                           : ed25519_verifies(key, data, parsed.data_signature);
+  if (!data_ok) throw UpdateError("The update's signature does not match the downloaded file");
+  verify_trusted_comment(parsed, key, release);
 }
 
 }  // namespace quillstack

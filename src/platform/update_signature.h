@@ -28,11 +28,28 @@ UpdatePublicKey parse_update_public_key(std::string_view base64_text);
 // hexadecimal digits.
 std::string key_id_text(const std::array<unsigned char, 8>& key_id);
 
-// Verifies `data` against `signature`, the standard Base64 of a four-line minisign signature
-// text (untrusted comment, signature, trusted comment, global signature). Both the signature of
-// the data and the one over the trusted comment must verify with `key`. Throws UpdateError with
-// the reason: unsigned, malformed, another key, or not matching.
+// What a release's signature vouches for besides its bytes. Its trusted comment, which the
+// global signature covers, names the version and the entry of the release description's
+// `platforms` it was signed for: "version:1.0.3 platform:linux-x86_64", fields apart by blanks
+// or tabs (minisign's own "timestamp:" and "file:" fields may stand beside them). A signed
+// older build offered as a newer version, or one platform's file offered for another, is then
+// refused.
+struct SignedRelease {
+  std::string version;
+  std::string platform;
+};
+
+// Checks `signature`, the standard Base64 of a four-line minisign signature text (untrusted
+// comment, signature, trusted comment, global signature), as far as it can be checked without
+// the file: made with `key`, its trusted comment verifies and names `release`. Throws
+// UpdateError with the reason: unsigned, malformed, another key, not verifying, or signed for
+// another version or platform.
+void verify_signed_release(std::string_view signature, const UpdatePublicKey& key,
+                           const SignedRelease& release);
+
+// Verifies `data` against `signature`: the signature of the data, the one over the trusted
+// comment and the comment's version and platform, as above. Throws UpdateError.
 void verify_update_signature(std::string_view data, std::string_view signature,
-                             const UpdatePublicKey& key);
+                             const UpdatePublicKey& key, const SignedRelease& release);
 
 }  // namespace quillstack

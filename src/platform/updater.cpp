@@ -403,11 +403,14 @@ std::vector<UpdateEvent> download_and_install(const UpdaterSettings& settings,
   std::unique_lock lock(install_mutex(), std::try_to_lock);
   if (!lock.owns_lock()) throw UpdateError("An update is already being installed");
   const UpdatePublicKey key = parse_update_public_key(settings.public_key);
-  if (release.signature.empty()) throw UpdateError("The update is not signed");
+  // The signature must name the version and entry on offer: an older signed build offered as
+  // a newer one is refused before a byte of it is downloaded.
+  const SignedRelease offered{release.version, settings.platform};
+  verify_signed_release(release.signature, key, offered);
   const Fetched fetched =
       https_get(settings, release.url, "the update", settings.max_download_bytes,
                 settings.download_timeout_seconds, &on_event);
-  verify_update_signature(fetched.body, release.signature, key);
+  verify_update_signature(fetched.body, release.signature, key, offered);
   install_executable(settings.executable, fetched.body);
   return fetched.events;
 }

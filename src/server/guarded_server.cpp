@@ -3,18 +3,27 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
+#include <condition_variable>
+#include <cstring>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 namespace quillstack {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// Room in the kernel for connections not yet accepted. The library listens with a backlog of
+// five: a burst of connections from other processes then leaves the page's own waiting a second
+// or more for the kernel's retry of its handshake.
+constexpr int kListenBacklog = 1024;
 
 // Waits until the socket is ready for `events` or the time is up; false on time-out or error.
 bool wait_for(int socket, short events, std::chrono::milliseconds timeout) {
@@ -27,33 +36,61 @@ bool wait_for(int socket, short events, std::chrono::milliseconds timeout) {
   return rc > 0;
 }
 
-// A socket stream whose reads end at a deadline: a caller that sends its request one byte at
-// a time gets no more than that time, however steadily the bytes come.
+enum class Head { Complete, Unfinished, RequestLineTooLong, TooLarge };
+
+// A socket stream with one fixed buffer, whose reads end at a deadline and after a number of
+// bytes: a caller that sends its request one byte at a time, or without end, gets no more than
+// that time and that many bytes, however steadily the bytes come.
 class DeadlineStream : public httplib::Stream {
  public:
-  explicit DeadlineStream(int socket) : socket_(socket) {}
+  DeadlineStream(int socket, size_t buffer_bytes) : socket_(socket), buffer_(buffer_bytes) {}
 
-  void set_deadline(Clock::time_point deadline) { deadline_ = deadline; }
+  // The next request's bounds: its deadline and the bytes it may take off the connection.
+  void start_request(Clock::time_point deadline, size_t max_bytes) {
+    deadline_ = deadline;
+    allowance_ = max_bytes;
+  }
   bool has_buffered() const { return begin_ < end_; }
 
+  // Reads the next request's head (request line and header lines, up to its empty line) into
+  // the buffer, where the library then reads it; the bytes that follow stay buffered. The
+  // library takes a request line ending in CRLF, skips header lines that end in a bare LF and
+  // ends the head at the first line that is just CRLF; the head is measured the same way.
+  Head read_head(const ConnectionLimits& limits) {
+    if (begin_ > 0) {
+      std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
+      end_ -= begin_;
+      begin_ = 0;
+    }
+    const size_t capacity = std::min(limits.max_head_bytes, buffer_.size());
+    size_t scanned = 0, line_start = 0, lines = 0;
+    while (true) {
+      for (; scanned < end_; ++scanned) {
+        if (buffer_[scanned] != '\n') continue;
+        const size_t length = scanned + 1 - line_start;
+        if (lines == 0 && length > limits.max_request_line_bytes) return Head::RequestLineTooLong;
+        if (lines > 0 && length == 2 && buffer_[line_start] == '\r') return Head::Complete;
+        if (++lines > limits.max_header_lines + 1) return Head::TooLarge;
+        line_start = scanned + 1;
+      }
+      if (lines == 0 && end_ > limits.max_request_line_bytes) return Head::RequestLineTooLong;
+      if (end_ >= capacity) return Head::TooLarge;
+      if (!fill(capacity)) return Head::Unfinished;
+    }
+  }
+
   bool is_readable() const override {
-    return has_buffered() || wait_for(socket_, POLLIN, remaining());
+    return has_buffered() || (Clock::now() < deadline_ && wait_for(socket_, POLLIN, remaining()));
   }
   bool is_writable() const override { return wait_for(socket_, POLLOUT, kWriteTimeout); }
 
   ssize_t read(char* ptr, size_t size) override {
     if (!has_buffered()) {
-      if (!wait_for(socket_, POLLIN, remaining())) return -1;
-      ssize_t n;
-      do {
-        n = ::recv(socket_, buffer_, sizeof buffer_, 0);
-      } while (n < 0 && errno == EINTR);
-      if (n <= 0) return n;
-      begin_ = 0;
-      end_ = static_cast<size_t>(n);
+      begin_ = end_ = 0;
+      if (!fill(buffer_.size())) return end_of_stream_ ? 0 : -1;
     }
     const size_t n = std::min(size, end_ - begin_);
-    std::copy(buffer_ + begin_, buffer_ + begin_ + n, ptr);
+    std::memcpy(ptr, buffer_.data() + begin_, n);
     begin_ += n;
     return static_cast<ssize_t>(n);
   }
@@ -82,6 +119,27 @@ class DeadlineStream : public httplib::Stream {
     return std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - Clock::now());
   }
 
+  // Receives more bytes behind those buffered, up to `capacity`; false at the deadline, at the
+  // end of the request's allowance, at the end of the stream or on an error.
+  bool fill(size_t capacity) {
+    end_of_stream_ = false;
+    const size_t room = std::min(capacity - end_, allowance_);
+    if (room == 0 || Clock::now() >= deadline_ || !wait_for(socket_, POLLIN, remaining())) {
+      return false;
+    }
+    ssize_t n;
+    do {
+      n = ::recv(socket_, buffer_.data() + end_, room, 0);
+    } while (n < 0 && errno == EINTR);
+    if (n <= 0) {
+      end_of_stream_ = n == 0;
+      return false;
+    }
+    end_ += static_cast<size_t>(n);
+    allowance_ -= static_cast<size_t>(n);
+    return true;
+  }
+
   template <class Query>
   void address(Query query, std::string& ip, int& port) const {
     sockaddr_storage addr{};
@@ -104,10 +162,38 @@ class DeadlineStream : public httplib::Stream {
 
   int socket_;
   Clock::time_point deadline_ = Clock::now();
-  char buffer_[16384];
+  size_t allowance_ = 0;
+  bool end_of_stream_ = false;
+  std::vector<char> buffer_;
   size_t begin_ = 0;
   size_t end_ = 0;
 };
+
+// The answer to a head past its bounds, sent before the connection is closed.
+void refuse_head(DeadlineStream& stream, Head head, const ConnectionLimits& limits) {
+  const bool line = head == Head::RequestLineTooLong;
+  const std::string text =
+      line ? "Request line too long: it may carry at most " +
+                 std::to_string(limits.max_request_line_bytes) + " bytes"
+           : "Request header fields too large: a request's head may carry at most " +
+                 std::to_string(limits.max_head_bytes) + " bytes in at most " +
+                 std::to_string(limits.max_header_lines) + " header lines";
+  const std::string answer = std::string(line ? "HTTP/1.1 414 URI Too Long"
+                                              : "HTTP/1.1 431 Request Header Fields Too Large") +
+                             "\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: " +
+                             std::to_string(text.size()) + "\r\nConnection: close\r\n\r\n" + text;
+  for (size_t sent = 0; sent < answer.size();) {
+    const ssize_t n = stream.write(answer.data() + sent, answer.size() - sent);
+    if (n <= 0) return;
+    sent += static_cast<size_t>(n);
+  }
+}
+
+// Bytes the peer has sent that are not read yet.
+bool has_unread_bytes(int socket) {
+  int pending = 0;
+  return ::ioctl(socket, FIONREAD, &pending) == 0 && pending > 0;
+}
 
 // One thread per connection, so no connection waits for a worker held by another.
 class ThreadPerConnection : public httplib::TaskQueue {
@@ -152,6 +238,13 @@ GuardedServer::GuardedServer(ConnectionLimits limits) : limits_(limits) {
 
 GuardedServer::~GuardedServer() = default;
 
+int GuardedServer::bind_loopback(int port) {
+  const int bound =
+      port == 0 ? bind_to_any_port("127.0.0.1") : (bind_to_port("127.0.0.1", port) ? port : -1);
+  if (bound > 0 && ::listen(svr_sock_, kListenBacklog) != 0) return -1;
+  return bound;
+}
+
 void GuardedServer::trust_current_connection() {
   if (!current_ || !current_server_) return;
   std::lock_guard lock(current_server_->mutex_);
@@ -164,12 +257,17 @@ void GuardedServer::close_current_connection() {
 
 bool GuardedServer::admit(std::list<Connection>::iterator self) {
   if (open_.size() <= limits_.max_connections) return true;
-  for (auto it = open_.begin(); it != open_.end(); ++it) {
-    if (it == self || it->trusted || it->evicted) continue;
-    // Its thread wakes from its wait or read and ends the connection.
-    it->evicted = true;
-    ::shutdown(it->socket, SHUT_RDWR);
-    return true;
+  // First one that sits idle with nothing sent, then any; the oldest first. A new connection of
+  // the page's has its request on the way, so a crowd of idle ones never pushes it out.
+  for (const bool idle_only : {true, false}) {
+    for (auto it = open_.begin(); it != open_.end(); ++it) {
+      if (it == self || it->trusted || it->evicted) continue;
+      if (idle_only && (it->in_request || has_unread_bytes(it->socket))) continue;
+      // Its thread wakes from its wait or read and ends the connection.
+      it->evicted = true;
+      ::shutdown(it->socket, SHUT_RDWR);
+      return true;
+    }
   }
   return false;
 }
@@ -193,21 +291,36 @@ bool GuardedServer::process_and_close_socket(socket_t sock) {
 }
 
 void GuardedServer::serve(Connection& connection) {
-  DeadlineStream stream(connection.socket);
+  DeadlineStream stream(connection.socket, limits_.max_head_bytes);
   current_ = &connection;
   current_server_ = this;
   bool drain = false;
-  for (size_t served = 0; served < limits_.max_requests_per_connection; ++served) {
+  for (size_t served = 0;; ++served) {
     bool trusted;
     {
       std::lock_guard lock(mutex_);
+      connection.in_request = false;
       trusted = connection.trusted;
     }
+    if (!trusted && served >= limits_.max_untrusted_requests) break;
     const auto idle = trusted ? limits_.trusted_idle : limits_.untrusted_idle;
     if (!stream.has_buffered() && !wait_for(connection.socket, POLLIN, idle)) break;
-    stream.set_deadline(Clock::now() + limits_.request_deadline);
+    {
+      std::lock_guard lock(mutex_);
+      if (connection.evicted) break;
+      connection.in_request = true;
+    }
+    stream.start_request(Clock::now() + limits_.request_deadline,
+                         limits_.max_head_bytes + limits_.max_body_bytes_on_wire);
+    const Head head = stream.read_head(limits_);
+    if (head == Head::Unfinished) break;
+    if (head != Head::Complete) {
+      refuse_head(stream, head, limits_);
+      drain = true;
+      break;
+    }
     bool closed = false;
-    const bool last = served + 1 == limits_.max_requests_per_connection;
+    const bool last = !trusted && served + 1 >= limits_.max_untrusted_requests;
     const bool ok = process_request(stream, last, closed, {});
     std::lock_guard lock(mutex_);
     if (connection.evicted) break;
@@ -220,16 +333,13 @@ void GuardedServer::serve(Connection& connection) {
   current_ = nullptr;
   current_server_ = nullptr;
   if (!drain) return;
-  // Let the answer reach a caller whose unread body is still arriving: stop sending, then
+  // Let the answer reach a caller whose unread request is still arriving: stop sending, then
   // take in (and drop) what follows for a moment, so closing does not reset the connection
   // before the answer is read.
   ::shutdown(connection.socket, SHUT_WR);
-  stream.set_deadline(Clock::now() + std::chrono::milliseconds(500));
+  stream.start_request(Clock::now() + std::chrono::milliseconds(500), size_t{64} << 20);
   char sink[4096];
-  for (size_t dropped = 0; dropped < (size_t{64} << 20);) {
-    const ssize_t n = stream.read(sink, sizeof sink);
-    if (n <= 0) break;
-    dropped += static_cast<size_t>(n);
+  while (stream.read(sink, sizeof sink) > 0) {
   }
 }
 

@@ -1,14 +1,15 @@
 #pragma once
 // The loopback server's connection handling. The library's own serves connections from a
 // fixed pool of eight workers, each waiting up to 5 s per read, so a few callers that trickle
-// their bytes or sit idle keep every other request waiting. Here every connection has its own
-// thread, a request must arrive whole within a few seconds, a connection that has not shown
-// the token is closed after its answer or after a short idle time, and when too many are open
-// the oldest of those without the token is closed to make room.
+// their bytes or sit idle keep every other request waiting; and it reads a request's head
+// without a bound on its size. Here every connection has its own thread, a request's head is
+// read into one fixed buffer of the connection's and must fit it, the whole request must arrive
+// within a few seconds of its first byte however steadily its bytes come, a connection that has
+// not shown the token is closed after a short idle time, and when too many are open one of
+// those without the token is closed to make room.
 #include <httplib.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <cstddef>
 #include <list>
 #include <mutex>
@@ -21,15 +22,27 @@ struct ConnectionLimits {
   // How long a connection may wait for its next request: with the token, and without it.
   std::chrono::milliseconds trusted_idle{5000};
   std::chrono::milliseconds untrusted_idle{2000};
-  // Open connections; beyond this the oldest one without the token is closed.
+  // Open connections; beyond this one without the token is closed.
   size_t max_connections = 64;
-  size_t max_requests_per_connection = 100;
+  // Requests a connection may carry before it has shown the token; with it there is no limit.
+  size_t max_untrusted_requests = 100;
+  // A request's head: the request line and the header lines, with their line ends. Past these
+  // it is answered 414 (the request line) or 431 and the connection is closed.
+  size_t max_head_bytes = 16384;
+  size_t max_request_line_bytes = 8192;
+  size_t max_header_lines = 100;
+  // What one request may take off the connection after its head: its body with its framing.
+  size_t max_body_bytes_on_wire = (size_t{64} << 20) + (size_t{1} << 20);
 };
 
 class GuardedServer : public httplib::Server {
  public:
   explicit GuardedServer(ConnectionLimits limits = {});
   ~GuardedServer() override;
+
+  // Binds to 127.0.0.1 (`port` 0: any free port) and listens with a backlog that holds a burst
+  // of connections; the port, or -1.
+  int bind_loopback(int port);
 
   // Called from a request handler: this connection has shown the token, so it may stay open
   // between requests and is never closed to make room.
@@ -43,6 +56,7 @@ class GuardedServer : public httplib::Server {
     bool trusted = false;
     bool close_after_answer = false;
     bool evicted = false;
+    bool in_request = false;  // from a request's first byte until its answer is sent
   };
 
   bool process_and_close_socket(socket_t sock) override;
@@ -56,7 +70,6 @@ class GuardedServer : public httplib::Server {
 
   ConnectionLimits limits_;
   std::mutex mutex_;
-  std::condition_variable idle_;
   std::list<Connection> open_;  // oldest first
 };
 

@@ -13,6 +13,7 @@
 #include <regex>
 #include <thread>
 
+#include "app/config.h"
 #include "test_support.h"
 #include "util/text.h"
 
@@ -62,6 +63,8 @@ class ServerProcess {
     while ((n = ::read(stderr_fd_, buf, sizeof buf)) > 0) text.append(buf, static_cast<size_t>(n));
     return text;
   }
+
+  pid_t pid() const { return pid_; }
 
   std::string ready_line;
 
@@ -162,8 +165,62 @@ class RawConnection {
 
   bool connected() const { return connected_; }
   bool send(std::string_view bytes) {
-    return ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) ==
-           static_cast<ssize_t>(bytes.size());
+    while (!bytes.empty()) {
+      const ssize_t n = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+      if (n <= 0) return false;
+      bytes.remove_prefix(static_cast<size_t>(n));
+    }
+    return true;
+  }
+  // Sends give up after `timeout` without progress, so a sender never hangs on a server that
+  // stopped reading.
+  void set_send_timeout(std::chrono::seconds timeout) {
+    timeval tv{static_cast<time_t>(timeout.count()), 0};
+    ::setsockopt(fd_, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+  }
+  struct Received {
+    std::string bytes;
+    bool closed = false;  // by the server (an orderly close or a reset), not by the time limit
+  };
+  // Everything the server sends until it closes the connection or `limit` has passed.
+  Received receive_until_closed(std::chrono::steady_clock::time_point limit) {
+    Received out;
+    char buf[4096];
+    while (std::chrono::steady_clock::now() < limit) {
+      timeval tv{0, 200000};
+      ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+      const ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
+      if (n > 0) {
+        out.bytes.append(buf, static_cast<size_t>(n));
+      } else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+        out.closed = true;
+        break;
+      }
+    }
+    return out;
+  }
+  // One whole answer of known length on a kept-alive connection; "" when the connection ends.
+  std::string receive_answer(std::chrono::seconds timeout) {
+    timeval tv{static_cast<time_t>(timeout.count()), 0};
+    ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    char buf[4096];
+    while (true) {
+      const size_t head_end = pending_.find("\r\n\r\n");
+      if (head_end != std::string::npos) {
+        std::smatch m;
+        const std::string head = pending_.substr(0, head_end);
+        const std::regex length("\r\nContent-Length: (\\d+)", std::regex::icase);
+        const size_t body = std::regex_search(head, m, length) ? std::stoul(m[1]) : 0;
+        if (pending_.size() >= head_end + 4 + body) {
+          std::string answer = pending_.substr(0, head_end + 4 + body);
+          pending_.erase(0, answer.size());
+          return answer;
+        }
+      }
+      const ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
+      if (n <= 0) return "";
+      pending_.append(buf, static_cast<size_t>(n));
+    }
   }
   // Everything the server sends until it closes or `timeout` passes.
   std::string receive(std::chrono::seconds timeout) {
@@ -179,6 +236,7 @@ class RawConnection {
  private:
   int fd_ = -1;
   bool connected_ = false;
+  std::string pending_;
 };
 
 // Eight callers trickling their headers a byte at a time and fifty idle connections, none with
@@ -308,6 +366,237 @@ TEST(Loopback, ShellCallsWithEventsEndWithTheirAnswer) {
   EXPECT_EQ(
       res->body,
       "{\"answer\":{\"ok\":false,\"error\":\"Shell operation fs.read_file is not allowed\"}}\n");
+}
+
+// A request as a local process without scruples sends it: a head, then a piece sent `repeat`
+// times (0: until the server closes the connection), then a tail. `{host}` and `{token}` stand
+// for the server's.
+struct HostileRequest {
+  const char* name;
+  std::string head;
+  std::string piece;
+  size_t repeat = 0;
+  std::string tail;
+  const char* status;      // the one answer expected
+  bool or_closed = false;  // or the connection closed without one
+};
+
+std::string with_endpoint(std::string text, const Endpoint& ep) {
+  for (const auto& [name, value] :
+       {std::pair<std::string, std::string>{"{host}", "127.0.0.1:" + std::to_string(ep.port)},
+        {"{token}", ep.token}}) {
+    for (size_t at; (at = text.find(name)) != std::string::npos;)
+      text.replace(at, name.size(), value);
+  }
+  return text;
+}
+
+std::string chunk(std::string_view data) {
+  char size[20];
+  std::snprintf(size, sizeof size, "%zx\r\n", data.size());
+  return size + std::string(data) + "\r\n";
+}
+
+// Each is cut off within the request deadline (10 s) with the answer expected, never carries a
+// second request, stores nothing, and an authorised call made meanwhile is answered.
+TEST(Loopback, HostileRequestsAreCutOffAndStoreNothing) {
+  TempDir dir;
+  ServerProcess server(dir.path());
+  const Endpoint ep = endpoint_of(server);
+  ASSERT_NE(ep.port, 0) << server.ready_line;
+
+  const std::string call =
+      "POST /invoke/set_setting HTTP/1.1\r\nHost: {host}\r\n"
+      "X-QuillStack-Token: {token}\r\nContent-Type: application/json\r\n";
+  const std::string smuggled_body = R"({"key":"hostile-smuggled","value":1})";
+  const std::string smuggled =
+      call + "Content-Length: " + std::to_string(smuggled_body.size()) + "\r\n\r\n" + smuggled_body;
+  const std::string short_body = R"({"key":"hostile-length","value":1})";
+  const std::string chunked_body = chunk(R"({"key":"hostile-chunks","value":1})") + "0\r\n\r\n";
+  const std::string gzip_body(
+      "\x1f\x8b\x08\x00\x00\x00\x00\x00\x02\x03\xab\x56\xca\x4e\xad\x54\xb2\x52\xca\xc8\x2f\x2e"
+      "\xc9\xcc\x49\xd5\x4d\xaf\xca\x2c\x50\xd2\x51\x2a\x4b\xcc\x29\x4d\x55\xb2\x32\xac\x05\x00"
+      "\xcd\x54\x3c\xee\x20\x00\x00\x00",
+      52);  // {"key":"hostile-gzip","value":1}, gzip-compressed
+  const HostileRequest cases[] = {
+      {"header lines without end, before any token",
+       "POST /invoke/list_corporations HTTP/1.1\r\nHost: {host}\r\n", "X-Flood: 0123456789\r\n", 0,
+       "", "431", true},
+      {"a request line without end", "GET /", std::string(1024, 'a'), 0, "", "414", true},
+      {"a chunked body past the 64 MiB limit",
+       call + "Transfer-Encoding: chunked\r\n\r\n" + chunk(R"({"key":"hostile-chunked","value":")"),
+       chunk(std::string(1 << 20, 'x')), 70, chunk("\"}") + "0\r\n\r\n", "413"},
+      {"a compressed body",
+       call + "Content-Encoding: gzip\r\nContent-Length: " + std::to_string(gzip_body.size()) +
+           "\r\n\r\n" + gzip_body,
+       "", 0, "", "415"},
+      {"two different lengths",
+       call + "Content-Length: " + std::to_string(short_body.size()) + "\r\nContent-Length: " +
+           std::to_string(short_body.size() + smuggled.size()) + "\r\n\r\n" + short_body + smuggled,
+       "", 0, "", "400"},
+      {"a length and chunks",
+       call + "Content-Length: " + std::to_string(chunked_body.size() + smuggled.size()) +
+           "\r\nTransfer-Encoding: chunked\r\n\r\n" + chunked_body + smuggled,
+       "", 0, "", "400"},
+      {"an endless body without a length, without the token",
+       "POST /index.html HTTP/1.1\r\nHost: {host}\r\n\r\n", std::string(65536, 'x'), 0, "", "404",
+       true},
+  };
+
+  httplib::Client client("127.0.0.1", ep.port);
+  client.set_read_timeout(10);
+  const httplib::Headers good{{"X-QuillStack-Token", ep.token}};
+  for (const HostileRequest& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto start = std::chrono::steady_clock::now();
+    const auto limit = start + std::chrono::seconds(15);
+    RawConnection hostile(ep.port);
+    ASSERT_TRUE(hostile.connected());
+    hostile.set_send_timeout(std::chrono::seconds(1));
+    std::atomic<bool> stop{false};
+    std::thread sender([&] {
+      if (!hostile.send(with_endpoint(c.head, ep))) return;
+      for (size_t i = 0; (c.repeat == 0 || i < c.repeat) && !stop; ++i) {
+        if (std::chrono::steady_clock::now() > limit || !hostile.send(c.piece)) return;
+      }
+      hostile.send(c.tail);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    auto res = client.Post("/invoke/get_setting", good, R"({"key":"k"})", "application/json");
+    EXPECT_TRUE(res && res->status == 200) << httplib::to_string(res.error());
+
+    const auto received = hostile.receive_until_closed(limit);
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    stop = true;
+    sender.join();
+    EXPECT_TRUE(received.closed) << received.bytes.substr(0, 200);
+    EXPECT_LT(elapsed, std::chrono::seconds(12));
+    if (!(c.or_closed && received.bytes.empty())) {
+      EXPECT_EQ(received.bytes.substr(0, 12), std::string("HTTP/1.1 ") + c.status)
+          << received.bytes.substr(0, 300);
+    }
+    size_t answers = 0;
+    for (size_t at = 0; (at = received.bytes.find("HTTP/1.1 ", at)) != std::string::npos; ++at) {
+      ++answers;
+    }
+    EXPECT_LE(answers, 1u) << received.bytes;
+
+    res = client.Post("/invoke/get_all_settings", good, "{}", "application/json");
+    EXPECT_TRUE(res && res->body.find("hostile") == std::string::npos)
+        << (res ? res->body.substr(0, 300) : httplib::to_string(res.error()));
+  }
+}
+
+size_t thread_count(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("Threads:", 0) == 0) return std::stoul(line.substr(8));
+  }
+  return 0;
+}
+
+// Other processes open and drop connections as fast as they can: the page's connection, which
+// has shown the token, is kept open for call after call, its calls are answered throughout, new
+// connections of the page's are answered too, and the server's threads go back down afterwards.
+TEST(Loopback, AnAuthorisedKeptAliveConnectionOutlastsAConnectionChurn) {
+  TempDir dir;
+  ServerProcess server(dir.path());
+  const Endpoint ep = endpoint_of(server);
+  ASSERT_NE(ep.port, 0) << server.ready_line;
+  const size_t threads_before = thread_count(server.pid());
+
+  std::atomic<bool> stop{false};
+  std::atomic<size_t> churned{0};
+  std::vector<std::thread> churners;
+  for (int i = 0; i < 4; ++i) {
+    churners.emplace_back([&] {
+      while (!stop) {
+        RawConnection c(ep.port);
+        if (c.connected()) ++churned;
+      }
+    });
+  }
+
+  RawConnection page(ep.port);
+  ASSERT_TRUE(page.connected());
+  const std::string request = with_endpoint(
+      "POST /invoke/get_setting HTTP/1.1\r\nHost: {host}\r\nX-QuillStack-Token: {token}\r\n"
+      "Content-Type: application/json\r\nContent-Length: 11\r\n\r\n{\"key\":\"k\"}",
+      ep);
+  httplib::Client fresh("127.0.0.1", ep.port);
+  fresh.set_keep_alive(false);
+  fresh.set_connection_timeout(10);
+  fresh.set_read_timeout(10);
+  const httplib::Headers good{{"X-QuillStack-Token", ep.token}};
+  for (int i = 0; i < 300; ++i) {
+    ASSERT_TRUE(page.send(request)) << "call " << i;
+    const std::string answer = page.receive_answer(std::chrono::seconds(10));
+    ASSERT_EQ(answer.substr(0, 15), "HTTP/1.1 200 OK") << "call " << i << ": " << answer;
+    EXPECT_EQ(answer.substr(answer.size() - 4), "null");
+    EXPECT_EQ(answer.find("Connection: close"), std::string::npos) << "call " << i;
+    if (i % 30 == 0) {
+      auto res = fresh.Post("/invoke/get_setting", good, R"({"key":"k"})", "application/json");
+      ASSERT_TRUE(res) << "new connection at call " << i << ": " << httplib::to_string(res.error());
+      EXPECT_EQ(res->status, 200);
+    }
+  }
+  stop = true;
+  for (auto& t : churners) t.join();
+  EXPECT_GT(churned.load(), 1000u);
+
+  for (int i = 0; i < 50 && thread_count(server.pid()) > threads_before + 2; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_LE(thread_count(server.pid()), threads_before + 2);
+}
+
+// The report fonts go out as the installed files are, the page's files to a caller without
+// Brotli decompressed and whole, however many ask at once; nothing unlisted is served.
+TEST(Loopback, FontsAndPageFilesAreSentWhole) {
+  const std::filesystem::path font = "/usr/share/fonts/truetype/noto/NotoSans-Regular.ttf";
+  TempDir dir;
+  ServerProcess server(dir.path());
+  const Endpoint ep = endpoint_of(server);
+  ASSERT_NE(ep.port, 0) << server.ready_line;
+  const AppConfig config = build_app_config();
+  const EmbeddedFile* largest = nullptr;
+  for (const EmbeddedFile& file : config.files) {
+    if (!largest || file.size > largest->size) largest = &file;
+  }
+  ASSERT_TRUE(largest);
+  struct Download {
+    std::string path;
+    std::string bytes;
+    std::string type;
+  };
+  std::vector<Download> expected = {
+      {std::string(largest->path), embedded_file_bytes(*largest),
+       std::string(largest->content_type)},
+  };
+  if (std::filesystem::exists(font)) {
+    expected.push_back({"/fonts/NotoSans-Regular.ttf", read_all(font), "font/ttf"});
+  }
+  for (const Download& d : expected) {
+    std::vector<std::thread> parallel;
+    std::atomic<int> whole{0};
+    for (int i = 0; i < 8; ++i) {
+      parallel.emplace_back([&] {
+        httplib::Client client("127.0.0.1", ep.port);
+        auto res = client.Get(d.path, {{"Accept-Encoding", "gzip, deflate"}});
+        if (res && res->status == 200 && res->body == d.bytes &&
+            res->get_header_value("Content-Type") == d.type) {
+          ++whole;
+        }
+      });
+    }
+    for (auto& t : parallel) t.join();
+    EXPECT_EQ(whole.load(), 8) << d.path;
+  }
+  httplib::Client client("127.0.0.1", ep.port);
+  auto res = client.Get("/fonts/..%2F..%2F..%2Fetc%2Fpasswd");
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 404);
 }
 
 }  // namespace

@@ -58,7 +58,7 @@ class Signer {
 
   // The Base64 signature text; `prehashed` as minisign signs by default.
   std::string sign(std::string_view data, bool prehashed = true,
-                   std::string trusted = "timestamp:1700000000\tfile:quillstack",
+                   std::string trusted = "version:1.0.3 platform:linux-x86_64",
                    std::string key_id = "") const {
     std::string message(data);
     if (prehashed) {
@@ -91,6 +91,9 @@ class Signer {
   EVP_PKEY* key_ = nullptr;
 };
 
+// The release the test signatures are made for, as their default trusted comment names it.
+const SignedRelease kRelease{"1.0.3", "linux-x86_64"};
+
 std::string failure_of(const std::function<void()>& action) {
   try {
     action();
@@ -108,35 +111,37 @@ TEST(UpdateSignature, OnlyTheSignedBytesVerifyAndOnlyWithTheConfiguredKey) {
       "\x7f"
       "ELF release build";
 
-  EXPECT_NO_THROW(verify_update_signature(data, signer.sign(data), key));
-  EXPECT_NO_THROW(verify_update_signature(data, signer.sign(data, false), key));
+  EXPECT_NO_THROW(verify_update_signature(data, signer.sign(data), key, kRelease));
+  EXPECT_NO_THROW(verify_update_signature(data, signer.sign(data, false), key, kRelease));
 
-  EXPECT_EQ(failure_of([&] { verify_update_signature(data + "!", signer.sign(data), key); }),
-            "The update's signature does not match the downloaded file");
+  EXPECT_EQ(
+      failure_of([&] { verify_update_signature(data + "!", signer.sign(data), key, kRelease); }),
+      "The update's signature does not match the downloaded file");
   // A prehashed signature is not accepted as a plain one, nor the other way round.
   std::string flipped = *decode_base64(signer.sign(data));
   flipped.replace(flipped.find('\n') + 1, 4,
                   base64("Ed" + std::string("\x01\x02", 2)).substr(0, 4));
-  EXPECT_EQ(failure_of([&] { verify_update_signature(data, base64(flipped), key); }),
+  EXPECT_EQ(failure_of([&] { verify_update_signature(data, base64(flipped), key, kRelease); }),
             "The update's signature does not match the downloaded file");
 
   const Signer other("\x11\x12\x13\x14\x15\x16\x17\x18");
-  EXPECT_EQ(failure_of([&] { verify_update_signature(data, other.sign(data), key); }),
+  EXPECT_EQ(failure_of([&] { verify_update_signature(data, other.sign(data), key, kRelease); }),
             "The update is signed with another key (1817161514131211, expected 0807060504030201)");
   // Another key that claims our key id.
   EXPECT_EQ(failure_of([&] {
               verify_update_signature(
-                  data, other.sign(data, true, "c", "\x01\x02\x03\x04\x05\x06\x07\x08"), key);
+                  data, other.sign(data, true, "c", "\x01\x02\x03\x04\x05\x06\x07\x08"), key,
+                  kRelease);
             }),
             "The update's signature does not match the downloaded file");
 
   // The trusted comment edited after signing.
   std::string text = *decode_base64(signer.sign(data, true, "timestamp:1"));
   text.replace(text.find("timestamp:1"), 11, "timestamp:2");
-  EXPECT_EQ(failure_of([&] { verify_update_signature(data, base64(text), key); }),
+  EXPECT_EQ(failure_of([&] { verify_update_signature(data, base64(text), key, kRelease); }),
             "The update signature's trusted comment does not verify");
 
-  EXPECT_EQ(failure_of([&] { verify_update_signature(data, "", key); }),
+  EXPECT_EQ(failure_of([&] { verify_update_signature(data, "", key, kRelease); }),
             "The update is not signed");
   const std::string good = *decode_base64(signer.sign(data));
   const auto line_end = [&](int n) {
@@ -154,14 +159,56 @@ TEST(UpdateSignature, OnlyTheSignedBytesVerifyAndOnlyWithTheConfiguredKey) {
                   good.substr(line_end(2))),
            base64(good + "extra line\n"),
        }) {
-    EXPECT_EQ(failure_of([&] { verify_update_signature(data, bad, key); }),
+    EXPECT_EQ(failure_of([&] { verify_update_signature(data, bad, key, kRelease); }),
               "The update signature is malformed")
         << bad;
   }
   std::string unknown = good;
   unknown.replace(line_end(1), 4, base64("Xx" + std::string("\x01\x02", 2)).substr(0, 4));
-  EXPECT_EQ(failure_of([&] { verify_update_signature(data, base64(unknown), key); }),
+  EXPECT_EQ(failure_of([&] { verify_update_signature(data, base64(unknown), key, kRelease); }),
             "The update signature uses an unknown algorithm");
+}
+
+// The trusted comment, covered by the global signature, binds the signature to the version and
+// the platform entry on offer: a correctly signed older build offered as a newer version, or a
+// build for another entry, is refused, before its download as after it.
+TEST(UpdateSignature, TheTrustedCommentMustNameTheOfferedVersionAndPlatform) {
+  const Signer signer("\x01\x02\x03\x04\x05\x06\x07\x08");
+  const UpdatePublicKey key = parse_update_public_key(signer.public_key());
+  const std::string data =
+      "\x7f"
+      "ELF release build";
+  const std::string missing =
+      "The update signature does not name the version and platform it was released for";
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"version:1.0.3 platform:linux-x86_64", "(no failure)"},
+      {"timestamp:1700000000\tfile:quillstack\tversion:1.0.3\tplatform:linux-x86_64",
+       "(no failure)"},
+      {"version:1.0.1 platform:linux-x86_64",
+       "The update signature is for version 1.0.1, but version 1.0.3 is offered"},
+      {"version:1.0.3+rebuilt platform:linux-x86_64",
+       "The update signature is for version 1.0.3+rebuilt, but version 1.0.3 is offered"},
+      {"version:1.0.3 platform:linux-aarch64",
+       "The update signature is for linux-aarch64, but the download is offered for linux-x86_64"},
+      {"version:1.0.3 platform:linux-x86_64-deb",
+       "The update signature is for linux-x86_64-deb, but the download is offered for "
+       "linux-x86_64"},
+      {"version:1.0.3 version:1.0.1 platform:linux-x86_64",
+       "The update signature names its version twice"},
+      {"timestamp:1700000000\tfile:quillstack", missing},
+      {"version:1.0.3", missing},
+      {"platform:linux-x86_64", missing},
+      {"version: platform:linux-x86_64", missing},
+      {"release 1.0.3 for linux-x86_64", missing},
+  };
+  for (const auto& [comment, expected] : cases) {
+    const std::string signature = signer.sign(data, true, comment);
+    EXPECT_EQ(failure_of([&] { verify_signed_release(signature, key, kRelease); }), expected)
+        << comment;
+    EXPECT_EQ(failure_of([&] { verify_update_signature(data, signature, key, kRelease); }),
+              expected)
+        << comment;
+  }
 }
 
 TEST(UpdateSignature, TheShippedKeyReadsWithTheIdItsCommentNames) {
@@ -496,6 +543,12 @@ TEST_F(UpdateServerTest, TheDownloadIsVerifiedBeforeItIsInstalled) {
   offer("1.0.3", payload_, signer_.sign(payload_ + "tampered"));
   EXPECT_EQ(failure_of([&] { download_and_install(settings_, *check_for_update(settings_)); }),
             "The update's signature does not match the downloaded file");
+  EXPECT_EQ(read_all(target_), old_);
+
+  // A build signed for 1.0.1 offered as 1.0.9: a rollback, refused.
+  offer("1.0.9", payload_, signer_.sign(payload_, true, "version:1.0.1 platform:linux-x86_64"));
+  EXPECT_EQ(failure_of([&] { download_and_install(settings_, *check_for_update(settings_)); }),
+            "The update signature is for version 1.0.1, but version 1.0.9 is offered");
   EXPECT_EQ(read_all(target_), old_);
 
   offer("1.0.3", payload_, signer_.sign(payload_));

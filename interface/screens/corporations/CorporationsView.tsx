@@ -701,7 +701,7 @@ function CorporationCard({
         )}
         <div className="min-w-0 flex-1">
           <h3 className="truncate text-base font-semibold text-foreground" title={corporation.name}>
-            {corporation.name}
+            <bdi>{corporation.name}</bdi>
           </h3>
           <p className="truncate text-sm text-muted-foreground">#{corporation.registrationNumber}</p>
         </div>

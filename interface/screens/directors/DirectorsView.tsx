@@ -493,7 +493,7 @@ function DirectorCard({
         </div>
         <div className="min-w-0 flex-1">
           <h4 className={`truncate text-base font-semibold text-foreground ${isActive ? '' : 'line-through'}`}>
-            {director.name}
+            <bdi>{director.name}</bdi>
           </h4>
           <p className="truncate text-sm text-muted-foreground">{positionLabel}</p>
         </div>

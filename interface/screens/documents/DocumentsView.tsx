@@ -479,7 +479,9 @@ function CategoryView({
                 </div>
                 <div className="min-w-0 flex-1">
                   <div className="flex items-center gap-1.5">
-                    <p className="truncate text-sm font-semibold text-foreground">{document.name}</p>
+                    <p className="truncate text-sm font-semibold text-foreground">
+                      <bdi>{document.name}</bdi>
+                    </p>
                     {document.hash ? (
                       <span
                         title={t('documents.shaRecordedHint')}
@@ -597,7 +599,9 @@ function DocumentDetail(props: DocumentDetailProps) {
               <DocumentIcon document={document} className="h-6 w-6" />
             </div>
             <div className="min-w-0">
-              <h1 className="break-words text-xl font-semibold text-foreground">{document.name}</h1>
+              <h1 className="break-words text-xl font-semibold text-foreground">
+                <bdi>{document.name}</bdi>
+              </h1>
               <div className="mt-2 flex flex-wrap items-center gap-2 text-xs text-muted-foreground">
                 <Badge tone="primary">{document.category}</Badge>
                 {document.templateType ? <span>{document.templateType}</span> : null}

@@ -207,7 +207,7 @@ export function ResolutionsView({
       {statusTile(resolution.status, 'sm')}
       <div className="min-w-0 flex-1">
         <p className="truncate text-sm font-medium text-slate-900 dark:text-slate-100" data-role="resolution-title">
-          {resolution.title}
+          <bdi>{resolution.title}</bdi>
         </p>
         <div className="mt-1 flex items-center gap-2">
           {statusBadge(resolution.status)}

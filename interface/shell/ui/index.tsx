@@ -169,7 +169,8 @@ export function ModalFrame({
         {icon}
         <div className="min-w-0 flex-1">
           <h2 {...dialog.titleProps} className="truncate text-lg font-semibold text-slate-900 dark:text-slate-100">
-            {title}
+            {/* The title may be a record's own title, typed in any script. */}
+            <bdi>{title}</bdi>
           </h2>
           {subtitle ? <p className="mt-0.5 text-sm text-slate-500 dark:text-slate-400">{subtitle}</p> : null}
         </div>

@@ -179,10 +179,14 @@ std::string message_text(const std::string& args) {
   return {};
 }
 
+// Modal and transient for the main window: while a question is open the window takes no input,
+// so nothing typed there can change what the answer then acts on.
 GtkWidget* message_dialog(Shell& shell, GtkMessageType type, GtkButtonsType buttons,
                           const std::string& text) {
   GtkWidget* dialog = gtk_message_dialog_new(
-      GTK_WINDOW(shell.window), GTK_DIALOG_DESTROY_WITH_PARENT, type, buttons, "%s", text.c_str());
+      GTK_WINDOW(shell.window),
+      static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT), type, buttons,
+      "%s", text.c_str());
   gtk_window_set_title(GTK_WINDOW(dialog), shell.config->product_name.c_str());
   return dialog;
 }
@@ -336,11 +340,21 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* message,
 
 // ---- Native save dialog ----
 
+// The folder a save dialog starts in: the user's Documents folder when it exists, else home.
+std::string save_dialog_start_folder() {
+  const char* documents = g_get_user_special_dir(G_USER_DIRECTORY_DOCUMENTS);
+  if (documents && g_file_test(documents, G_FILE_TEST_IS_DIR)) return documents;
+  return g_get_home_dir();
+}
+
 SaveDialogChoice native_save_dialog(Shell& shell, const SaveDialogRequest& request) {
   GtkFileChooserNative* dialog =
-      gtk_file_chooser_native_new(nullptr, nullptr, GTK_FILE_CHOOSER_ACTION_SAVE, nullptr, nullptr);
+      gtk_file_chooser_native_new(nullptr, shell.window ? GTK_WINDOW(shell.window) : nullptr,
+                                  GTK_FILE_CHOOSER_ACTION_SAVE, nullptr, nullptr);
+  gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
   GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
   gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
+  gtk_file_chooser_set_current_folder(chooser, save_dialog_start_folder().c_str());
   if (!request.default_name.empty()) {
     gtk_file_chooser_set_current_name(chooser, request.default_name.c_str());
   }
