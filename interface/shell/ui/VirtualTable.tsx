@@ -4,6 +4,9 @@ import type { ReactNode } from 'react';
 
 import { useVirtualRows } from './virtualRows';
 
+// Every row is drawn this tall (one line of text with a button), so rows need no measuring.
+const ROW_HEIGHT = 53;
+
 interface VirtualTableProps<T> {
   items: readonly T[];
   rowKey: (item: T) => string;
@@ -28,9 +31,10 @@ export function VirtualTable<T>({
 }: VirtualTableProps<T>) {
   const { listRef, rows, before, after, listProps, rowTabIndex } = useVirtualRows<HTMLTableSectionElement>({
     count: items.length,
-    estimateSize: 53,
+    estimateSize: ROW_HEIGHT,
     rowKey: (index) => rowKey(items[index]),
     headRows: 1,
+    measure: false,
   });
   const spacer = (height: number) =>
     height > 0 ? (
@@ -52,6 +56,7 @@ export function VirtualTable<T>({
               {...row.props}
               {...rowAttributes?.(items[row.index])}
               tabIndex={rowTabIndex(row.index)}
+              style={{ height: ROW_HEIGHT }}
               className="outline-offset-[-2px]"
             >
               {cells(items[row.index], row.index)}

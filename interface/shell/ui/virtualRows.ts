@@ -13,6 +13,9 @@ export interface VirtualRowsOptions {
   headRows?: number;
   // Rows the keyboard passes over (headings between groups of cards).
   focusable?: (index: number) => boolean;
+  // Rows of one known height are not measured (a table's: WebKit's table layout moves its
+  // rows again on each measuring, which never settles).
+  measure?: boolean;
 }
 
 export interface VirtualRow {
@@ -27,6 +30,8 @@ export interface VirtualRow {
     'aria-rowindex'?: number;
   };
 }
+
+const ignoreElement = () => {};
 
 const KEY_STEPS: Record<string, (index: number, last: number, page: number) => number> = {
   ArrowDown: (index, last) => Math.min(index + 1, last),
@@ -57,6 +62,7 @@ export function useVirtualRows<E extends HTMLElement = HTMLElement>({
   rowKey,
   headRows,
   focusable = () => true,
+  measure = true,
 }: VirtualRowsOptions) {
   const listRef = useRef<E | null>(null);
   const [scroller, setScroller] = useState<HTMLElement | null>(null);
@@ -114,7 +120,7 @@ export function useVirtualRows<E extends HTMLElement = HTMLElement>({
     index: item.index,
     key: String(item.key),
     props: {
-      ref: virtualizer.measureElement,
+      ref: measure ? virtualizer.measureElement : ignoreElement,
       'data-index': item.index,
       ...(headRows === undefined
         ? { 'aria-posinset': item.index + 1, 'aria-setsize': count }
