@@ -3,7 +3,11 @@
 // form is saved; and the flag of a step that runs a while (an export).
 import { useRef, useState } from 'react';
 
+import { exportPdf } from '../reports/save';
+import { loadReports } from '../shell/reportsOnDemand';
 import { storeAndReload } from './recordWrites';
+
+type Reports = Awaited<ReturnType<typeof loadReports>>;
 
 export function useRecordForm<V>(empty: V) {
   const [isOpen, setOpen] = useState(false);
@@ -73,4 +77,16 @@ export function useBusy(): [boolean, (step: () => Promise<unknown>) => Promise<v
     }
   };
   return [busy, run];
+}
+
+// A screen's PDF export with its busy flag: the report is built from the generators, loaded
+// on first use (a failure there is told too), saved under `fileName`, and any failure is told
+// in `failureText`. `printed` is the data the report prints, for its fonts.
+export function useReportExport(
+  failureText: string,
+): [boolean, (build: (reports: Reports) => Uint8Array, fileName: string, printed: unknown) => Promise<void>] {
+  const [exporting, run] = useBusy();
+  const exportReport = (build: (reports: Reports) => Uint8Array, fileName: string, printed: unknown) =>
+    run(() => exportPdf(async () => build(await loadReports()), fileName, failureText, printed));
+  return [exporting, exportReport];
 }

@@ -33,7 +33,7 @@ const nav = (view: string) =>
 const button = (text: string) => `//button[normalize-space(.)=${q(text)}]`;
 
 // In the page: scrolls the element that scrolls `rows` (the main area, or the list's own box)
-// a screen at a time until a row holding `text` is drawn; answers what it saw on the way.
+// until a row holding `text` is drawn; answers what it saw on the way.
 const SCROLL_TO = `
   const [rowSelector, text] = args;
   const first = document.querySelector(rowSelector);
@@ -43,7 +43,9 @@ const SCROLL_TO = `
   while (scroller && !scrolls(scroller)) scroller = scroller.parentElement;
   const frame = () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 20)));
   let mostDrawn = 0;
-  for (let step = 0; step < 2000; step++) {
+  // Straight to the end: the rows met there are drawn as they are measured, which moves the
+  // end again, so this repeats until the last row shows.
+  for (let step = 0; step < 100; step++) {
     const rows = [...document.querySelectorAll(rowSelector)];
     mostDrawn = Math.max(mostDrawn, rows.length);
     const hit = rows.find((row) => row.textContent.includes(text));
@@ -57,7 +59,7 @@ const SCROLL_TO = `
         rowcount: hit.closest('[aria-rowcount]')?.getAttribute('aria-rowcount') ?? null,
       };
     }
-    scroller.scrollTop += scroller.clientHeight * 0.8;
+    scroller.scrollTop = scroller.scrollHeight;
     await frame();
   }
   throw new Error('never drew ' + text);

@@ -20,17 +20,11 @@ import {
 
 import { api } from '../../data-access/api';
 import type { Corporation, Shareholding, ShareTransaction } from '../../data-access/types';
-import { loadReports } from '../../shell/reportsOnDemand';
 import { askConfirmation } from '../../shell/dialogs';
 import { useInlinePanel } from '../../shell/useModalDialog';
 import { dateFormat, formatLocalDate, parseLocalDate } from '../../shell/utils';
-import {
-  dangerIconButtonClass,
-  iconButtonClass,
-  localeOf,
-  saveReport,
-  secondaryButtonClass,
-} from '../corporations/controls';
+import { dangerIconButtonClass, iconButtonClass, localeOf, secondaryButtonClass } from '../corporations/controls';
+import { useReportExport } from '../recordForm';
 import { storeAndReload } from '../recordWrites';
 import {
   ErrorBanner,
@@ -114,7 +108,7 @@ export function CapTableView({
   const [editingId, setEditingId] = useState<string | null>(null);
   const [error, setError] = useState('');
   const [saving, setSaving] = useState(false);
-  const [exporting, setExporting] = useState(false);
+  const [exporting, exportReport] = useReportExport(t('capTable.errors.exportFailed'));
   const [filter, setFilter] = useState<RegistryFilter>('ALL');
   // The holding this form last stored, kept while the form stays open on it.
   const storedHere = useRef<{ id: string; corporationId: string } | null>(null);
@@ -221,23 +215,13 @@ export function CapTableView({
     }
   };
 
-  const exportPdf = async () => {
-    if (!corporation) return;
-    setExporting(true);
-    try {
-      const { buildCapTablePdf } = await loadReports();
-      await saveReport(() => buildCapTablePdf(holdings, entries, corporation), `${corporation.name}_CapTable.pdf`, [
-        holdings,
-        entries,
-        corporation,
-      ]);
-    } catch (failure) {
-      console.error('Failed to export PDF:', failure);
-      window.alert(t('capTable.errors.exportFailed'));
-    } finally {
-      setExporting(false);
-    }
-  };
+  const exportCapTable = () =>
+    corporation &&
+    exportReport(
+      (reports) => reports.buildCapTablePdf(holdings, entries, corporation),
+      `${corporation.name}_CapTable.pdf`,
+      [holdings, entries, corporation],
+    );
 
   const typeLabel = (value: string) => {
     const known = TRANSACTION_TYPES.find((entry) => entry.value === value);
@@ -298,7 +282,7 @@ export function CapTableView({
             type="button"
             className={secondaryButtonClass}
             disabled={exporting || holdings.length === 0}
-            onClick={() => void exportPdf()}
+            onClick={() => void exportCapTable()}
           >
             {exporting ? <Spinner /> : <FileDown className="h-4 w-4" aria-hidden="true" />}
             {t('meetings.exportPdf')}

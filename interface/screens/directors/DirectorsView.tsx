@@ -6,13 +6,11 @@ import { FileDown, Mail, Pencil, Phone, Plus, Trash2, User, Users, X } from 'luc
 
 import { api } from '../../data-access/api';
 import type { Corporation, CreateDirectorInput, Director } from '../../data-access/types';
-import { loadReports } from '../../shell/reportsOnDemand';
 import { askConfirmation } from '../../shell/dialogs';
 import { useModalDialog } from '../../shell/useModalDialog';
 import { dateFormat, formatLocalDate, parseLocalDate } from '../../shell/utils';
 import { dangerIconButtonClass, iconButtonClass, localeOf, secondaryButtonClass } from '../corporations/controls';
-import { exportPdf } from '../governance-common/exportPdf';
-import { useBusy, useRecordForm } from '../recordForm';
+import { useRecordForm, useReportExport } from '../recordForm';
 import {
   ErrorBanner,
   errorMessageOr,
@@ -110,7 +108,7 @@ export function DirectorsView({ directors, setDirectors, selectedCorporationId, 
 
   const directorForm = useRecordForm<DirectorFormValues>({ ...EMPTY_DIRECTOR_FORM });
   const { isOpen: formOpen, editingId, values: form, error, saving, setSaving, update } = directorForm;
-  const [exporting, runExport] = useBusy();
+  const [exporting, exportReport] = useReportExport(t('directors.errors.exportFailed'));
 
   const corporation = corporations.find((entry) => entry.id === selectedCorporationId);
   const own = directors.filter((director) => director.corporationId === selectedCorporationId);
@@ -178,18 +176,12 @@ export function DirectorsView({ directors, setDirectors, selectedCorporationId, 
     }
   };
 
-  const exportReport = async () => {
-    if (!corporation) return;
-    // Loading the report code is part of the export, so a failure there is told too.
-    await runExport(() =>
-      exportPdf(
-        async () => (await loadReports()).buildDirectorsPdf(own, corporation),
-        `${corporation.name}_Directors.pdf`,
-        t('directors.errors.exportFailed'),
-        [own, corporation],
-      ),
-    );
-  };
+  const exportDirectors = () =>
+    corporation &&
+    exportReport((reports) => reports.buildDirectorsPdf(own, corporation), `${corporation.name}_Directors.pdf`, [
+      own,
+      corporation,
+    ]);
 
   const positionLabel = (value: string) => {
     const known = DIRECTOR_POSITIONS.find((entry) => entry.value === value);
@@ -279,7 +271,7 @@ export function DirectorsView({ directors, setDirectors, selectedCorporationId, 
             type="button"
             className={secondaryButtonClass}
             disabled={exporting || own.length === 0}
-            onClick={() => void exportReport()}
+            onClick={() => void exportDirectors()}
           >
             {exporting ? <Spinner /> : <FileDown className="h-4 w-4" aria-hidden="true" />}
             {t('directors.exportPdf')}

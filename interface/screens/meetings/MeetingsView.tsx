@@ -6,11 +6,9 @@ import { useEffect, useLayoutEffect, useMemo, useRef, useState, type ReactNode }
 import { api } from '../../data-access/api';
 import type { Corporation, CreateMeetingInput, Meeting } from '../../data-access/types';
 import { useTranslation } from '../../i18n';
-import { loadReports } from '../../shell/reportsOnDemand';
-import { useBusy, useRecordForm } from '../recordForm';
+import { useRecordForm, useReportExport } from '../recordForm';
 import { confirmAndDelete } from '../recordWrites';
 import { errorMessageOr, FormError, ModalFrame, Spinner } from '../../shell/ui';
-import { exportPdf } from '../governance-common/exportPdf';
 import { formatLocale, longDateWithWeekday } from '../governance-common/locale';
 import { fieldClass, iconButtonClass, labelClass, secondaryButtonClass } from '../governance-common/styles';
 import { Timeline, TimelineToolbar } from '../governance-common/Timeline';
@@ -59,8 +57,8 @@ export function MeetingsView({
   const { values: form, editingId, saving } = meetingForm;
   const [shown, setShown] = useState<Meeting | null>(null);
   const [open, setOpen] = useState<OpenSections>(() => ({ years: new Set(), months: new Set() }));
-  const [listExporting, runListExport] = useBusy();
-  const [singleExporting, runSingleExport] = useBusy();
+  const [listExporting, exportReport] = useReportExport(t('meetings.errors.exportFailed'));
+  const [singleExporting, exportSingle] = useReportExport(t('meetings.errors.exportFailed'));
 
   const corporation = corporations.find((c) => c.id === selectedCorporationId);
   const corporationMeetings = useMemo(
@@ -119,30 +117,20 @@ export function MeetingsView({
       t('meetings.errors.deleteFailed'),
     );
 
-  const exportList = async () => {
-    if (!corporation) return;
-    // Loading the report code is part of the export, so a failure there is told too.
-    await runListExport(() =>
-      exportPdf(
-        async () => (await loadReports()).buildMeetingsPdf(corporationMeetings, corporation),
-        meetingsFileName(corporation.name),
-        t('meetings.errors.exportFailed'),
-        [corporationMeetings, corporation],
-      ),
+  const exportList = () =>
+    corporation &&
+    exportReport(
+      (reports) => reports.buildMeetingsPdf(corporationMeetings, corporation),
+      meetingsFileName(corporation.name),
+      [corporationMeetings, corporation],
     );
-  };
 
-  const exportOne = async (meeting: Meeting) => {
-    if (!corporation) return;
-    await runSingleExport(() =>
-      exportPdf(
-        async () => (await loadReports()).buildMeetingPdf(meeting, corporation),
-        meetingFileName(meeting.date),
-        t('meetings.errors.exportFailed'),
-        [meeting, corporation],
-      ),
-    );
-  };
+  const exportOne = (meeting: Meeting) =>
+    corporation &&
+    exportSingle((reports) => reports.buildMeetingPdf(meeting, corporation), meetingFileName(meeting.date), [
+      meeting,
+      corporation,
+    ]);
 
   const renderRow = (meeting: Meeting) => (
     <div className="group flex items-center gap-4 px-4 py-3 transition hover:bg-slate-50 dark:hover:bg-slate-800/50">

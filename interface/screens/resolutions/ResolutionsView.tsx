@@ -6,11 +6,9 @@ import { useEffect, useLayoutEffect, useMemo, useRef, useState, type ReactNode }
 import { api } from '../../data-access/api';
 import type { Corporation, CreateResolutionInput, Resolution } from '../../data-access/types';
 import { useTranslation } from '../../i18n';
-import { loadReports } from '../../shell/reportsOnDemand';
-import { useBusy, useRecordForm } from '../recordForm';
+import { useRecordForm, useReportExport } from '../recordForm';
 import { confirmAndDelete } from '../recordWrites';
 import { errorMessageOr, FormError, ModalFrame, Spinner } from '../../shell/ui';
-import { exportPdf } from '../governance-common/exportPdf';
 import { formatLocale, longDateWithWeekday } from '../governance-common/locale';
 import { fieldClass, iconButtonClass, labelClass, secondaryButtonClass } from '../governance-common/styles';
 import { Timeline, TimelineToolbar } from '../governance-common/Timeline';
@@ -72,8 +70,8 @@ export function ResolutionsView({
   const [shown, setShown] = useState<Resolution | null>(null);
   const [filter, setFilter] = useState<StatusFilter>('all');
   const [open, setOpen] = useState<OpenSections>(() => ({ years: new Set(), months: new Set() }));
-  const [listExporting, runListExport] = useBusy();
-  const [singleExporting, runSingleExport] = useBusy();
+  const [listExporting, exportReport] = useReportExport(t('resolutions.errors.exportFailed'));
+  const [singleExporting, exportSingle] = useReportExport(t('resolutions.errors.exportFailed'));
 
   const corporation = corporations.find((c) => c.id === selectedCorporationId);
   const corporationResolutions = useMemo(
@@ -151,30 +149,21 @@ export function ResolutionsView({
       t('resolutions.errors.deleteFailed'),
     );
 
-  const exportList = async () => {
-    if (!corporation) return;
-    await runListExport(() =>
-      // Loading the report code is part of the export, so a failure there is told too.
-      exportPdf(
-        async () => (await loadReports()).buildResolutionsPdf(corporationResolutions, corporation),
-        resolutionsFileName(corporation.name),
-        t('resolutions.errors.exportFailed'),
-        [corporationResolutions, corporation],
-      ),
+  const exportList = () =>
+    corporation &&
+    exportReport(
+      (reports) => reports.buildResolutionsPdf(corporationResolutions, corporation),
+      resolutionsFileName(corporation.name),
+      [corporationResolutions, corporation],
     );
-  };
 
-  const exportOne = async (resolution: Resolution) => {
-    if (!corporation) return;
-    await runSingleExport(() =>
-      exportPdf(
-        async () => (await loadReports()).buildResolutionPdf(resolution, corporation),
-        resolutionFileName(resolution.title),
-        t('resolutions.errors.exportFailed'),
-        [resolution, corporation],
-      ),
+  const exportOne = (resolution: Resolution) =>
+    corporation &&
+    exportSingle(
+      (reports) => reports.buildResolutionPdf(resolution, corporation),
+      resolutionFileName(resolution.title),
+      [resolution, corporation],
     );
-  };
 
   const statusBadge = (status: string) => {
     const style = statusStyle(status);
