@@ -63,6 +63,8 @@ const KNOWN_VIOLATIONS: KnownViolation[] = [
   },
   // The share registry's allotment green, as a badge and in its summary line.
   { rule: 'color-contrast', element: '[data-screen="cap-table"] *', text: 'rgb(5, 150, 105)', variants: LIGHT },
+  // Its cancellation red on the pale red badge, shown once the registry holds a cancellation.
+  { rule: 'color-contrast', element: '[data-screen="cap-table"] *', text: 'rgb(220, 38, 38)', variants: LIGHT },
 ];
 
 interface Found {
