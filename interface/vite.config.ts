@@ -35,6 +35,8 @@ export default defineConfig({
       },
     },
   },
+  // The report thread loads the PDF writer, which splits off optional parts of its own.
+  worker: { format: 'es' },
   server: {
     port: 5555,
     strictPort: true,

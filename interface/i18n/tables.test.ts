@@ -46,7 +46,7 @@ describe('translation tables', () => {
     expect(LANGUAGES.filter((l) => l.rtl).map((l) => l.code)).toEqual(['ar']);
   });
 
-  it('has the eighteen sections and 661 texts in English, with seven counted pairs', () => {
+  it('has the eighteen sections and 668 texts in English, with seven counted pairs', () => {
     expect(Object.keys(enTranslation)).toEqual([
       'common',
       'app',
@@ -67,7 +67,7 @@ describe('translation tables', () => {
       'months',
       'validation',
     ]);
-    expect(english.size).toBe(661);
+    expect(english.size).toBe(668);
     const plurals = [...english.keys()].filter((k) => k.endsWith('_plural'));
     expect(plurals.map((k) => k.replace(/_plural$/, ''))).toEqual([
       'meetings.attendeeCount',
@@ -88,7 +88,7 @@ describe('translation tables', () => {
     const oneForm = [...english.keys()].filter(
       (key) => english.get(key)!.includes('{{count}}') && !key.endsWith('_plural') && !english.has(`${key}_plural`),
     );
-    expect(oneForm).toHaveLength(11);
+    expect(oneForm).toHaveLength(12);
     const faults = oneForm.filter((key) => /\{\{count\}\}\s+\p{L}+s\b/u.test(table.get(key)!));
     expect(faults).toEqual([]);
   });

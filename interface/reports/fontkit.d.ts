@@ -55,3 +55,15 @@ declare module 'fontkit/shapers/IndicShaper' {
 declare module 'fontkit/shapers/HangulShaper' {
   export const HangulShaper: unknown;
 }
+declare module 'fontkit/shapers/HebrewShaper' {
+  export const HebrewShaper: unknown;
+}
+declare module 'fontkit/shapers/MyanmarShaper' {
+  export const MyanmarShaper: unknown;
+}
+declare module 'fontkit/shapers/ThaiShaper' {
+  export const ThaiShaper: unknown;
+}
+declare module 'fontkit/shapers/UniversalShaper' {
+  export const UniversalShaper: unknown;
+}

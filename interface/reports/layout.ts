@@ -2,6 +2,7 @@
 // section titles, the page footer, the holdings donut and the table layout.
 import { jsPDF } from 'jspdf';
 import { autoTable } from 'jspdf-autotable';
+import { parseLocalDate } from '../shell/utils';
 import { cleanText, installScripts } from './scripts';
 
 export const PDF_PAGE_WIDTH = 612;
@@ -125,18 +126,8 @@ export function placeBelow(doc: jsPDF, y: number): number {
 
 // ---- text conventions -------------------------------------------------------------------
 
-const ISO_DATE = /^(\d{4})-(\d{2})-(\d{2})$/;
-
-// A "YYYY-MM-DD" text is a local calendar day; any other text goes to the general parser.
-export function readLocalDate(text: string | null | undefined): Date {
-  if (typeof text !== 'string') return new Date(Number.NaN);
-  const match = ISO_DATE.exec(text);
-  if (match) return new Date(Number(match[1]), Number(match[2]) - 1, Number(match[3]));
-  return new Date(text);
-}
-
 function validDate(value: string | Date | null | undefined): Date | null {
-  const date = value instanceof Date ? value : readLocalDate(value);
+  const date = value instanceof Date ? value : parseLocalDate(value);
   return Number.isNaN(date.getTime()) ? null : date;
 }
 
@@ -176,7 +167,7 @@ export function cut(text: string, limit: number): string {
 // Latest first; equal dates keep the order given (the sort is stable).
 export function latestFirst<T>(records: readonly T[], dateOf: (record: T) => string): T[] {
   const time = (record: T): number => {
-    const t = readLocalDate(dateOf(record)).getTime();
+    const t = parseLocalDate(dateOf(record)).getTime();
     return Number.isNaN(t) ? Number.NEGATIVE_INFINITY : t;
   };
   return [...records].sort((a, b) => {

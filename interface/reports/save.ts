@@ -3,14 +3,91 @@
 // written there. A cancelled dialog ends quietly; failures are left to the caller, which words
 // them for its screen. `printed` is the data the report prints, so that the fonts for its
 // names are fetched before the one build.
+//
+// A report given as a request (builder name and records) is built on the report thread, so the
+// page never stalls on a long one; where the page cannot start that thread, it is built here.
 import { shell } from '../data-access/bridge';
+import { tellMissingFonts } from './fontNotice';
+import type { ReportRequest, WorkerAnswer, WorkerAsk } from './workerProtocol';
 
-export type ReportBuild = () => Uint8Array | Promise<Uint8Array>;
+export type { ReportRequest };
+export type ReportBuild = (() => Uint8Array | Promise<Uint8Array>) | ReportRequest;
 
-export async function saveReport(build: ReportBuild, fileName: string, printed?: unknown): Promise<void> {
+let worker: Worker | null | undefined;
+let serial = 0;
+const waiting = new Map<number, { done(bytes: Uint8Array): void; failed(error: Error): void }>();
+
+function reportWorker(): Worker | null {
+  if (worker !== undefined) return worker;
+  try {
+    worker = new Worker(new URL('./worker.ts', import.meta.url), { type: 'module' });
+  } catch {
+    worker = null;
+    return null;
+  }
+  const ask = (message: WorkerAsk, transfer: Transferable[] = []) => worker?.postMessage(message, transfer);
+  worker.onmessage = async ({ data }: MessageEvent<WorkerAnswer>) => {
+    if (data.kind === 'font') {
+      const { pageFontSource } = await import('./fontSource');
+      const bytes = await pageFontSource(data.file);
+      ask({ kind: 'font', file: data.file, bytes }, bytes ? [bytes.buffer] : []);
+      return;
+    }
+    const wait = waiting.get(data.id);
+    waiting.delete(data.id);
+    if (data.kind === 'failed') wait?.failed(new Error(data.message));
+    else {
+      tellMissingFonts(data.missingPackages);
+      wait?.done(data.bytes);
+    }
+  };
+  // A thread that cannot start (its script refused) fails what it holds; later reports are
+  // built on the page.
+  worker.onerror = (event) => {
+    event.preventDefault?.();
+    worker?.terminate();
+    worker = null;
+    for (const wait of waiting.values()) wait.failed(new Error('report thread unavailable'));
+    waiting.clear();
+  };
+  return worker;
+}
+
+function inWorker(request: ReportRequest): Promise<Uint8Array> | null {
+  const thread = reportWorker();
+  if (!thread) return null;
+  const id = (serial += 1);
+  return new Promise((done, failed) => {
+    waiting.set(id, { done, failed });
+    thread.postMessage({ kind: 'build', id, ...request } satisfies WorkerAsk);
+  });
+}
+
+async function onPage(request: ReportRequest): Promise<Uint8Array> {
+  const [builders, { withReportFonts }] = await Promise.all([import('./index'), import('./scripts')]);
+  const build = builders[request.report] as (...args: unknown[]) => Uint8Array;
+  return withReportFonts(() => build(...request.args), request.args);
+}
+
+export async function buildReport(build: ReportBuild, printed?: unknown): Promise<Uint8Array> {
+  if (typeof build !== 'function') {
+    const threaded = inWorker(build);
+    if (threaded) {
+      try {
+        return await threaded;
+      } catch (error) {
+        if (!(error instanceof Error && error.message === 'report thread unavailable')) throw error;
+      }
+    }
+    return onPage(build);
+  }
   // Loaded on use, so that a screen importing this module does not pull in the PDF writer.
   const { withReportFonts } = await import('./scripts');
-  const bytes = await withReportFonts(build, printed);
+  return withReportFonts(build, printed);
+}
+
+export async function saveReport(build: ReportBuild, fileName: string, printed?: unknown): Promise<void> {
+  const bytes = await buildReport(build, printed);
   const path = await shell.saveDialog(fileName, 'PDF', ['pdf']);
   if (path) await shell.writeFile(path, bytes);
 }

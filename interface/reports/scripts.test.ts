@@ -1,5 +1,5 @@
 // Reports read back with pdftotext: names and titles in every script come back as typed.
-import { execFileSync } from 'node:child_process';
+import { execFileSync, spawnSync } from 'node:child_process';
 import { mkdirSync, mkdtempSync, readdirSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -9,6 +9,7 @@ import {
   buildDirectorsPdf,
   buildDocumentPdf,
   buildMeetingPdf,
+  buildMeetingsPdf,
   buildMinuteBookSummaryPdf,
   buildResolutionPdf,
 } from './index';
@@ -22,7 +23,15 @@ import {
   systemFont,
   transaction,
 } from './fixtures';
-import { setReportFontSource, withReportFonts } from './scripts';
+import { probePdf } from './pdfProbe';
+import {
+  CORE_FONT_PACKAGE,
+  layoutLine,
+  missingFontsText,
+  setMissingFontsNotice,
+  setReportFontSource,
+  withReportFonts,
+} from './scripts';
 
 const work = mkdtempSync(join(tmpdir(), 'quillstack-scripts-'));
 let serial = 0;
@@ -118,6 +127,20 @@ const SCRIPTS: Script[] = [
     corporation: '株式会社さくら商事',
     names: ['山田太郎', 'さとう はなこ', 'カタカナ・テスト'],
     titles: ['予算の承認について'],
+  },
+  {
+    label: 'Hebrew',
+    loose: true,
+    corporation: 'חברת אור בע"מ',
+    names: ['דוד כהן', 'שרה לוי'],
+    titles: ['אישור התקציב'],
+  },
+  {
+    label: 'Thai',
+    loose: false,
+    corporation: 'บริษัท สยาม จำกัด',
+    names: ['สมชาย ใจดี', 'วิไล ศรีสุข'],
+    titles: ['อนุมัติงบประมาณ'],
   },
   {
     label: 'Korean',
@@ -231,24 +254,22 @@ describe('a mixed-script minute book', () => {
 
     const folder = join(process.env.QUILLSTACK_ARTIFACTS ?? work, 'mixed-script-minute-book');
     mkdirSync(folder, { recursive: true });
-    execFileSync('pdftoppm', ['-png', '-r', '80', file, join(folder, 'page')]);
+    // The embedded subsets draw without a complaint from the renderer.
+    const drawn = spawnSync('pdftoppm', ['-png', '-r', '80', file, join(folder, 'page')], { encoding: 'utf8' });
+    expect(drawn.status).toBe(0);
+    expect(drawn.stderr).toBe('');
     expect(readdirSync(folder).filter((f) => f.endsWith('.png')).length).toBe(pageCount(bytes));
     writeFileSync(join(folder, 'minute-book.pdf'), bytes);
   });
 
   it('sets numbers left to right inside Arabic text', async () => {
-    const bytes = await withReportFonts(() => buildDirectorsPdf([director('مكتب ٣٤ رقم 2024', 'Active')], corporation));
-    const words = execFileSync('pdftotext', ['-bbox', pdfFile(bytes), '-']).toString('utf8');
-    // pdftotext -bbox lists each word's glyphs in the order they stand on the page.
-    const left = (word: string) => {
-      const forms = [word, [...word].reverse().join('')];
-      const found = forms.map((w) => new RegExp(`xMin="([\\d.]+)"[^>]*>${w}<`).exec(words)).find(Boolean);
-      return Number(found?.[1]);
-    };
-    // Right to left: "مكتب" stands rightmost, then ٣٤, "رقم", and 2024 leftmost, its digits in order.
-    expect(left('2024')).toBeLessThan(left('رقم'));
-    expect(left('رقم')).toBeLessThan(left('٣٤'));
-    expect(left('٣٤')).toBeLessThan(left('مكتب'));
+    const line = 'مكتب ٣٤ رقم 2024';
+    const bytes = await withReportFonts(() => buildDirectorsPdf([director(line, 'Active')], corporation));
+    expect(squeeze(pdfText(bytes))).toContain(squeeze(line));
+    // The runs as drawn, left to right: "مكتب" stands rightmost, then ٣٤, "رقم", and 2024
+    // leftmost, its digits in order.
+    const drawn = layoutLine(line, 'normal', () => 0).runs.map((run) => run.text.trim());
+    expect(drawn.filter(Boolean)).toEqual(['2024', 'رقم', '٣٤', 'مكتب']);
   });
 
   it('prints a character no font has as a box and keeps the rest of its line', async () => {
@@ -291,7 +312,10 @@ describe('fonts loaded before the build', () => {
       let builds = 0;
       const bytes = await withReportFonts(() => ((builds += 1), buildDirectorsPdf(directors, corp)), [directors, corp]);
       expect(builds).toBe(1);
+      // Noto Sans stands behind every script's face for the signs that face lacks.
       expect(fetched.sort()).toEqual([
+        'NotoSans-Bold.ttf',
+        'NotoSans-Regular.ttf',
         'NotoSansArabic-Bold.ttf',
         'NotoSansArabic-Regular.ttf',
         'NotoSansCJK-Regular.ttc',
@@ -301,5 +325,238 @@ describe('fonts loaded before the build', () => {
     } finally {
       setReportFontSource(systemFont);
     }
+  });
+});
+
+// ---- text that must come back as typed ---------------------------------------------------
+
+interface ReadBack {
+  bytes: Uint8Array;
+  // pdftotext's text, and the same without direction marks and with blanks run together.
+  text: string;
+  flat: string;
+  // pdftotext -bbox: each word with its left and right edge and its line.
+  words: { word: string; xMin: number; xMax: number; yMin: number }[];
+  // Characters drawn as outlined boxes.
+  boxes: number;
+  notices: string[];
+}
+
+const flatten = (text: string) =>
+  text
+    .normalize('NFC')
+    .replace(/[\u200e\u200f\u202a-\u202e]/g, '')
+    .replace(/\s+/g, ' ');
+
+async function readBack(build: () => Uint8Array, source = systemFont): Promise<ReadBack> {
+  const notices: string[] = [];
+  setReportFontSource(source);
+  setMissingFontsNotice((text) => notices.push(text));
+  try {
+    const bytes = await withReportFonts(build);
+    const file = pdfFile(bytes);
+    const text = execFileSync('pdftotext', ['-enc', 'UTF-8', file, '-']).toString('utf8');
+    const boxed = execFileSync('pdftotext', ['-bbox', '-enc', 'UTF-8', file, '-']).toString('utf8');
+    const words = [...boxed.matchAll(/xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)"[^>]*>([^<]*)</g)].map((m) => ({
+      word: m[4].replace(/&amp;/g, '&'),
+      xMin: Number(m[1]),
+      yMin: Number(m[2]),
+      xMax: Number(m[3]),
+    }));
+    const boxes =
+      Buffer.from(bytes)
+        .toString('latin1')
+        .match(/ re S Q/g)?.length ?? 0;
+    return { bytes, text, flat: flatten(text), words, boxes, notices };
+  } finally {
+    setReportFontSource(systemFont);
+    setMissingFontsNotice(() => undefined);
+  }
+}
+
+// The date a builder prints for a "YYYY-MM-DD" text, made the way the page makes it.
+const printedDate = (year: number, month: number, day: number) => {
+  const date = new Date(2000, 0, 1);
+  date.setFullYear(year, month - 1, day);
+  return date.toLocaleDateString();
+};
+
+// A Latin word at the start of a wrapped line of an Arabic paragraph: the Latin words of each
+// line must stand right to left in their typed order, as the paragraph runs right to left.
+const LATIN_WORDS = 'Alpha Bravo Charlie Delta Echo Foxtrot Golf Hotel India Juliett Kilo Lima Mike'.split(' ');
+const ARABIC_PARAGRAPH = `قرار ${LATIN_WORDS.map((word) => `${word} المجلس`).join(' ')}`;
+
+// Runs the report's locale for dates: the system locale a user in Egypt has.
+async function withArabicLocale<T>(run: () => Promise<T>): Promise<T> {
+  const original = Date.prototype.toLocaleDateString;
+  Date.prototype.toLocaleDateString = function (locale?: Intl.LocalesArgument, options?: Intl.DateTimeFormatOptions) {
+    return original.call(this, locale ?? 'ar-EG', options);
+  };
+  try {
+    return await run();
+  } finally {
+    Date.prototype.toLocaleDateString = original;
+  }
+}
+
+interface Case {
+  label: string;
+  read: () => Promise<ReadBack>;
+  // Texts that must come back, compared without direction marks and with blanks run together.
+  typed: string[];
+  boxes: number;
+  more?: (out: ReadBack) => void;
+}
+
+const CASES: Case[] = [
+  {
+    label: 'a year below 100 prints as typed',
+    read: () =>
+      readBack(() =>
+        buildMinuteBookSummaryPdf({
+          corporation: { ...corporation, incorporationDate: '0042-03-05' },
+          directors: [director('Anna Müller', 'Active', { appointmentDate: '0001-01-01' })],
+          meetings: [],
+          resolutions: [],
+          shareholdings: [],
+          shareTransactions: [],
+          documents: [],
+        }),
+      ),
+    typed: [`Incorporated: ${printedDate(42, 3, 5)}`, printedDate(1, 1, 1)],
+    boxes: 0,
+    more: ({ text }) => expect(text).not.toMatch(/19(42|01)/),
+  },
+  {
+    label: "a table cell's three lines stay three lines",
+    read: () =>
+      readBack(() =>
+        buildMeetingsPdf([meeting('2024-01-01', 'Søren\nAnna Müller\nJohn Smith', 'Budget')], corporation),
+      ),
+    typed: ['Søren', 'Anna Müller', 'John Smith'],
+    boxes: 0,
+    more: ({ text }) => {
+      expect(text).toMatch(/Søren\s*\n\s*Anna Müller\s*\n\s*John Smith/);
+      expect(text).not.toContain('Søren,');
+    },
+  },
+  {
+    label: 'Latin and Cyrillic keep their blanks and do not overlap',
+    read: () =>
+      readBack(() =>
+        buildDirectorsPdf(
+          [director('Łukasz — Дмитрий', 'Active', { position: 'until — Дмитрий “Q” €5' })],
+          corporation,
+        ),
+      ),
+    typed: ['Łukasz — Дмитрий', 'until — Дмитрий “Q” €5'],
+    boxes: 0,
+    more: ({ words }) => {
+      for (const phrase of [
+        ['Łukasz', '—', 'Дмитрий'],
+        ['until', '—', 'Дмитрий', '“Q”', '€5'],
+      ]) {
+        const start = words.findIndex((_, i) => phrase.every((p, k) => words[i + k]?.word === p));
+        expect(start, phrase.join(' ')).toBeGreaterThanOrEqual(0);
+        for (let k = 1; k < phrase.length; k += 1)
+          // A blank's width apart at least (2.5 pt at 9 pt), never overlapping.
+          expect(words[start + k].xMin - words[start + k - 1].xMax, phrase[k]).toBeGreaterThan(2);
+      }
+    },
+  },
+  {
+    label: 'Latin punctuation inside Arabic, and an Arabic footer date, print without boxes',
+    read: () =>
+      withArabicLocale(() =>
+        readBack(() =>
+          buildDirectorsPdf([director('(الرئيس)', 'Active', { position: 'مدير / شريك – 50% & «عضو»' })], {
+            ...corporation,
+            name: 'شركة "النور" للتجارة',
+          }),
+        ),
+      ),
+    typed: [
+      '(الرئيس)',
+      'مدير / شريك – 50% & «عضو»',
+      'شركة "النور" للتجارة',
+      `Generated: ${flatten(new Date().toLocaleDateString('ar-EG'))}`,
+    ],
+    boxes: 0,
+  },
+  {
+    label: 'an Arabic paragraph runs right to left on every line, whatever word a line starts with',
+    read: () => readBack(() => buildMeetingPdf(meeting('2024-01-01', 'المجلس', ARABIC_PARAGRAPH), corporation)),
+    typed: [],
+    boxes: 0,
+    more: ({ bytes }) => {
+      const lines = new Map<number, { x: number; word: string }[]>();
+      for (const run of probePdf(bytes)[0].texts) {
+        const word = run.text.trim();
+        if (!LATIN_WORDS.includes(word)) continue;
+        lines.set(run.y, [...(lines.get(run.y) ?? []), { x: run.x, word }]);
+      }
+      expect(lines.size).toBeGreaterThan(1);
+      const order = [...lines.entries()]
+        .sort((a, b) => a[0] - b[0])
+        .flatMap(([, placed]) => placed.sort((a, b) => b.x - a.x).map((p) => p.word));
+      expect(order).toEqual(LATIN_WORDS);
+    },
+  },
+  {
+    label: 'an Arabic line with digits copies out in typed order',
+    read: () => readBack(() => buildDirectorsPdf([director('قرار رقم 7 لسنة 2024', 'Active')], corporation)),
+    typed: ['قرار رقم 7 لسنة 2024'],
+    boxes: 0,
+  },
+  {
+    label: 'Hebrew and Thai names print as typed',
+    read: () =>
+      readBack(() =>
+        buildDirectorsPdf([director('דוד כהן', 'Active'), director('สมชาย ใจดี', 'Active', { position: 'กรรมการ' })], {
+          ...corporation,
+          name: 'חברת אור בע"מ',
+        }),
+      ),
+    typed: ['דוד כהן', 'สมชาย ใจดี', 'กรรมการ', 'חברת אור בע"מ'],
+    boxes: 0,
+  },
+  {
+    label: 'a tick in a document prints',
+    read: () =>
+      readBack(() =>
+        buildDocumentPdf(documentRecord({ name: 'Checklist ✓', content: 'Filed ✓\nPaid ✓' }), corporation),
+      ),
+    typed: ['Checklist ✓', 'Filed ✓', 'Paid ✓'],
+    boxes: 0,
+  },
+  {
+    label: 'without the fonts, Helvetica keeps its letters and the user is told once',
+    read: async () => {
+      const none = async () => null;
+      const first = await readBack(() => buildDirectorsPdf([director('Łukasz Żółć', 'Active')], corporation), none);
+      // A second report in the same session tells nothing more.
+      setMissingFontsNotice((text) => first.notices.push(text));
+      await withReportFonts(() => buildDirectorsPdf([director('Łukasz Żółć', 'Active')], corporation));
+      return first;
+    },
+    // The letters no font has are boxes that still copy out as typed.
+    typed: ['Łukasz Żółć'],
+    boxes: 4,
+    more: ({ bytes, words, notices }) => {
+      expect(Buffer.from(bytes).toString('latin1')).not.toMatch(/FontFile|Type0/);
+      expect(words.map((w) => w.word)).toContain('Łukasz');
+      expect(notices).toEqual([missingFontsText([CORE_FONT_PACKAGE])]);
+      expect(notices[0]).toContain('fonts-noto-core');
+    },
+  },
+];
+
+describe('text that must come back as typed', () => {
+  it.each(CASES)('$label', async ({ read, typed, boxes, more }) => {
+    const out = await read();
+    expect(pageCount(out.bytes)).toBeGreaterThan(0);
+    for (const text of typed) expect(out.flat).toContain(flatten(text));
+    expect(out.boxes).toBe(boxes);
+    more?.(out);
   });
 });

@@ -12,14 +12,27 @@ import { TTFFont } from 'fontkit/formats/TTFFont';
 import { TrueTypeCollection } from 'fontkit/formats/TrueTypeCollection';
 import { ArabicShaper } from 'fontkit/shapers/ArabicShaper';
 import { HangulShaper } from 'fontkit/shapers/HangulShaper';
+import { HebrewShaper } from 'fontkit/shapers/HebrewShaper';
 import { IndicShaper } from 'fontkit/shapers/IndicShaper';
+import { MyanmarShaper } from 'fontkit/shapers/MyanmarShaper';
+import { ThaiShaper } from 'fontkit/shapers/ThaiShaper';
+import { UniversalShaper } from 'fontkit/shapers/UniversalShaper';
 import { jsPDF } from 'jspdf';
+import { flattenSubroutines } from './cffFlatten';
+import { pageFontSource } from './fontSource';
+import { resetMissingFontsNotice, tellMissingFonts } from './fontNotice';
+
+export { missingFontsText, setMissingFontsNotice, tellMissingFonts } from './fontNotice';
 
 fontkit.registerFormat(TTFFont);
 fontkit.registerFormat(TrueTypeCollection);
 fontkit.registerShaper(ArabicShaper);
 fontkit.registerShaper(IndicShaper);
 fontkit.registerShaper(HangulShaper);
+fontkit.registerShaper(HebrewShaper);
+fontkit.registerShaper(ThaiShaper);
+fontkit.registerShaper(MyanmarShaper);
+fontkit.registerShaper(UniversalShaper);
 
 const bidi = bidiFactory();
 
@@ -58,10 +71,6 @@ const CP1252_HIGH: Record<string, number> = {
   '\u017e': 0x9e,
   '\u0178': 0x9f,
 };
-const CP1252_BACK: Record<string, string> = Object.fromEntries(
-  Object.entries(CP1252_HIGH).map(([ch, code]) => [String.fromCharCode(code), ch]),
-);
-
 function helveticaPrints(ch: string): boolean {
   const code = ch.codePointAt(0) ?? 0;
   return (code >= 0x20 && code < 0x7f) || (code >= 0xa0 && code <= 0xff) || ch in CP1252_HIGH;
@@ -88,51 +97,192 @@ function plain(text: string): boolean {
 
 const toSingleByte = (text: string): string =>
   text.replace(/[^\n\x20-\x7e\xa0-\xff]/g, (ch) => String.fromCharCode(CP1252_HIGH[ch] ?? 0x3f));
-const fromSingleByte = (text: string): string => text.replace(/[\x80-\x9f]/g, (ch) => CP1252_BACK[ch] ?? ch);
 
 // ---- the fonts ----------------------------------------------------------------------------
 
-type FaceKey = 'sans' | 'arabic' | 'devanagari' | 'cjk';
+type FaceKey = string;
 
 interface FaceFile {
   file: string;
   face?: string;
-  // Drawn from the regular face, stroked to look bold: the CJK bold collection is another
-  // 20 MB to fetch and read for a few headings.
+  // Drawn from the regular face, stroked to look bold: for faces the package has in one weight,
+  // and for CJK, whose bold collection is another 20 MB to fetch and read for a few headings.
   synthetic?: boolean;
 }
 
-// Files of the Debian packages fonts-noto-core and fonts-noto-cjk. The shell serves exactly
-// these names and nothing else. One member of the CJK collection draws Han, kana and hangul;
-// Japanese and Korean lines get their own glyph forms from its language tables.
-const CJK: FaceFile = { file: 'NotoSansCJK-Regular.ttc', face: 'NotoSansCJKsc-Regular' };
-const FACES: Record<FaceKey, Record<Weight, FaceFile>> = {
-  sans: { normal: { file: 'NotoSans-Regular.ttf' }, bold: { file: 'NotoSans-Bold.ttf' } },
-  arabic: { normal: { file: 'NotoSansArabic-Regular.ttf' }, bold: { file: 'NotoSansArabic-Bold.ttf' } },
-  devanagari: {
-    normal: { file: 'NotoSansDevanagari-Regular.ttf' },
-    bold: { file: 'NotoSansDevanagari-Bold.ttf' },
-  },
-  cjk: { normal: CJK, bold: { ...CJK, synthetic: true } },
+// Noto Sans faces of fonts-noto-core, one for each script a name may be typed in: the file's
+// name after "NotoSans", whether a bold file stands beside the regular one, and the script's
+// Unicode name where it is not the file's.
+const SCRIPT_FILES: [string, boolean, string?][] = [
+  ['Adlam', true],
+  ['AnatolianHieroglyphs', false, 'Anatolian_Hieroglyphs'],
+  ['Armenian', true],
+  ['Avestan', false],
+  ['Balinese', true],
+  ['Bamum', true],
+  ['BassaVah', false, 'Bassa_Vah'],
+  ['Batak', false],
+  ['Bengali', true],
+  ['Bhaiksuki', false],
+  ['Brahmi', false],
+  ['Buginese', false],
+  ['Buhid', false],
+  ['CanadianAboriginal', true, 'Canadian_Aboriginal'],
+  ['Carian', false],
+  ['CaucasianAlbanian', false, 'Caucasian_Albanian'],
+  ['Chakma', false],
+  ['Cham', true],
+  ['Cherokee', true],
+  ['Coptic', false],
+  ['Cuneiform', false],
+  ['Cypriot', false],
+  ['Deseret', false],
+  ['Duployan', false],
+  ['EgyptianHieroglyphs', false, 'Egyptian_Hieroglyphs'],
+  ['Elbasan', false],
+  ['Elymaic', false],
+  ['Ethiopic', true],
+  ['Georgian', true],
+  ['Glagolitic', false],
+  ['Gothic', false],
+  ['Grantha', false],
+  ['Gujarati', true],
+  ['GunjalaGondi', false, 'Gunjala_Gondi'],
+  ['Gurmukhi', true],
+  ['HanifiRohingya', true, 'Hanifi_Rohingya'],
+  ['Hanunoo', false],
+  ['Hatran', false],
+  ['Hebrew', true],
+  ['ImperialAramaic', false, 'Imperial_Aramaic'],
+  ['InscriptionalPahlavi', false, 'Inscriptional_Pahlavi'],
+  ['InscriptionalParthian', false, 'Inscriptional_Parthian'],
+  ['Javanese', true],
+  ['Kaithi', false],
+  ['Kannada', true],
+  ['KayahLi', true, 'Kayah_Li'],
+  ['Kharoshthi', false],
+  ['Khmer', true],
+  ['Khojki', false],
+  ['Khudawadi', false],
+  ['Lao', true],
+  ['Lepcha', false],
+  ['Limbu', false],
+  ['LinearA', false, 'Linear_A'],
+  ['LinearB', false, 'Linear_B'],
+  ['Lisu', true],
+  ['Lycian', false],
+  ['Lydian', false],
+  ['Mahajani', false],
+  ['Malayalam', true],
+  ['Mandaic', false],
+  ['Manichaean', false],
+  ['Marchen', false],
+  ['MasaramGondi', false, 'Masaram_Gondi'],
+  ['Medefaidrin', true],
+  ['MeeteiMayek', true, 'Meetei_Mayek'],
+  ['MendeKikakui', false, 'Mende_Kikakui'],
+  ['Miao', false],
+  ['Modi', false],
+  ['Mongolian', false],
+  ['Mro', false],
+  ['Multani', false],
+  ['Myanmar', true],
+  ['Nabataean', false],
+  ['Newa', false],
+  ['NewTaiLue', false, 'New_Tai_Lue'],
+  ['NKo', false, 'Nko'],
+  ['Nushu', false],
+  ['Ogham', false],
+  ['OlChiki', true, 'Ol_Chiki'],
+  ['OldHungarian', false, 'Old_Hungarian'],
+  ['OldItalic', false, 'Old_Italic'],
+  ['OldNorthArabian', false, 'Old_North_Arabian'],
+  ['OldPermic', false, 'Old_Permic'],
+  ['OldPersian', false, 'Old_Persian'],
+  ['OldSogdian', false, 'Old_Sogdian'],
+  ['OldSouthArabian', false, 'Old_South_Arabian'],
+  ['OldTurkic', false, 'Old_Turkic'],
+  ['Oriya', true],
+  ['Osage', false],
+  ['Osmanya', false],
+  ['PahawhHmong', false, 'Pahawh_Hmong'],
+  ['Palmyrene', false],
+  ['PauCinHau', false, 'Pau_Cin_Hau'],
+  ['PhagsPa', false, 'Phags_Pa'],
+  ['Phoenician', false],
+  ['PsalterPahlavi', false, 'Psalter_Pahlavi'],
+  ['Rejang', false],
+  ['Runic', false],
+  ['Samaritan', false],
+  ['Saurashtra', false],
+  ['Sharada', false],
+  ['Shavian', false],
+  ['Siddham', false],
+  ['SignWriting', false],
+  ['Sinhala', true],
+  ['Sogdian', false],
+  ['SoraSompeng', true, 'Sora_Sompeng'],
+  ['Soyombo', false],
+  ['Sundanese', true],
+  ['SylotiNagri', false, 'Syloti_Nagri'],
+  ['Syriac', false],
+  ['Tagalog', false],
+  ['Tagbanwa', false],
+  ['TaiLe', false, 'Tai_Le'],
+  ['TaiTham', true, 'Tai_Tham'],
+  ['TaiViet', false, 'Tai_Viet'],
+  ['Takri', false],
+  ['Tamil', true],
+  ['Telugu', true],
+  ['Thaana', true],
+  ['Thai', true],
+  ['Tifinagh', false],
+  ['Tirhuta', false],
+  ['Ugaritic', false],
+  ['Vai', false],
+  ['Wancho', false],
+  ['WarangCiti', false, 'Warang_Citi'],
+  ['Yi', false],
+  ['ZanabazarSquare', false, 'Zanabazar_Square'],
+];
+
+// The package each file comes from, named when it is missing.
+export const CORE_FONT_PACKAGE = 'fonts-noto-core';
+export const CJK_FONT_PACKAGE = 'fonts-noto-cjk';
+
+const notoFace = (base: string, bold: boolean): Record<Weight, FaceFile> => {
+  const normal = { file: `NotoSans${base}-Regular.ttf` };
+  return { normal, bold: bold ? { file: `NotoSans${base}-Bold.ttf` } : { ...normal, synthetic: true } };
 };
 
+// One member of the CJK collection draws Han, kana and hangul; Japanese and Korean lines get
+// their own glyph forms from its language tables.
+const CJK: FaceFile = { file: 'NotoSansCJK-Regular.ttc', face: 'NotoSansCJKsc-Regular' };
+const FACES = new Map<FaceKey, Record<Weight, FaceFile>>([
+  ['sans', notoFace('', true)],
+  ['arabic', notoFace('Arabic', true)],
+  ['devanagari', notoFace('Devanagari', true)],
+  ['cjk', { normal: CJK, bold: { ...CJK, synthetic: true } }],
+  ['symbols2', notoFace('Symbols2', false)],
+  ['symbols', notoFace('Symbols', true)],
+  ['math', notoFace('Math', false)],
+  ...SCRIPT_FILES.map(([base, bold]): [FaceKey, Record<Weight, FaceFile>] => [base, notoFace(base, bold)]),
+]);
+
+// Where a character that belongs to no script (a sign, an arrow, a tick) is looked for after
+// Noto Sans, in this order.
+const SYMBOL_FACES: FaceKey[] = ['symbols2', 'symbols', 'math'];
+
+// The shell serves exactly these names and nothing else.
 export const REPORT_FONT_FILES: readonly string[] = [
-  ...new Set(Object.values(FACES).flatMap((w) => [w.normal.file, w.bold.file])),
+  ...new Set([...FACES.values()].flatMap((w) => [w.normal.file, w.bold.file])),
 ];
+
+const packageOf = (key: FaceKey): string => (key === 'cjk' ? CJK_FONT_PACKAGE : CORE_FONT_PACKAGE);
 
 export type FontSource = (file: string) => Promise<Uint8Array | null>;
 
-// In the page the window and the loopback server both answer GET /fonts/{file}.
-const pageSource: FontSource = async (file) => {
-  try {
-    const response = await fetch(`/fonts/${encodeURIComponent(file)}`);
-    return response.ok ? new Uint8Array(await response.arrayBuffer()) : null;
-  } catch {
-    return null;
-  }
-};
-
-let source: FontSource = pageSource;
+let source: FontSource = pageFontSource;
 // Each file and face is fetched and read once, however many faces ask for it.
 const opened = new Map<string, Promise<Font | null>>();
 // A face once asked for: its font, or null when the system has none.
@@ -141,6 +291,8 @@ const faces = new Map<string, Font | null>();
 const wanted = new Set<string>();
 // Set while a line meets a face not asked for yet, so that its layout is not kept.
 let provisional = false;
+// Packages whose fonts a build needed and did not find.
+const missing = new Set<string>();
 
 export function setReportFontSource(next: FontSource): void {
   source = next;
@@ -148,17 +300,19 @@ export function setReportFontSource(next: FontSource): void {
   faces.clear();
   wanted.clear();
   layouts.clear();
+  resetMissingFontsNotice();
 }
 
 const faceId = (key: FaceKey, weight: Weight): string => `${key}/${weight}`;
 
-function faceFont(key: FaceKey, weight: Weight): Font | null {
+// The face's font; undefined when it was never asked for (it is then loaded for the next
+// build), null when the system has none.
+function faceFont(key: FaceKey, weight: Weight): Font | null | undefined {
   const id = faceId(key, weight);
   const font = faces.get(id);
   if (font === undefined) {
     wanted.add(id);
     provisional = true;
-    return null;
   }
   return font;
 }
@@ -189,7 +343,8 @@ async function loadFaces(ids: Iterable<string>): Promise<void> {
       .filter((id) => !faces.has(id))
       .map(async (id) => {
         const [key, weight] = id.split('/') as [FaceKey, Weight];
-        faces.set(id, await openFace(FACES[key][weight]));
+        const files = FACES.get(key);
+        faces.set(id, files ? await openFace(files[weight]) : null);
       }),
   );
 }
@@ -202,7 +357,11 @@ function facesFor(printed: unknown): Set<string> {
     if (typeof value === 'string') {
       if (ASCII.test(value)) return;
       for (const ch of value) {
-        if (!helveticaPrints(ch) || ATTACHES.test(ch)) keys.add(scriptFace(ch.codePointAt(0) ?? 0));
+        if (helveticaPrints(ch) && !ATTACHES.test(ch)) continue;
+        const face = scriptFace(ch);
+        keys.add('sans');
+        if (face) keys.add(face);
+        else if (!BIDI_CONTROL.test(ch)) for (const symbols of SYMBOL_FACES) keys.add(symbols);
       }
     } else if (value !== null && typeof value === 'object' && !seen.has(value)) {
       seen.add(value);
@@ -216,59 +375,78 @@ function facesFor(printed: unknown): Set<string> {
 // Builds a report. The fonts that the strings of `printed` (the records the report prints)
 // need are loaded first, in parallel; should the report still meet a face not loaded (text
 // made elsewhere), that face is loaded and the report built again. The builders themselves
-// stay synchronous.
+// stay synchronous. When the report needed fonts the system lacks, the user is told once.
 export async function withReportFonts(
   build: () => Uint8Array | Promise<Uint8Array>,
   printed?: unknown,
 ): Promise<Uint8Array> {
+  const { bytes, missingPackages } = await buildWithFonts(build, printed);
+  tellMissingFonts(missingPackages);
+  return bytes;
+}
+
+// The same, leaving the notice to the caller (a worker hands the packages to the page).
+export async function buildWithFonts(
+  build: () => Uint8Array | Promise<Uint8Array>,
+  printed?: unknown,
+): Promise<{ bytes: Uint8Array; missingPackages: string[] }> {
   if (printed !== undefined) await loadFaces(facesFor(printed));
   wanted.clear();
+  missing.clear();
   let bytes = await build();
   for (let round = 0; round < 3 && wanted.size > 0; round += 1) {
     const ids = [...wanted];
     wanted.clear();
+    missing.clear();
     await loadFaces(ids);
     layouts.clear();
     bytes = await build();
   }
-  return bytes;
+  return { bytes, missingPackages: [...missing] };
 }
 
 // ---- splitting a line into runs -----------------------------------------------------------
 
 type Face = FaceKey | 'helv' | 'box';
 
-function scriptFace(code: number): FaceKey {
-  if ((code >= 0x0600 && code <= 0x08ff) || (code >= 0xfb50 && code <= 0xfdff) || (code >= 0xfe70 && code <= 0xfeff))
-    return 'arabic';
-  if ((code >= 0x0900 && code <= 0x097f) || (code >= 0xa8e0 && code <= 0xa8ff) || (code >= 0x1cd0 && code <= 0x1cff))
-    return 'devanagari';
-  if (
-    (code >= 0x1100 && code <= 0x11ff) ||
-    (code >= 0x3130 && code <= 0x318f) ||
-    (code >= 0xa960 && code <= 0xa97f) ||
-    (code >= 0xac00 && code <= 0xd7ff) ||
-    (code >= 0x3040 && code <= 0x30ff) ||
-    (code >= 0x31f0 && code <= 0x31ff) ||
-    (code >= 0x2e80 && code <= 0x2fdf) ||
-    (code >= 0x3000 && code <= 0x303f) ||
-    (code >= 0x3190 && code <= 0x4dbf) ||
-    (code >= 0x4e00 && code <= 0x9fff) ||
-    (code >= 0xf900 && code <= 0xfaff) ||
-    (code >= 0xfe30 && code <= 0xfe4f) ||
-    (code >= 0xff00 && code <= 0xffef) ||
-    (code >= 0x20000 && code <= 0x3ffff)
-  )
-    return 'cjk';
-  return 'sans';
+// Full-width forms and CJK punctuation belong to no script but are drawn by the CJK face.
+const CJK_COMMON = /^[\u3000-\u303f\u30fb\u30fc\uff00-\uffef\ufe30-\ufe4f]$/u;
+
+const SCRIPT_FACES: [RegExp, FaceKey][] = [
+  [/^[\p{Script=Latin}\p{Script=Greek}\p{Script=Cyrillic}]/u, 'sans'],
+  [/^\p{Script=Arabic}/u, 'arabic'],
+  [/^\p{Script=Devanagari}/u, 'devanagari'],
+  [/^[\p{Script=Han}\p{Script=Hiragana}\p{Script=Katakana}\p{Script=Hangul}\p{Script=Bopomofo}]/u, 'cjk'],
+  ...SCRIPT_FILES.map(([base, , script]): [RegExp, FaceKey] => [
+    new RegExp(`^\\p{Script=${script ?? base}}`, 'u'),
+    base,
+  ]),
+];
+
+const scriptFaces = new Map<number, FaceKey | null>();
+
+// The face of the character's script; null for characters of no script (blanks, digits,
+// punctuation, signs), which take the face of the text around them.
+function scriptFace(ch: string): FaceKey | null {
+  const code = ch.codePointAt(0) ?? 0;
+  let face = scriptFaces.get(code);
+  if (face === undefined) {
+    face = CJK_COMMON.test(ch) ? 'cjk' : (SCRIPT_FACES.find(([test]) => test.test(ch))?.[1] ?? null);
+    scriptFaces.set(code, face);
+  }
+  return face;
 }
 
+const RTL_MARK = '\u200f';
+const LTR_MARK = '\u200e';
 const ATTACHES = /^[\p{M}\u200c\u200d\ufe00-\ufe0f]$/u;
 const BIDI_CONTROL = /^[\u200e\u200f\u061c\u202a-\u202e\u2066-\u2069]$/u;
-const NEUTRAL = /^[^\p{L}\p{N}]$/u;
+const LATIN_LETTER = /^[\p{Script=Latin}\p{Script=Greek}\p{Script=Cyrillic}]/u;
 
 interface Item {
   text: string;
+  // The face of its script, or of the text around it for a character of no script.
+  script: FaceKey | null;
   face: Face;
   level: number;
 }
@@ -282,6 +460,12 @@ export interface LineLayout {
   runs: Run[];
   // In ems of the font size.
   width: number;
+  // Whether any of it runs right to left; its typed text then goes with the whole line.
+  rtl: boolean;
+  // That typed text, in the order readers copy out as typed (see copyOrder).
+  text: string;
+  // Packages whose fonts the line needed and did not find.
+  missing: string[];
 }
 
 interface Shaped {
@@ -301,8 +485,13 @@ function cjkLanguage(line: string): string | undefined {
   return undefined;
 }
 
-// The face each cluster of the line is drawn in, in logical order, with its bidi level.
-function itemsOf(line: string, weight: Weight): Item[] {
+const covers = (font: Font, text: string): boolean =>
+  [...text].every((c) => ATTACHES.test(c) || font.hasGlyphForCodePoint(c.codePointAt(0) ?? 0));
+
+// The face each cluster of the line is drawn in, in logical order, with its bidi level. Each
+// character goes down its own chain of faces (its script's face, Noto Sans, Helvetica, the
+// symbol faces) to the first that has it, and prints as a box when none has.
+function itemsOf(line: string, weight: Weight, lost: Set<string>): Item[] {
   const { levels } = bidi.getEmbeddingLevels(line);
   const items: Item[] = [];
   let unit = 0;
@@ -313,46 +502,60 @@ function itemsOf(line: string, weight: Weight): Item[] {
     const last = items[items.length - 1];
     if (last && ATTACHES.test(ch)) {
       last.text += ch;
-      if (last.face === 'helv') last.face = 'sans';
       continue;
     }
-    let face: Face;
-    if (helveticaPrints(ch)) face = 'helv';
-    else {
-      face = scriptFace(ch.codePointAt(0) ?? 0);
-    }
-    items.push({ text: ch, face, level });
+    items.push({ text: ch, script: scriptFace(ch), face: 'box', level });
   }
 
-  // A word with a letter Helvetica lacks is drawn wholly in Noto Sans, so it does not change
-  // typeface in the middle.
-  let start = 0;
-  for (let i = 0; i <= items.length; i += 1) {
-    if (i === items.length || items[i].text === ' ') {
-      if (items.slice(start, i).some((it) => it.face === 'sans'))
-        for (let j = start; j < i; j += 1) if (items[j].face === 'helv') items[j].face = 'sans';
-      start = i + 1;
-    }
-  }
-  // Blanks and punctuation between two runs of one face belong to that run (one shaped run per
-  // phrase, so a name copies as one piece).
+  // A character of no script between two of one script (or at the end of a stretch of one)
+  // belongs to that script: blanks, digits and punctuation inside an Arabic phrase are drawn by
+  // the Arabic face where it has them.
   for (let i = 0; i < items.length;) {
-    if (items[i].face !== 'helv' || !NEUTRAL.test(items[i].text)) {
+    if (items[i].script !== null) {
       i += 1;
       continue;
     }
     let j = i;
-    while (j < items.length && items[j].face === 'helv' && NEUTRAL.test(items[j].text)) j += 1;
-    const before = items[i - 1]?.face;
-    if (before && before !== 'helv' && before === items[j]?.face) for (let k = i; k < j; k += 1) items[k].face = before;
+    while (j < items.length && items[j].script === null) j += 1;
+    const before = items[i - 1]?.script ?? null;
+    const after = items[j]?.script ?? null;
+    const around = before === after || after === null ? before : before === null ? after : null;
+    if (around !== null && around !== 'sans') for (let k = i; k < j; k += 1) items[k].script = around;
     i = j;
   }
-  // Faces the system lacks, and characters their face lacks, print as boxes.
+
   for (const item of items) {
-    if (item.face === 'helv' || item.face === 'box') continue;
-    const font = faceFont(item.face, weight);
-    if (!font || ![...item.text].every((c) => ATTACHES.test(c) || font.hasGlyphForCodePoint(c.codePointAt(0) ?? 0)))
-      item.face = 'box';
+    const { text, script } = item;
+    const absent = new Set<string>();
+    const usable = (key: FaceKey, text: string): boolean => {
+      const font = faceFont(key, weight);
+      if (font === null) absent.add(packageOf(key));
+      return !!font && covers(font, text);
+    };
+    const helvetica = helveticaPrints(text);
+    const chain: FaceKey[] = [];
+    if (script !== null && script !== 'sans') chain.push(script);
+    if (!helvetica || chain.length > 0) chain.push('sans');
+    let face: Face | undefined = chain.find((key) => usable(key, text));
+    if (face === undefined && helvetica) face = 'helv';
+    if (face === undefined && script === null) face = SYMBOL_FACES.find((key) => usable(key, text));
+    item.face = face ?? 'box';
+    // A box for want of a font the system lacks: its package is named to the user.
+    if (item.face === 'box') for (const name of absent) lost.add(name);
+  }
+
+  // A word with a letter Helvetica lacks is drawn wholly in Noto Sans where Noto Sans has the
+  // rest of it, so it does not change typeface in the middle.
+  let start = 0;
+  for (let i = 0; i <= items.length; i += 1) {
+    if (i === items.length || items[i].text === ' ') {
+      const word = items.slice(start, i);
+      if (word.some((it) => it.face === 'sans' && LATIN_LETTER.test(it.text))) {
+        const sans = faces.get(faceId('sans', weight));
+        for (const it of word) if (it.face === 'helv' && sans && covers(sans, it.text)) it.face = 'sans';
+      }
+      start = i + 1;
+    }
   }
   return items;
 }
@@ -400,13 +603,50 @@ function shape(font: Font, key: string, text: string, rtl: boolean, language?: s
 
 const layouts = new Map<string, LineLayout>();
 
+// Right to left, a bracket is drawn as its mirror image.
+const mirrored = (text: string): string => [...text].map((c) => bidi.getMirroredCharacter(c) ?? c).join('');
+
+// The typed text of a line with right-to-left parts, in the form readers turn back into the
+// typed order. A reader keeps the parts of a line in their order and spells backwards each
+// stretch that starts at a right-to-left letter and runs up to a left-to-right letter or a
+// digit; so each right-to-left stretch is given spelt backwards from its first to its last
+// right-to-left letter, and a left-to-right mark ends it where a blank or sign follows.
+const rightToLeft = (c: string): boolean => /^(R|AL)$/.test(bidi.getBidiCharTypeName(c));
+const endsRightToLeft = (c: string): boolean => /^(L|EN|AN|ES|ET|CS)$/.test(bidi.getBidiCharTypeName(c));
+
+function copyOrder(items: Item[]): string {
+  const chars = [...items.map((it) => it.text).join('')];
+  let out = '';
+  for (let i = 0; i < chars.length;) {
+    if (!rightToLeft(chars[i])) {
+      out += chars[i];
+      i += 1;
+      continue;
+    }
+    let last = i;
+    for (let j = i; j < chars.length && !endsRightToLeft(chars[j]); j += 1) if (rightToLeft(chars[j])) last = j;
+    out += chars
+      .slice(i, last + 1)
+      .reverse()
+      .join('');
+    i = last + 1;
+    if (i < chars.length && !endsRightToLeft(chars[i])) out += LTR_MARK;
+  }
+  return out;
+}
+
 // A line that is not plain, split into runs in visual order, with widths in ems.
 export function layoutLine(line: string, weight: Weight, helveticaWidth: (text: string) => number): LineLayout {
   const cacheKey = `${weight}\u0000${line}`;
   const known = layouts.get(cacheKey);
-  if (known) return known;
+  if (known) {
+    for (const name of known.missing) missing.add(name);
+    return known;
+  }
   provisional = false;
-  const visual = visualOrder(itemsOf(line, weight));
+  const lost = new Set<string>();
+  const logicalItems = itemsOf(line, weight, lost);
+  const visual = visualOrder(logicalItems);
   const runs: Run[] = [];
   let width = 0;
   for (let i = 0; i < visual.length;) {
@@ -418,7 +658,7 @@ export function layoutLine(line: string, weight: Weight, helveticaWidth: (text: 
     const rtl = level % 2 === 1;
     let run: Run;
     if (face === 'helv') {
-      const text = group.map((it) => (rtl ? (bidi.getMirroredCharacter(it.text) ?? it.text) : it.text)).join('');
+      const text = group.map((it) => (rtl ? mirrored(it.text) : it.text)).join('');
       run = { kind: 'helv', text, width: helveticaWidth(text) };
     } else if (face === 'box') {
       run = { kind: 'box', text: group[0].text, width: BOX_WIDTH };
@@ -426,16 +666,23 @@ export function layoutLine(line: string, weight: Weight, helveticaWidth: (text: 
       const font = faceFont(face, weight) as Font;
       const logical = (rtl ? [...group].reverse() : group).map((it) => it.text).join('');
       const language = face === 'cjk' ? cjkLanguage(line) : undefined;
-      const shaped = shape(font, faceId(face, weight), logical, rtl, language);
+      const shaped = shape(font, faceId(face, weight), rtl ? mirrored(logical) : logical, rtl, language);
       const units = shaped.advances.reduce((sum, a) => sum + a, 0);
-      const stroked = FACES[face][weight].synthetic === true;
+      const stroked = FACES.get(face)?.[weight].synthetic === true;
       run = { kind: 'face', face, font, text: logical, shaped, width: units / font.unitsPerEm, stroked };
     }
     runs.push(run);
     width += run.width;
     i = j;
   }
-  const layout = { runs, width };
+  const layout: LineLayout = {
+    runs,
+    width,
+    rtl: logicalItems.some((it) => it.level % 2 === 1),
+    text: copyOrder(logicalItems),
+    missing: [...lost],
+  };
+  for (const name of lost) missing.add(name);
   if (layouts.size > 20000) layouts.clear();
   if (!provisional) layouts.set(cacheKey, layout);
   return layout;
@@ -444,12 +691,21 @@ export function layoutLine(line: string, weight: Weight, helveticaWidth: (text: 
 // ---- wrapping -----------------------------------------------------------------------------
 
 const graphemes = new Intl.Segmenter(undefined, { granularity: 'grapheme' });
+const HAS_RTL = /[\u0590-\u08ff\ufb1d-\ufdff\ufe70-\ufeff\u{10800}-\u{10fff}\u{1e800}-\u{1efff}]/u;
 
 // Own line breaks end lines, words fill greedily, and a word wider than the whole width breaks
-// between characters (never inside a character's cluster).
+// between characters (never inside a character's cluster). A line of a paragraph that mixes
+// directions starts with the paragraph's direction mark, so that it is laid out in the
+// paragraph's direction whatever word it starts with.
 function wrapMixed(text: string, width: number, measure: (line: string) => number): string[] {
   const out: string[] = [];
   for (const paragraph of text.split('\n')) {
+    const mark = HAS_RTL.test(paragraph)
+      ? bidi.getEmbeddingLevels(paragraph).paragraphs[0]?.level === 1
+        ? RTL_MARK
+        : LTR_MARK
+      : '';
+    const first = out.length;
     let line = '';
     for (const word of paragraph.split(' ')) {
       const candidate = line === '' ? word : `${line} ${word}`;
@@ -474,6 +730,7 @@ function wrapMixed(text: string, width: number, measure: (line: string) => numbe
       line = piece;
     }
     out.push(line);
+    if (mark !== '' && out.length - first > 1) for (let i = first; i < out.length; i += 1) out[i] = mark + out[i];
   }
   return out;
 }
@@ -640,7 +897,14 @@ class DocumentFonts {
     };
     // A subset's name carries a tag of six capital letters, different for each subset.
     const tag = [...Array(6)].map((_, i) => String.fromCharCode(65 + ((this.embedded.size * 7 + i * 3) % 26))).join('');
-    embedded = { id, font, subset: font.createSubset(), widths: new Map(), unicode: new Map(), tag };
+    embedded = {
+      id,
+      font,
+      subset: flattenSubroutines(font.createSubset()),
+      widths: new Map(),
+      unicode: new Map(),
+      tag,
+    };
     this.embedded.set(font, embedded);
     this.byResource.set(id, embedded);
     return embedded;
@@ -667,17 +931,28 @@ function colourOperator(doc: jsPDF): string {
 
 const strokeColour = (fill: string): string => fill.replace(/ rg$/, ' RG').replace(/ g$/, ' G');
 
-function drawFaceRun(doc: jsPDF, run: Extract<Run, { kind: 'face' }>, x: number, y: number, size: number): void {
+// The text a span of drawing copies out as.
+const actualText = (text: string): string => `/Span << /ActualText <FEFF${utf16Hex(text)}> >> BDC`;
+
+// `lineTagged`: the whole line already carries its typed text (a line with right-to-left text,
+// whose runs readers would otherwise put in their own order).
+function drawFaceRun(
+  doc: jsPDF,
+  run: Extract<Run, { kind: 'face' }>,
+  x: number,
+  y: number,
+  size: number,
+  lineTagged: boolean,
+): void {
   const fonts = documentFonts.get(doc) as DocumentFonts;
   const embedded = fonts.use(run.font);
   const scale = size / run.font.unitsPerEm;
   const pageHeight = doc.internal.pageSize.getHeight();
-  // Left-to-right runs carry their typed text, since their glyphs may stand in another order
-  // (a Devanagari vowel sign before its consonant). Right-to-left runs are read back from the
-  // glyphs, which readers order right to left themselves.
+  // A run carries its typed text, since its glyphs may stand in another order (a Devanagari
+  // vowel sign before its consonant).
   const rtl = run.shaped.rtl;
   const colour = colourOperator(doc);
-  const parts: string[] = [rtl ? '/Span << >> BDC' : `/Span << /ActualText <FEFF${utf16Hex(run.text)}> >> BDC`];
+  const parts: string[] = [lineTagged ? '/Span << >> BDC' : actualText(run.text)];
   // A bold drawn from the regular face: its outlines filled and stroked in the text colour.
   if (run.stroked) parts.push('q', strokeColour(colour), `${num(size * 0.03)} w`);
   parts.push('BT', `/${embedded.id} ${num(size)} Tf`, colour);
@@ -713,15 +988,31 @@ function drawFaceRun(doc: jsPDF, run: Extract<Run, { kind: 'face' }>, x: number,
   write(doc, parts.join('\n'));
 }
 
-function drawBox(doc: jsPDF, x: number, y: number, size: number): void {
+// An outlined box for a character no font has. It still copies out as the character: readers
+// take a span's typed text only from drawn text, so an invisible letter as wide as the box
+// (`stand`) stands in it.
+function drawBox(
+  doc: jsPDF,
+  text: string,
+  x: number,
+  y: number,
+  size: number,
+  lineTagged: boolean,
+  stand: () => void,
+): void {
   const pageHeight = doc.internal.pageSize.getHeight();
   const colour = strokeColour(colourOperator(doc));
   const w = size * (BOX_WIDTH - 0.15);
   const h = size * 0.7;
+  if (!lineTagged) write(doc, actualText(text));
   write(
     doc,
     `q ${colour} ${num(size * 0.05)} w ${num(x + size * 0.075)} ${num(pageHeight - y)} ${num(w)} ${num(h)} re S Q`,
   );
+  write(doc, 'q');
+  stand();
+  write(doc, 'Q');
+  if (!lineTagged) write(doc, 'EMC');
 }
 
 // Clean text, and its single-byte form where Helvetica prints it whole; the table layout asks
@@ -751,61 +1042,65 @@ export function installScripts(doc: jsPDF): void {
   const originalUnitWidth = doc.getStringUnitWidth.bind(doc);
   const originalSplit = doc.splitTextToSize.bind(doc);
   const weight = (): Weight => (doc.getFont().fontStyle === 'bold' ? 'bold' : 'normal');
-  const helvetica = (w: Weight) => (text: string) =>
-    originalUnitWidth(toSingleByte(text), { fontName: 'helvetica', fontStyle: w });
+  // Helvetica's widths are kept by Unicode character, so text is measured as typed, not in
+  // its single-byte form.
+  const helvetica = (w: Weight) => (text: string) => originalUnitWidth(text, { fontName: 'helvetica', fontStyle: w });
   const layout = (line: string, w: Weight = weight()) => layoutLine(line, w, helvetica(w));
 
   doc.getStringUnitWidth = (text: string, options?: { fontName?: string; fontStyle?: string }) => {
     if (ASCII.test(text)) return originalUnitWidth(text, options);
     const { clean, encoded } = prepared(text);
-    if (encoded !== null) return originalUnitWidth(encoded, options);
+    if (encoded !== null) return originalUnitWidth(clean, options);
     const w: Weight = options?.fontStyle === 'bold' ? 'bold' : options?.fontStyle ? 'normal' : weight();
     return Math.max(...clean.split('\n').map((line) => layout(line, w).width));
   };
 
-  (doc as unknown as { splitTextToSize: unknown }).splitTextToSize = (
-    text: string,
-    width: number,
-    options?: { fontSize?: number },
-  ): string[] => {
+  // The table layout hands a cell's lines over as an array; each is split on its own.
+  const splitOne = (text: string, width: number, options?: { fontSize?: number }): string[] => {
     if (ASCII.test(text)) return originalSplit(text, width, options) as string[];
     const { clean, encoded } = prepared(text);
-    if (encoded !== null) return (originalSplit(encoded, width, options) as string[]).map(fromSingleByte);
+    if (encoded !== null) return originalSplit(clean, width, options) as string[];
     const size = options?.fontSize ?? doc.getFontSize();
     return wrapMixed(clean, width, (line) => (plain(line) ? helvetica(weight())(line) : layout(line).width) * size);
   };
+  (doc as unknown as { splitTextToSize: unknown }).splitTextToSize = (
+    text: string | string[],
+    width: number,
+    options?: { fontSize?: number },
+  ): string[] =>
+    Array.isArray(text) ? text.flatMap((t) => splitOne(String(t), width, options)) : splitOne(text, width, options);
 
   (doc as unknown as { text: TextFn }).text = (text, x, y, options = {}) => {
     if (Array.isArray(text) ? text.every((t) => ASCII.test(t)) : ASCII.test(text))
       return originalText(text, x, y, options);
-    const ready = (Array.isArray(text) ? text : [text]).map(prepared);
-    if (ready.every((r) => r.encoded !== null)) {
-      const encoded = ready.map((r) => r.encoded as string);
-      return originalText(Array.isArray(text) ? encoded : encoded[0], x, y, options);
-    }
-    const lines = ready.map((r) => r.clean);
+    const lines = (Array.isArray(text) ? text : [text]).map((t) => prepared(t).clean);
     const size = doc.getFontSize();
     const step = size * doc.getLineHeightFactor();
     const align = options.align ?? 'left';
     const rest = { ...options, align: 'left' };
+    const leftOf = (width: number) => (align === 'center' ? x - width / 2 : align === 'right' ? x - width : x);
     lines
       .flatMap((l) => l.split('\n'))
       .forEach((line, i) => {
         const lineY = y + i * step;
         if (plain(line)) {
-          const w = helvetica(weight())(line) * size;
-          const left = align === 'center' ? x - w / 2 : align === 'right' ? x - w : x;
-          originalText(toSingleByte(line), left, lineY, rest);
+          originalText(toSingleByte(line), leftOf(helvetica(weight())(line) * size), lineY, rest);
           return;
         }
-        const { runs, width } = layout(line);
-        let pen = align === 'center' ? x - (width * size) / 2 : align === 'right' ? x - width * size : x;
+        const { runs, width, rtl, text: typed } = layout(line);
+        if (rtl) write(doc, actualText(typed));
+        let pen = leftOf(width * size);
         for (const run of runs) {
           if (run.kind === 'helv') originalText(toSingleByte(run.text), pen, lineY, rest);
-          else if (run.kind === 'box') drawBox(doc, pen, lineY, size);
-          else drawFaceRun(doc, run, pen, lineY, size);
+          else if (run.kind === 'box') {
+            const at = pen;
+            drawBox(doc, run.text, pen, lineY, size, rtl, () =>
+              originalText('T', at, lineY, { ...rest, renderingMode: 'invisible' }),
+            );
+          } else drawFaceRun(doc, run, pen, lineY, size, rtl);
           pen += run.width * size;
         }
+        if (rtl) write(doc, 'EMC');
       });
     return doc;
   };

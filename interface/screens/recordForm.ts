@@ -4,10 +4,8 @@
 import { useRef, useState } from 'react';
 
 import { exportPdf } from '../reports/save';
-import { loadReports } from '../shell/reportsOnDemand';
+import type { ReportName } from '../reports/workerProtocol';
 import { storeAndReload } from './recordWrites';
-
-type Reports = Awaited<ReturnType<typeof loadReports>>;
 
 export function useRecordForm<V>(empty: V) {
   const [isOpen, setOpen] = useState(false);
@@ -79,14 +77,14 @@ export function useBusy(): [boolean, (step: () => Promise<unknown>) => Promise<v
   return [busy, run];
 }
 
-// A screen's PDF export with its busy flag: the report is built from the generators, loaded
-// on first use (a failure there is told too), saved under `fileName`, and any failure is told
-// in `failureText`. `printed` is the data the report prints, for its fonts.
+// A screen's PDF export with its busy flag: the report is built on the report thread from
+// the builder's name and records, saved under `fileName`, and any failure is told in
+// `failureText`.
 export function useReportExport(
   failureText: string,
-): [boolean, (build: (reports: Reports) => Uint8Array, fileName: string, printed: unknown) => Promise<void>] {
+): [boolean, (report: ReportName, args: unknown[], fileName: string) => Promise<void>] {
   const [exporting, run] = useBusy();
-  const exportReport = (build: (reports: Reports) => Uint8Array, fileName: string, printed: unknown) =>
-    run(() => exportPdf(async () => build(await loadReports()), fileName, failureText, printed));
+  const exportReport = (report: ReportName, args: unknown[], fileName: string) =>
+    run(() => exportPdf({ report, args }, fileName, failureText));
   return [exporting, exportReport];
 }

@@ -13,7 +13,6 @@ import type {
   Shareholding,
 } from '../data-access/types';
 import { exportPdf } from '../reports/save';
-import { loadReports } from './reportsOnDemand';
 import { Spinner } from './ui';
 
 export interface MinuteBookRecords {
@@ -42,10 +41,9 @@ export function exportMinuteBookSummary(
     documents: own(records.documents),
   };
   return exportPdf(
-    async () => (await loadReports()).buildMinuteBookSummaryPdf(data),
+    { report: 'buildMinuteBookSummaryPdf', args: [data] },
     `${corporation.name}_Minute_Book_Summary.pdf`,
     failedText,
-    data,
   );
 }
 

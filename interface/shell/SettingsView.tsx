@@ -63,6 +63,8 @@ export interface SettingsViewProps {
   shareTransactions: ShareTransaction[];
   documents: Document[];
   onLockSettingsChange: () => Promise<void>;
+  // Loads the corporations and the selected corporation's lists again.
+  onReloadData: () => Promise<void>;
 }
 
 type SectionId = 'language' | 'security' | 'data' | 'quillstack' | 'about';
@@ -677,7 +679,7 @@ export function SettingsView(props: SettingsViewProps) {
         </Modal>
       )}
 
-      <FreshStartDialog t={t} state={freshStart} update={setFreshStart} />
+      <FreshStartDialog t={t} state={freshStart} update={setFreshStart} reloadData={props.onReloadData} />
     </div>
   );
 }

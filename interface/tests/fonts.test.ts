@@ -1,5 +1,6 @@
 // The report fonts reach the page through the loopback server's fixed font route.
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { REPORT_FONT_FILES } from '../reports/scripts';
 import { startLoopback, type LoopbackServer } from './support';
 
 let server: LoopbackServer;
@@ -32,6 +33,15 @@ describe('the font route', () => {
     ]) {
       const response = await fetch(`${server.origin}${path}`);
       expect(response.status, path).toBe(404);
+    }
+  });
+
+  it('serves every face the reports may draw with', async () => {
+    for (const file of REPORT_FONT_FILES) {
+      const response = await fetch(`${server.origin}/fonts/${file}`);
+      expect(response.status, file).toBe(200);
+      const head = Buffer.from(await response.arrayBuffer()).subarray(0, 4);
+      expect(['\u0000\u0001\u0000\u0000', 'ttcf'], file).toContain(head.toString('latin1'));
     }
   });
 });

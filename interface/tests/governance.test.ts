@@ -251,7 +251,7 @@ describe.skipIf(!binary)('the governance screens', () => {
     await retry.getByLabel('Summary').fill('Retry check');
     await retry.getByRole('button', { name: 'Record Meeting' }).click();
     const stillOpen = page.getByRole('dialog', { name: 'Edit Meeting' });
-    await stillOpen.getByText('Failed to save meeting').waitFor();
+    await stillOpen.getByText('The record was saved, but the list could not be refreshed.').waitFor();
     await stillOpen.getByRole('button', { name: 'Save Changes' }).click();
     await stillOpen.waitFor({ state: 'detached' });
     await page.unroute(`${server.origin}/invoke/list_meetings`);

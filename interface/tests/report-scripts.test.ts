@@ -1,7 +1,7 @@
 // Reports saved from the screens in Debian's Chromium, against `quillstack --serve`: names in
 // Arabic, Chinese and Polish come back from the saved file (pdftotext) as they were typed.
 import { execFileSync } from 'node:child_process';
-import { existsSync, readdirSync, readFileSync } from 'node:fs';
+import { existsSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
 
 import { chromium, type BrowserContext, type Page } from 'playwright-core';
@@ -100,10 +100,42 @@ describe.skipIf(!binary)('reports saved from the screens', () => {
     expectNames(await savedText('_Directors.pdf'));
   });
 
-  it('the minute book saved from Settings prints the names as typed', async () => {
+  it('the minute book saved from Settings prints the names as typed, built off the page thread', async () => {
+    const workers: string[] = [];
+    page.on('worker', (worker) => workers.push(worker.url()));
+    // A fresh page, whose report thread starts with this report.
+    await page.goto('about:blank');
     await page.goto(server.url);
     await page.click('[data-nav="settings"]');
     await page.getByRole('button', { name: 'Export Summary PDF' }).click();
     expectNames(await savedText('_Minute_Book_Summary.pdf'));
+    expect(workers).toHaveLength(1);
+  });
+
+  it('without the fonts the report is still saved, Helvetica keeps its letters, and the user is told once', async () => {
+    for (const name of existsSync(server.saveDir) ? readdirSync(server.saveDir) : [])
+      rmSync(join(server.saveDir, name));
+    await page.route('**/fonts/**', (route) => route.fulfill({ status: 404, body: '' }));
+    // The fonts read by the earlier reports must not come from the cache.
+    await (await browser.newCDPSession(page)).send('Network.clearBrowserCache');
+    try {
+      // A fresh page: the report thread and its fonts start again.
+      await page.goto('about:blank');
+      await page.goto(server.url);
+      await page.click('[data-nav="settings"]');
+      const button = page.getByRole('button', { name: 'Export Summary PDF' });
+      await button.click();
+      const text = await savedText('_Minute_Book_Summary.pdf');
+      expect(text).toContain('Łukasz Żółć');
+      for (const name of readdirSync(server.saveDir)) rmSync(join(server.saveDir, name));
+      await button.click();
+      await savedText('_Minute_Book_Summary.pdf');
+      expect(alerts).toHaveLength(1);
+      expect(alerts[0]).toContain('fonts-noto-core');
+      expect(alerts[0]).toContain('fonts-noto-cjk');
+    } finally {
+      await page.unroute('**/fonts/**');
+      alerts.length = 0;
+    }
   });
 });

@@ -217,11 +217,7 @@ export function CapTableView({
 
   const exportCapTable = () =>
     corporation &&
-    exportReport(
-      (reports) => reports.buildCapTablePdf(holdings, entries, corporation),
-      `${corporation.name}_CapTable.pdf`,
-      [holdings, entries, corporation],
-    );
+    exportReport('buildCapTablePdf', [holdings, entries, corporation], `${corporation.name}_CapTable.pdf`);
 
   const typeLabel = (value: string) => {
     const known = TRANSACTION_TYPES.find((entry) => entry.value === value);

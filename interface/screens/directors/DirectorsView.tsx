@@ -177,11 +177,7 @@ export function DirectorsView({ directors, setDirectors, selectedCorporationId, 
   };
 
   const exportDirectors = () =>
-    corporation &&
-    exportReport((reports) => reports.buildDirectorsPdf(own, corporation), `${corporation.name}_Directors.pdf`, [
-      own,
-      corporation,
-    ]);
+    corporation && exportReport('buildDirectorsPdf', [own, corporation], `${corporation.name}_Directors.pdf`);
 
   const positionLabel = (value: string) => {
     const known = DIRECTOR_POSITIONS.find((entry) => entry.value === value);

@@ -6,6 +6,7 @@ import { useVirtualRows } from '../../shell/ui/virtualRows';
 
 import { monthName } from './locale';
 import type { MonthGroup, OpenSections, YearGroup } from './timeline';
+import { RECORD_ROW_ATTRIBUTE } from './useRevealRecord';
 
 type Accent = 'emerald' | 'violet';
 
@@ -213,6 +214,7 @@ export function Timeline<T>({
         <div
           tabIndex={-1}
           data-row-focus
+          {...{ [RECORD_ROW_ATTRIBUTE]: itemKey(line.item) }}
           className={`border-t border-slate-100 outline-offset-[-2px] dark:border-slate-800 ${monthBoxSides} ${
             line.closesMonth ? 'rounded-b-lg border-b' : ''
           }`}

@@ -12,6 +12,7 @@ import { errorMessageOr, FormError, ModalFrame, Spinner } from '../../shell/ui';
 import { formatLocale, longDateWithWeekday } from '../governance-common/locale';
 import { fieldClass, iconButtonClass, labelClass, secondaryButtonClass } from '../governance-common/styles';
 import { Timeline, TimelineToolbar } from '../governance-common/Timeline';
+import { useRevealRecord, type RevealRequest } from '../governance-common/useRevealRecord';
 import {
   allSections,
   currentSections,
@@ -30,6 +31,8 @@ export interface MeetingsViewProps {
   corporations: Corporation[];
   selectedCorporationId: string | null;
   searchTerm: string;
+  // A record chosen in the header's search, to be shown open.
+  reveal?: RevealRequest | null;
 }
 
 interface MeetingForm {
@@ -49,6 +52,7 @@ export function MeetingsView({
   corporations,
   selectedCorporationId,
   searchTerm,
+  reveal,
 }: MeetingsViewProps) {
   const { t, i18n } = useTranslation();
   const locale = formatLocale(i18n.resolvedLanguage ?? i18n.language);
@@ -81,6 +85,7 @@ export function MeetingsView({
     setShown(null);
     if (heldMeetings.current.length > 0) setOpen(currentSections());
   }, [selectedCorporationId]);
+  useRevealRecord(reveal, corporationMeetings, setOpen);
 
   const closeForm = meetingForm.close;
   const openRecord = () => meetingForm.open();
@@ -119,18 +124,10 @@ export function MeetingsView({
 
   const exportList = () =>
     corporation &&
-    exportReport(
-      (reports) => reports.buildMeetingsPdf(corporationMeetings, corporation),
-      meetingsFileName(corporation.name),
-      [corporationMeetings, corporation],
-    );
+    exportReport('buildMeetingsPdf', [corporationMeetings, corporation], meetingsFileName(corporation.name));
 
   const exportOne = (meeting: Meeting) =>
-    corporation &&
-    exportSingle((reports) => reports.buildMeetingPdf(meeting, corporation), meetingFileName(meeting.date), [
-      meeting,
-      corporation,
-    ]);
+    corporation && exportSingle('buildMeetingPdf', [meeting, corporation], meetingFileName(meeting.date));
 
   const renderRow = (meeting: Meeting) => (
     <div className="group flex items-center gap-4 px-4 py-3 transition hover:bg-slate-50 dark:hover:bg-slate-800/50">

@@ -12,6 +12,7 @@ import { errorMessageOr, FormError, ModalFrame, Spinner } from '../../shell/ui';
 import { formatLocale, longDateWithWeekday } from '../governance-common/locale';
 import { fieldClass, iconButtonClass, labelClass, secondaryButtonClass } from '../governance-common/styles';
 import { Timeline, TimelineToolbar } from '../governance-common/Timeline';
+import { useRevealRecord, type RevealRequest } from '../governance-common/useRevealRecord';
 import {
   allSections,
   currentSections,
@@ -39,6 +40,8 @@ export interface ResolutionsViewProps {
   corporations: Corporation[];
   selectedCorporationId: string | null;
   searchTerm: string;
+  // A record chosen in the header's search, to be shown open.
+  reveal?: RevealRequest | null;
 }
 
 interface ResolutionForm {
@@ -61,6 +64,7 @@ export function ResolutionsView({
   corporations,
   selectedCorporationId,
   searchTerm,
+  reveal,
 }: ResolutionsViewProps) {
   const { t, i18n } = useTranslation();
   const locale = formatLocale(i18n.resolvedLanguage ?? i18n.language);
@@ -100,6 +104,7 @@ export function ResolutionsView({
     setShown(null);
     if (heldResolutions.current.length > 0) setOpen(currentSections());
   }, [selectedCorporationId]);
+  useRevealRecord(reveal, corporationResolutions, setOpen);
 
   const closeForm = resolutionForm.close;
   const openAdd = () => resolutionForm.open();
@@ -151,19 +156,10 @@ export function ResolutionsView({
 
   const exportList = () =>
     corporation &&
-    exportReport(
-      (reports) => reports.buildResolutionsPdf(corporationResolutions, corporation),
-      resolutionsFileName(corporation.name),
-      [corporationResolutions, corporation],
-    );
+    exportReport('buildResolutionsPdf', [corporationResolutions, corporation], resolutionsFileName(corporation.name));
 
   const exportOne = (resolution: Resolution) =>
-    corporation &&
-    exportSingle(
-      (reports) => reports.buildResolutionPdf(resolution, corporation),
-      resolutionFileName(resolution.title),
-      [resolution, corporation],
-    );
+    corporation && exportSingle('buildResolutionPdf', [resolution, corporation], resolutionFileName(resolution.title));
 
   const statusBadge = (status: string) => {
     const style = statusStyle(status);

@@ -1,0 +1,24 @@
+// The messages between the page and the report builder's thread.
+export type ReportName =
+  | 'buildCapTablePdf'
+  | 'buildDirectorsPdf'
+  | 'buildDocumentPdf'
+  | 'buildMeetingPdf'
+  | 'buildMeetingsPdf'
+  | 'buildResolutionPdf'
+  | 'buildResolutionsPdf'
+  | 'buildMinuteBookSummaryPdf';
+
+// A report to build: the builder's name and its arguments, as the builder takes them.
+export interface ReportRequest {
+  report: ReportName;
+  args: unknown[];
+}
+
+export type WorkerAsk =
+  ({ kind: 'build'; id: number } & ReportRequest) | { kind: 'font'; file: string; bytes: Uint8Array | null };
+
+export type WorkerAnswer =
+  | { kind: 'font'; file: string }
+  | { kind: 'done'; id: number; bytes: Uint8Array; missingPackages: string[] }
+  | { kind: 'failed'; id: number; message: string };
