@@ -279,13 +279,35 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* message,
   JSCContext* context = jsc_value_get_context(message);
   // Only the application's own page reaches the core or the shell.
   const bool local = shell->view && is_own_page_uri(*shell, webkit_web_view_get_uri(shell->view));
-  if (!jsc_value_is_object(message)) {
+  std::string kind, name, args, channel;
+  if (jsc_value_is_string(message)) {
+    // The page's calls come as one string, which WebKit carries faster than an object: a
+    // first line with the JSON array [kind, name, channel or null], then the arguments' JSON.
+    GText text(jsc_value_to_string(message));
+    const std::string_view whole = text ? std::string_view(text.get()) : std::string_view();
+    size_t end = whole.find('\n');
+    try {
+      const Json head = Json::parse(whole.substr(0, end));
+      kind = head.at(0).get<std::string>();
+      name = head.at(1).get<std::string>();
+      if (head.at(2).is_string()) channel = head.at(2).get<std::string>();
+    } catch (const Json::exception&) {
+      end = std::string_view::npos;
+    }
+    if (end == std::string_view::npos) {
+      reply_with(reply, context, Answer::failed("malformed bridge message"));
+      return TRUE;
+    }
+    args = whole.substr(end + 1);
+  } else if (jsc_value_is_object(message)) {
+    kind = string_property(message, "kind");
+    name = string_property(message, "name");
+    args = string_property(message, "args");
+    channel = string_property(message, "channel");
+  } else {
     reply_with(reply, context, Answer::failed("malformed bridge message"));
     return TRUE;
   }
-  const std::string kind = string_property(message, "kind");
-  const std::string name = string_property(message, "name");
-  const std::string args = string_property(message, "args");
 
   if (kind == "invoke") {
     if (!local) {
@@ -327,8 +349,7 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* message,
     return TRUE;
   }
   if (name.rfind("updater.", 0) == 0) {
-    run_off_main_thread(*shell, name, args, local, string_property(message, "channel"), reply,
-                        context);
+    run_off_main_thread(*shell, name, args, local, channel, reply, context);
     return TRUE;
   }
   const Answer answer =
