@@ -49,7 +49,13 @@ import {
 import { MessageDialog, type MessageState } from './MessageDialog';
 import { UploadDialog } from './UploadDialog';
 import { Badge, dangerButton, linkButton, primaryButton, secondaryButton } from './ui';
-import { Spinner } from '../../shell/ui';
+import { Spinner, VirtualCardGrid } from '../../shell/ui';
+
+// The cards' grid breakpoints (md, lg) with their column counts.
+const DOCUMENT_COLUMNS = [
+  [1024, 3],
+  [768, 2],
+] as const;
 
 export interface DocumentsViewProps {
   documents: Document[];
@@ -459,11 +465,18 @@ function CategoryView({
           {t('documents.noDocumentsInCategory')}
         </section>
       ) : (
-        <ul className="grid grid-cols-1 gap-3 md:grid-cols-2 lg:grid-cols-3">
-          {sorted.map((document) => (
-            <li key={document.id}>
+        <VirtualCardGrid
+          sections={[{ key: category, items: sorted }]}
+          cardKey={(document) => document.id}
+          columns={DOCUMENT_COLUMNS}
+          gridClassName="grid grid-cols-1 gap-3 md:grid-cols-2 lg:grid-cols-3"
+          rowGapClass="pt-3"
+          estimateSize={96}
+          card={(document, place) => (
+            <li {...place}>
               <button
                 type="button"
+                data-row-focus
                 onClick={() => onOpen(document.id)}
                 data-document={document.name}
                 className="flex w-full items-start gap-3 rounded-xl border border-border bg-card p-4 text-left shadow-sm transition-all hover:-translate-y-0.5 hover:border-primary/40 hover:shadow-md"
@@ -497,8 +510,8 @@ function CategoryView({
                 </div>
               </button>
             </li>
-          ))}
-        </ul>
+          )}
+        />
       )}
     </>
   );
