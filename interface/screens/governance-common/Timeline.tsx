@@ -1,6 +1,6 @@
 // The year and month accordions of the meetings and resolutions screens.
 import { Calendar, ChevronDown } from 'lucide-react';
-import { useMemo, type ReactNode } from 'react';
+import { useEffect, useMemo, useRef, type ReactNode } from 'react';
 
 import { useVirtualRows } from '../../shell/ui/virtualRows';
 
@@ -81,6 +81,9 @@ interface TimelineProps<T> {
   yearCountText: (count: number) => string;
   itemKey: (item: T) => string;
   renderItem: (item: T) => ReactNode;
+  // A record to scroll into view once its sections are open; `onRevealed` when it is.
+  revealItem?: string | null;
+  onRevealed?: () => void;
 }
 
 // One line of the accordions: a year's head, a month's head or a record. The open sections are
@@ -137,13 +140,35 @@ export function Timeline<T>({
   yearCountText,
   itemKey,
   renderItem,
+  revealItem = null,
+  onRevealed,
 }: TimelineProps<T>) {
   const look = ACCENTS[accent];
   const lines = useMemo(() => timelineLines(groups, open, itemKey), [groups, open, itemKey]);
-  const { listRef, rows, before, after, listProps } = useVirtualRows<HTMLUListElement>({
+  const { listRef, rows, before, after, listProps, scrollToIndex } = useVirtualRows<HTMLUListElement>({
     count: lines.length,
     estimateSize: (index) => (lines[index].kind === 'year' ? 90 : 60),
     rowKey: (index) => lines[index].key,
+  });
+
+  // A record to reveal may lie outside the drawn rows: the list is scrolled to its line first,
+  // and once that render has drawn it, the row itself is centred. Each scroll renders again, so
+  // a few tries are enough; past them the request is dropped rather than chased for ever.
+  const revealTries = useRef(0);
+  useEffect(() => {
+    if (revealItem === null) {
+      revealTries.current = 0;
+      return;
+    }
+    const index = lines.findIndex((line) => line.key === `i:${revealItem}`);
+    if (index < 0) return; // its sections open in a later render
+    const row = listRef.current?.querySelector(`[${RECORD_ROW_ATTRIBUTE}="${CSS.escape(revealItem)}"]`);
+    if (row || ++revealTries.current > 10) {
+      row?.scrollIntoView({ block: 'center' });
+      onRevealed?.();
+      return;
+    }
+    scrollToIndex(index);
   });
 
   const yearFoot = (line: Line<T>) =>

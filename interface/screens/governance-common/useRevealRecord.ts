@@ -1,6 +1,7 @@
 // A record chosen elsewhere (the header's search) is shown on its screen: its year and month
-// open, and once drawn its row is scrolled into view.
-import { useEffect, useLayoutEffect, useRef, useState, type Dispatch, type SetStateAction } from 'react';
+// open, and the screen's accordions then scroll its row into view (see Timeline's
+// `revealItem`), drawing it first when it lies outside the drawn rows.
+import { useCallback, useEffect, useLayoutEffect, useRef, useState, type Dispatch, type SetStateAction } from 'react';
 
 import { parseLocalDate } from '../../shell/utils';
 import { monthKey, UNDATED, yearKey, type Dated, type OpenSections } from './timeline';
@@ -19,11 +20,12 @@ function sectionsOf(date: string): { year: string; month: string } {
   return { year: yearKey(day.getFullYear()), month: monthKey(day.getFullYear(), day.getMonth()) };
 }
 
+// The id of the record to scroll into view (null once it is shown), and the call that says so.
 export function useRevealRecord<T extends Dated & { id: string }>(
   reveal: RevealRequest | null | undefined,
   records: readonly T[],
   setOpen: Dispatch<SetStateAction<OpenSections>>,
-): void {
+): { revealItem: string | null; onRevealed: () => void } {
   const held = useRef(records);
   useLayoutEffect(() => {
     held.current = records;
@@ -39,11 +41,6 @@ export function useRevealRecord<T extends Dated & { id: string }>(
     setScrollTo(record.id);
   }, [reveal, setOpen]);
 
-  // Runs after the render that opened the sections, when the row is on the page.
-  useEffect(() => {
-    if (scrollTo === null) return;
-    const row = document.querySelector(`[${RECORD_ROW_ATTRIBUTE}="${CSS.escape(scrollTo)}"]`);
-    row?.scrollIntoView({ block: 'center' });
-    setScrollTo(null);
-  });
+  const onRevealed = useCallback(() => setScrollTo(null), []);
+  return { revealItem: scrollTo, onRevealed };
 }

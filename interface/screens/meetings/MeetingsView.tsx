@@ -85,7 +85,7 @@ export function MeetingsView({
     setShown(null);
     if (heldMeetings.current.length > 0) setOpen(currentSections());
   }, [selectedCorporationId]);
-  useRevealRecord(reveal, corporationMeetings, setOpen);
+  const { revealItem, onRevealed } = useRevealRecord(reveal, corporationMeetings, setOpen);
 
   const closeForm = meetingForm.close;
   const openRecord = () => meetingForm.open();
@@ -231,6 +231,8 @@ export function MeetingsView({
           accent="emerald"
           yearCountText={(count) => t('meetings.meetingCount', { count })}
           itemKey={(m) => m.id}
+          revealItem={revealItem}
+          onRevealed={onRevealed}
           renderItem={renderRow}
         />
       </div>

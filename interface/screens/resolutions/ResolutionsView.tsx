@@ -104,7 +104,7 @@ export function ResolutionsView({
     setShown(null);
     if (heldResolutions.current.length > 0) setOpen(currentSections());
   }, [selectedCorporationId]);
-  useRevealRecord(reveal, corporationResolutions, setOpen);
+  const { revealItem, onRevealed } = useRevealRecord(reveal, corporationResolutions, setOpen);
 
   const closeForm = resolutionForm.close;
   const openAdd = () => resolutionForm.open();
@@ -302,6 +302,8 @@ export function ResolutionsView({
           accent="violet"
           yearCountText={(count) => t('resolutions.resolutionCount', { count })}
           itemKey={(r) => r.id}
+          revealItem={revealItem}
+          onRevealed={onRevealed}
           renderItem={renderRow}
         />
       </div>
