@@ -3,6 +3,7 @@
 // records. Served over http (the loopback server), the thread reads the font route itself, so
 // the page never holds the font files; in the window only the page's requests reach the
 // shell's font route, so there the page fetches each file and hands it over.
+import { shell, useLoopbackToken } from '../data-access/bridge';
 import { pageFontSource } from './fontSource';
 import * as builders from './index';
 import { buildWithFonts, setReportFontSource } from './scripts';
@@ -31,6 +32,19 @@ scope.onmessage = ({ data }) => {
   if (data.kind === 'font') {
     fontWaits.get(data.file)?.(data.bytes);
     fontWaits.delete(data.file);
+    return;
+  }
+  if (data.kind === 'write') {
+    useLoopbackToken(data.token);
+    shell.writeFile(data.path, data.bytes).then(
+      () => scope.postMessage({ kind: 'written', id: data.id }),
+      (error: unknown) =>
+        scope.postMessage({
+          kind: 'failed',
+          id: data.id,
+          message: error instanceof Error ? error.message : String(error),
+        }),
+    );
     return;
   }
   const { id, report, args } = data;
