@@ -1,6 +1,7 @@
 // The router against the sqlite3 library on the same database file: a `get_setting` round
 // trip against the library reading that row, and `list_audit_logs` of 500 entries answered as
-// JSON against the library reading the same 500 rows. The comparison is printed at the end,
+// JSON against the library reading the same 500 rows, each through a statement the library
+// prepared once and kept. The comparison is printed at the end,
 // from the figures of this one run.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -148,11 +149,32 @@ void BM_LibraryListAuditLogs500(benchmark::State& state) {
   }
 }
 
+// The same 500 rows through a statement prepared once and kept.
+void BM_LibraryListAuditLogs500KeptStatement(benchmark::State& state) {
+  Fixture& f = fixture();
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v2(f.library, kAuditQuery, -1, &st, nullptr);
+  for (auto _ : state) {
+    sqlite3_reset(st);
+    sqlite3_bind_int64(st, 1, 500);
+    size_t bytes = 0;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+      for (int c = 0; c < 7; ++c) {
+        benchmark::DoNotOptimize(sqlite3_column_text(st, c));
+        bytes += static_cast<size_t>(sqlite3_column_bytes(st, c));
+      }
+    }
+    benchmark::DoNotOptimize(bytes);
+  }
+  sqlite3_finalize(st);
+}
+
 BENCHMARK(BM_RouterGetSetting);
 BENCHMARK(BM_LibraryGetSetting);
 BENCHMARK(BM_LibraryGetSettingKeptStatement);
 BENCHMARK(BM_RouterListAuditLogs500);
 BENCHMARK(BM_LibraryListAuditLogs500);
+BENCHMARK(BM_LibraryListAuditLogs500KeptStatement);
 
 // Shows every run as usual and keeps the times for the comparison.
 class ComparingReporter : public benchmark::ConsoleReporter {
@@ -188,17 +210,19 @@ int main(int argc, char** argv) {
   const double kept_get = reporter.ns("BM_LibraryGetSettingKeptStatement");
   const double router_list = reporter.ns("BM_RouterListAuditLogs500");
   const double library_list = reporter.ns("BM_LibraryListAuditLogs500");
-  if (router_get > 0 && library_get > 0) {
+  const double kept_list = reporter.ns("BM_LibraryListAuditLogs500KeptStatement");
+  // The library at its fastest keeps its prepared statement: that is the baseline.
+  if (router_get > 0 && kept_get > 0) {
     std::printf(
-        "get_setting: router %.2f us, library %.2f us (kept statement %.2f us): "
-        "router costs %.2f us more (goal: at most 3 us)\n",
-        router_get / 1000, library_get / 1000, kept_get / 1000, (router_get - library_get) / 1000);
+        "get_setting: router %.2f us, library with a kept statement %.2f us (prepared per call "
+        "%.2f us): router costs %.2f us more (goal: at most 3 us)\n",
+        router_get / 1000, kept_get / 1000, library_get / 1000, (router_get - kept_get) / 1000);
   }
-  if (router_list > 0 && library_list > 0) {
+  if (router_list > 0 && kept_list > 0) {
     std::printf(
-        "list_audit_logs 500 rows: router %.1f us, library %.1f us: ratio %.2f (goal: at most "
-        "2)\n",
-        router_list / 1000, library_list / 1000, router_list / library_list);
+        "list_audit_logs 500 rows: router %.1f us, library with a kept statement %.1f us "
+        "(prepared per call %.1f us): ratio %.2f (goal: at most 2)\n",
+        router_list / 1000, kept_list / 1000, library_list / 1000, router_list / kept_list);
   }
   return 0;
 }

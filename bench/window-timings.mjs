@@ -2,8 +2,13 @@
 // through WebKitWebDriver and the window's automation mode:
 //   - process start to the first painted dashboard, on an empty database and on one holding
 //     1000 records in each list;
-//   - the dashboard and each list screen with 1000 records each (click to painted screen).
-// Usage: node bench/window-timings.mjs [path/to/quillstack]   (default: build/quillstack)
+//   - the dashboard and each list screen with 1000 records each (click to painted screen);
+//   - the private memory of the window's processes at idle, and after Directors, Cap Table and
+//     Compliance have been opened and the dashboard is back.
+// With --baseline, every figure is measured for both programs in the same run and printed
+// with its ratio.
+// Usage: node bench/window-timings.mjs [--bin build/quillstack] [--baseline OTHER/quillstack]
+//        (a lone path is taken as --bin)
 // Needs Xvfb, WebKitWebDriver (package webkit2gtk-driver) and interface/node_modules.
 import { spawn, spawnSync } from "node:child_process";
 import { mkdtempSync, readFileSync, rmSync } from "node:fs";
@@ -13,20 +18,36 @@ import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { createInterface } from "node:readline";
 import { fileURLToPath, pathToFileURL } from "node:url";
+import { parseArgs } from "node:util";
+
+import { privateMemory } from "./interface/memory.mjs";
 
 const root = resolve(dirname(fileURLToPath(import.meta.url)), "..");
-const binary = resolve(process.argv[2] ?? join(root, "build", "quillstack"));
+const { values: options, positionals } = parseArgs({
+  allowPositionals: true,
+  options: { bin: { type: "string" }, baseline: { type: "string" } },
+});
+const programs = [
+  [
+    "current",
+    resolve(options.bin ?? positionals[0] ?? join(root, "build", "quillstack")),
+  ],
+];
+if (options.baseline) programs.push(["baseline", resolve(options.baseline)]);
 const require = createRequire(join(root, "interface", "package.json"));
 const { default: WebDriver } = await import(
   pathToFileURL(require.resolve("webdriver")).href
 );
 const RECORDS = 1000;
 
-const home = mkdtempSync(join(tmpdir(), "quillstack-window-timings-"));
+// The measured program and its scratch folder; set for each program in turn.
+let binary = "";
+let home = "";
 const children = [];
 const cleanUp = () => {
   for (const child of children.reverse()) child.kill("SIGTERM");
-  rmSync(home, { recursive: true, force: true });
+  children.length = 0;
+  if (home) rmSync(home, { recursive: true, force: true });
 };
 
 function freePort() {
@@ -95,7 +116,6 @@ function processStartMs(pid) {
   return boot * 1000 + (ticks * 1000) / hertz;
 }
 
-const saveDir = join(home, "saved");
 async function openWindow(port) {
   const session = await WebDriver.newSession({
     hostname: "127.0.0.1",
@@ -104,7 +124,7 @@ async function openWindow(port) {
     capabilities: {
       "webkitgtk:browserOptions": {
         binary,
-        args: ["--automation", "--save-dir", saveDir],
+        args: ["--automation", "--save-dir", join(home, "saved")],
       },
     },
   });
@@ -133,13 +153,33 @@ const PAINTED = `
 
 const DASHBOARD = '[data-nav="dashboard"][aria-current="page"]';
 
+// The session may begin while the window still shows its first, empty document: a script run
+// there is lost when the application's page replaces it. Each measurement waits for the page.
+async function pageLoaded(session) {
+  for (let attempt = 0; attempt < 1200; attempt++) {
+    try {
+      const [protocol, state] = await session.executeScript(
+        "return [location.protocol, document.readyState];",
+        [],
+      );
+      if (protocol !== "about:" && state !== "loading") return;
+    } catch {
+      // The document was being replaced.
+    }
+    await new Promise((done) => setTimeout(done, 25));
+  }
+  throw new Error("the window did not load its page");
+}
+
 // With records, the dashboard counts as painted once it shows the selected corporation's name.
 async function startToDashboard(driver, port, corporationName = "") {
   const session = await openWindow(port);
+  await pageLoaded(session);
+  // The driver's newest child: the window just started, not one still closing.
   const pid = Number(
-    spawnSync("pgrep", ["-P", String(driver.pid)], { encoding: "utf8" })
-      .stdout.trim()
-      .split("\n")[0],
+    spawnSync("pgrep", ["-n", "-P", String(driver.pid)], {
+      encoding: "utf8",
+    }).stdout.trim(),
   );
   const paintedAt = await page(
     session,
@@ -151,7 +191,7 @@ async function startToDashboard(driver, port, corporationName = "") {
      return Date.now();`,
     [DASHBOARD, corporationName],
   );
-  return { session, ms: paintedAt - processStartMs(pid) };
+  return { session, pid, ms: paintedAt - processStartMs(pid) };
 }
 
 async function seed(session) {
@@ -223,32 +263,103 @@ async function screenTimes(session) {
   return times;
 }
 
-try {
-  const display = await startXvfb();
-  const { driver, port } = await startDriver(display);
+// The private memory of the window's processes together, in MiB.
+const totalPrivateMemory = (pid) =>
+  Object.values(privateMemory(pid)).reduce((sum, mib) => sum + mib, 0);
 
-  const empty = await startToDashboard(driver, port);
-  console.error("seeding");
-  await seed(empty.session);
-  console.error("seeded");
-  await empty.session.deleteSession();
+// Memory is read after 20 s idle, for both programs alike: the web process checks its memory
+// every 5 s and lets go of a closed screen's pages over a few checks.
+const settle = () => new Promise((done) => setTimeout(done, 20000));
 
-  const full = await startToDashboard(driver, port, "Timing Holdings Ltd.");
-  const screens = await screenTimes(full.session);
-  await full.session.deleteSession();
-
-  const format = (ms) => `${ms.toFixed(0).padStart(6)} ms`;
-  console.log(
-    `window: process start to first painted dashboard, empty database  ${format(empty.ms)}`,
-  );
-  console.log(
-    `window: process start to first painted dashboard, ${RECORDS} records each ${format(full.ms)}`,
-  );
-  for (const [view, ms] of screens) {
-    console.log(
-      `window: ${view.padEnd(12)} screen with ${RECORDS} records, click to painted ${format(ms)}`,
+async function visitLargeScreens(session) {
+  for (const [view, selector] of SCREENS.filter(([view]) =>
+    ["directors", "captable", "compliance"].includes(view),
+  )) {
+    await page(
+      session,
+      `${PAINTED} document.querySelector('[data-nav="' + args[0] + '"]').click(); await painted(args[1]);`,
+      [view, selector],
     );
   }
-} finally {
-  cleanUp();
+  await page(
+    session,
+    `${PAINTED} document.querySelector('[data-nav="dashboard"]').click(); await painted(args[0]);`,
+    [DASHBOARD],
+  );
+}
+
+async function measure() {
+  home = mkdtempSync(join(tmpdir(), "quillstack-window-timings-"));
+  try {
+    const display = await startXvfb();
+    const { driver, port } = await startDriver(display);
+    const figures = {};
+
+    const empty = await startToDashboard(driver, port);
+    figures["process start to painted dashboard, empty database"] = empty.ms;
+    console.error("seeding");
+    await seed(empty.session);
+    console.error("seeded");
+    await empty.session.deleteSession();
+
+    const full = await startToDashboard(driver, port, "Timing Holdings Ltd.");
+    figures[`process start to painted dashboard, ${RECORDS} records each`] =
+      full.ms;
+    await settle();
+    figures["private memory at idle (MiB)"] = totalPrivateMemory(full.pid);
+    for (const [view, ms] of await screenTimes(full.session)) {
+      figures[`${view}, click to painted`] = ms;
+    }
+    await full.session.deleteSession();
+
+    // A start of its own for the memory after the three largest screens, so that the timing
+    // runs above do not add to it.
+    const visited = await startToDashboard(
+      driver,
+      port,
+      "Timing Holdings Ltd.",
+    );
+    await visitLargeScreens(visited.session);
+    await settle();
+    figures["private memory after Directors, Cap Table, Compliance (MiB)"] =
+      totalPrivateMemory(visited.pid);
+    await visited.session.deleteSession();
+    return figures;
+  } finally {
+    cleanUp();
+  }
+}
+
+// A window whose web process crashes (its GL compositor on Mesa's software rasteriser under
+// Xvfb) ends the driver's session; the program is measured once more, and
+// if that fails too its figures are left out with the reason.
+const results = {};
+const failures = {};
+for (const [name, program] of programs) {
+  binary = program;
+  for (let attempt = 1; attempt <= 2 && !results[name]; attempt++) {
+    console.error(`measuring ${name} (attempt ${attempt}): ${program}`);
+    try {
+      results[name] = await measure();
+    } catch (error) {
+      failures[name] = error instanceof Error ? error.message : String(error);
+      console.error(`${name} failed: ${failures[name]}`);
+    }
+  }
+}
+for (const [name, reason] of Object.entries(failures)) {
+  if (!results[name])
+    console.log(`${name}: no figures, the window failed twice: ${reason}`);
+}
+if (!results.current) process.exit(1);
+console.log(
+  `window, ${RECORDS} records of each kind; times in ms, memory in MiB of private pages`,
+);
+for (const [figure, value] of Object.entries(results.current)) {
+  const before = results.baseline?.[figure];
+  const ratio =
+    before > 0
+      ? `   baseline ${before.toFixed(0).padStart(6)}, ratio ${(value / before).toFixed(3)}`
+      : "";
+  console.log(`  ${figure.padEnd(62)} ${value.toFixed(0).padStart(6)}${ratio}`);
 }

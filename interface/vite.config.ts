@@ -16,6 +16,8 @@ const devPolicy = policy
   .map(([name, sources]) => `${name} ${sources === '@bridge' ? [...bridgeSources, ...devSources].join(' ') : sources}`)
   .join('; ');
 
+const testWorkers = Math.max(1, Number.parseInt(process.env.QUILLSTACK_TEST_WORKERS ?? '1', 10) || 1);
+
 export default defineConfig({
   plugins: [react(), tailwindcss()],
   build: {
@@ -50,6 +52,10 @@ export default defineConfig({
     ],
     testTimeout: 60_000,
     hookTimeout: 60_000,
-    fileParallelism: false,
+    // A browser or window test file starts the program, a browser or Xvfb and a web process:
+    // files run one at a time unless QUILLSTACK_TEST_WORKERS (set by scripts/test-interface.sh
+    // from the cores there are) allows more.
+    fileParallelism: testWorkers > 1,
+    maxWorkers: testWorkers,
   },
 });

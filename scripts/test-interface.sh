@@ -32,7 +32,12 @@ if [[ ! -f node_modules/.package-lock.json || package-lock.json -nt node_modules
   npm ci --no-audit --no-fund
 fi
 
+# Test files side by side only where the cores allow: each one drives the program, a browser
+# or Xvfb and a web process, and a starved one times out. One file at a time below 8 cores.
+workers="${QUILLSTACK_TEST_WORKERS:-$(($(nproc) / 4))}"
+((workers >= 1)) || workers=1
+
 mkdir -p "$build/artifacts"
-QUILLSTACK_BIN="$build/quillstack" QUILLSTACK_ARTIFACTS="$build/artifacts" \
+QUILLSTACK_TEST_WORKERS="$workers" QUILLSTACK_BIN="$build/quillstack" QUILLSTACK_ARTIFACTS="$build/artifacts" \
   QUILLSTACK_TESTING_BIN="$build/quillstack_testing" QUILLSTACK_UPDATE_STUB="$build/update_stub" \
   QUILLSTACK_CHROMIUM=/usr/bin/chromium npx vitest run

@@ -71,7 +71,9 @@ answers_a_command() {
   local program="$1" home="$2"
   local out="$home/serve.out"
   mkdir -p "$home"
-  (cd "$home" && XDG_DATA_HOME="$home/data" HOME="$home" "$program" --serve --save-dir "$home/saved" >"$out" 2>&1) &
+  # exec: the process started in the background is the program itself, not a shell waiting
+  # for it, so that stopping it by its id stops the program.
+  (cd "$home" && XDG_DATA_HOME="$home/data" HOME="$home" exec "$program" --serve --save-dir "$home/saved" >"$out" 2>&1) &
   server=$!
   local line=""
   for _ in $(seq 1 100); do

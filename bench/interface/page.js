@@ -111,6 +111,22 @@ if (plan.screens) {
   await waitFor(shows('dashboard', markers[0], markers[1]));
 }
 
+// Opens the given screens one after another and goes back to the dashboard: what the window
+// holds afterwards is measured from outside.
+if (plan.visit) {
+  const { visit, markers } = plan;
+  await waitFor(shows('dashboard', markers[0], markers[1]));
+  for (const [view, name] of visit) {
+    step = `visit ${name}`;
+    document.querySelector(`[data-nav="${view}"]`).click();
+    await waitFor(shows(name, markers[0], markers[1]));
+    await painted();
+  }
+  document.querySelector('[data-nav="dashboard"]').click();
+  await waitFor(shows('dashboard', markers[0], markers[1]));
+  await painted();
+}
+
 if (plan.roundTrips) {
   const { invoke } = await import('/assets/bridge.js');
   for (let i = 0; i < 50; i++) await invoke('get_setting', { key: 'bench_probe' });

@@ -9,12 +9,14 @@
 // Needs the interface's npm packages (playwright-core), Chromium, Xvfb and sqlite3.
 import { spawn, spawnSync } from 'node:child_process';
 import { randomUUID } from 'node:crypto';
-import { mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { createInterface } from 'node:readline';
 import { parseArgs } from 'node:util';
+
+import { privateMemory } from './memory.mjs';
 
 const require = createRequire(new URL('../../interface/package.json', import.meta.url));
 const { chromium } = require('playwright-core');
@@ -33,7 +35,16 @@ const { values: options } = parseArgs({
 });
 const runs = Number(options.runs);
 const pageScript = readFileSync(new URL('page.js', import.meta.url), 'utf8');
-const probe = (plan) => pageScript.replace('__PLAN__', JSON.stringify(plan));
+// A failure in the page comes back as a plain object naming it and where it stood, in both
+// engines alike.
+const probe = (plan) =>
+  `try { ${pageScript.replace('__PLAN__', JSON.stringify(plan))} } catch (failure) {
+     return { failure: String(failure instanceof Error ? failure.stack || failure.message : failure) };
+   }`;
+const checked = (result) => {
+  if (result && typeof result.failure === 'string') throw new Error(`in the page: ${result.failure}`);
+  return result;
+};
 const madeDirs = [];
 const tempDir = (name) => {
   const dir = mkdtempSync(join(tmpdir(), `quillstack-bench-${name}-`));
@@ -391,8 +402,8 @@ async function chromiumScreens(bin, dataHome, ids) {
     out['dashboard (reload)'] = Math.min(...reloads);
     out.listFetchesPerLoad = perLoad;
     for (let i = 0; i < runs; i++) {
-      const result = await page.evaluate(
-        `(async () => { ${probe({ screens: SCREENS, markers: MARKERS, switchTo: ids })} })()`,
+      const result = checked(
+        await page.evaluate(`(async () => { ${probe({ screens: SCREENS, markers: MARKERS, switchTo: ids })} })()`),
       );
       for (const [key, value] of Object.entries(result))
         if (key !== 'firstPaint') out[key] = Math.min(out[key] ?? Infinity, value);
@@ -403,7 +414,7 @@ async function chromiumScreens(bin, dataHome, ids) {
 
 async function chromiumReset(bin, dataHome) {
   return inChromium(bin, dataHome, async (page, requests, server, failures) => {
-    const { reset } = await page.evaluate(`(async () => { ${probe({ reset: true })} })()`);
+    const { reset } = checked(await page.evaluate(`(async () => { ${probe({ reset: true })} })()`));
     return {
       ...reset,
       ...(await leftOver(server.call)),
@@ -431,36 +442,9 @@ async function startXvfb() {
   return { xvfb, display: `:${line.trim()}` };
 }
 
-// The private memory (clean and dirty pages of its own) of a process and its descendants.
-function privateMemory(pid) {
-  const children = new Map();
-  for (const entry of readdirSync('/proc')) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
-      const parent = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
-      children.set(parent, [...(children.get(parent) ?? []), Number(entry)]);
-    } catch {
-      // The process went away.
-    }
-  }
-  const out = {};
-  const visit = (p) => {
-    try {
-      const name = readFileSync(`/proc/${p}/comm`, 'utf8').trim();
-      const rollup = readFileSync(`/proc/${p}/smaps_rollup`, 'utf8');
-      const kb = (field) => Number(new RegExp(`^${field}:\\s+(\\d+)`, 'm').exec(rollup)?.[1] ?? 0);
-      out[name] = (out[name] ?? 0) + (kb('Private_Clean') + kb('Private_Dirty')) / 1024;
-    } catch {
-      // The process went away.
-    }
-    for (const child of children.get(p) ?? []) visit(child);
-  };
-  visit(pid);
-  return out;
-}
-
-// A fresh web view now and then answers its first probe with an error; one more start is tried.
+// A window whose web process ends answers its probe with WebKit's "Unsupported result type"
+// (its GL compositor on Mesa's software rasteriser crashes now and then under Xvfb; the
+// window says so on its error stream). One more start is tried.
 async function inWindow(bin, display, dataHome, plan, whileOpen) {
   try {
     return await startWindow(bin, display, dataHome, plan, whileOpen);
@@ -489,7 +473,7 @@ async function startWindow(bin, display, dataHome, plan, whileOpen) {
   child.kill('SIGTERM');
   await exited(child);
   if (!line.startsWith('PROBE ')) throw new Error(line);
-  const result = JSON.parse(line.slice('PROBE '.length));
+  const result = checked(JSON.parse(line.slice('PROBE '.length)));
   if (result.firstPaint) result.processStart = result.firstPaint.at - started;
   return { ...result, ...extra };
 }
@@ -502,6 +486,17 @@ function sqliteCount(dataHome) {
   return { left, settingsKept: kept === 1 };
 }
 
+// The screens whose memory the issue of large lists is about, opened in this order.
+const VISITED = [
+  ['directors', 'directors'],
+  ['captable', 'cap-table'],
+  ['compliance', 'compliance'],
+];
+
+// Memory is read once the window has been idle for 20 s, for both programs alike: the web
+// process checks its memory every 5 s and lets go of a closed screen's pages over a few checks.
+const settle = () => new Promise((r) => setTimeout(r, 20000));
+
 async function windowFigures(bin, display, dataHome, emptyHome, ids) {
   const out = {};
   const starts = [];
@@ -511,7 +506,7 @@ async function windowFigures(bin, display, dataHome, emptyHome, ids) {
   for (let i = 0; i < runs + 1; i++) {
     // The first start warms the caches; it is not counted.
     const result = await inWindow(bin, display, dataHome, { roundTrips: 2000 }, async (child) => {
-      await new Promise((r) => setTimeout(r, 3000));
+      await settle();
       return { memory: privateMemory(child.pid) };
     });
     if (i === 0) continue;
@@ -529,14 +524,24 @@ async function windowFigures(bin, display, dataHome, emptyHome, ids) {
   });
   for (const [key, value] of Object.entries(screens))
     if (typeof value === 'number' && key !== 'processStart') out[key] = value;
-  await inWindow(bin, display, emptyHome, {}, async (child) => {
-    await new Promise((r) => setTimeout(r, 3000));
+  const emptyStart = await inWindow(bin, display, emptyHome, {}, async (child) => {
+    await settle();
     emptyMemory = privateMemory(child.pid);
+  });
+  if (emptyStart.processStart !== undefined) out['window start, empty store'] = emptyStart.processStart;
+  // A start of its own that opens the three largest screens and goes back, so that what they
+  // drew and the window kept shows against the idle figure above.
+  let visitedMemory = {};
+  await inWindow(bin, display, dataHome, { visit: VISITED, markers: MARKERS }, async (child) => {
+    await settle();
+    visitedMemory = privateMemory(child.pid);
   });
   const total = (m) => Object.values(m).reduce((a, b) => a + b, 0);
   out['memory, full book (MB)'] = total(memory);
   out['memory, empty store (MB)'] = total(emptyMemory);
+  out['memory, after Directors, Cap Table, Compliance (MB)'] = total(visitedMemory);
   out.memoryByProcess = memory;
+  out.memoryByProcessAfterScreens = visitedMemory;
   return out;
 }
 
@@ -578,10 +583,12 @@ async function main() {
   const seedFor = async (bin) => ({
     full: await seed(bin, book.backup),
     empty: await seed(bin, emptyBackup()),
-    resets: {
-      'few large': await seed(bin, resetBook('few large')),
-      'many small': await seed(bin, resetBook('many small')),
-    },
+    resets: options['skip-reset']
+      ? {}
+      : {
+          'few large': await seed(bin, resetBook('few large')),
+          'many small': await seed(bin, resetBook('many small')),
+        },
   });
   let xvfb;
   let display;
@@ -597,13 +604,13 @@ async function main() {
       };
       if (options.only !== 'window') {
         record('chromium', await chromiumScreens(bin, stores.full, book.ids));
-        for (const [shape, home] of Object.entries(options['skip-reset'] ? {} : stores.resets)) {
+        for (const [shape, home] of Object.entries(stores.resets)) {
           record(`chromium reset, ${shape}`, await chromiumReset(bin, copyData(home)));
         }
       }
       if (options.only !== 'chromium') {
         record('window', await windowFigures(bin, display, stores.full, stores.empty, book.ids));
-        for (const [shape, home] of Object.entries(options['skip-reset'] ? {} : stores.resets)) {
+        for (const [shape, home] of Object.entries(stores.resets)) {
           record(`window reset, ${shape}`, await windowReset(bin, display, copyData(home)));
         }
       }

@@ -14,8 +14,10 @@ interface Envelope {
   error?: string;
 }
 
+// A call goes to the window as one string, which WebKit carries faster than an object: the
+// JSON array [kind, name, channel or null] on the first line, then the arguments' JSON.
 interface WindowBridge {
-  postMessage(message: { kind: 'invoke' | 'shell'; name: string; args: string; channel?: string }): Promise<unknown>;
+  postMessage(message: string): Promise<unknown>;
 }
 
 function windowBridge(): WindowBridge | undefined {
@@ -56,7 +58,7 @@ async function viaWindow(
 ) {
   let reply: unknown;
   try {
-    reply = await bridge.postMessage({ kind, name, args: JSON.stringify(args), ...(channel ? { channel } : {}) });
+    reply = await bridge.postMessage(`${JSON.stringify([kind, name, channel ?? null])}\n${JSON.stringify(args)}`);
   } catch (error) {
     throw failureText(error);
   }
@@ -87,6 +89,15 @@ async function windowCallWithEvents(
   }
 }
 
+// Chromium sends a large text body slowly (about 3 MB/s: a 45 MB restore took 17 s where a
+// Blob of the same bytes takes about 1 s), so a large call's JSON goes as a Blob.
+const LARGE_BODY_CHARS = 1 << 20;
+
+function requestBody(args: CallArgs): string | Blob {
+  const json = JSON.stringify(args);
+  return json.length < LARGE_BODY_CHARS ? json : new Blob([json], { type: 'application/json' });
+}
+
 // The loopback server answers with one JSON line per event as it happens, then the answer.
 async function loopbackCallWithEvents(name: string, args: CallArgs, onEvent: (event: unknown) => void) {
   let response: Response;
@@ -94,7 +105,7 @@ async function loopbackCallWithEvents(name: string, args: CallArgs, onEvent: (ev
     response = await fetch(`/shell-events/${encodeURIComponent(name)}`, {
       method: 'POST',
       headers: { 'Content-Type': 'application/json', 'X-QuillStack-Token': loopbackToken },
-      body: JSON.stringify(args),
+      body: requestBody(args),
     });
   } catch (error) {
     throw failureText(error);
@@ -140,7 +151,7 @@ async function viaLoopback(path: string, args: CallArgs) {
     response = await fetch(path, {
       method: 'POST',
       headers: { 'Content-Type': 'application/json', 'X-QuillStack-Token': loopbackToken },
-      body: JSON.stringify(args),
+      body: requestBody(args),
     });
   } catch (error) {
     throw failureText(error);

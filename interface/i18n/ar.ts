@@ -13,6 +13,7 @@ export const arTranslation: TranslationTable = {
     noResults: 'لم يتم العثور على نتائج',
     loading: 'جارٍ التحميل...',
     retry: 'إعادة المحاولة',
+    savedListNotRefreshed: 'تم حفظ السجل، لكن تعذّر تحديث القائمة.',
     close: 'إغلاق',
     confirm: 'تأكيد',
     export: 'تصدير',
@@ -533,6 +534,11 @@ export const arTranslation: TranslationTable = {
     shaFailed: 'فشل التحقق بـ SHA-256',
     shaChecking: 'جارٍ التحقق بـ SHA-256…',
     shaUnavailable: 'التحقق بـ SHA-256 غير متاح',
+    fileNotInBackup: 'الملف المرفق غير موجود في هذه النسخة الاحتياطية',
+    fileNotInBackupHint:
+      'لم يُضمَّن الملف {{name}} في النسخة الاحتياطية النصية التي استُعيد منها هذا المستند، لذا لا يمكن التحقق من بصمة SHA-256 الخاصة به. استعد نسخة احتياطية تتضمن الملفات المرفوعة لاسترجاع الملف.',
+    pdfNotCreated: 'لم يعد هذا المستند مطابقًا لبصمة SHA-256 المخزّنة. لم يتم إنشاء ملف PDF.',
+    fileNotSaved: 'لم يعد هذا المستند مطابقًا لبصمة SHA-256 المخزّنة. لم يتم حفظ الملف المرفق.',
     shaRecorded: 'بصمة SHA-256 مسجّلة',
     copyHash: 'نسخ البصمة',
     copyShaHash: 'نسخ بصمة SHA-256',
@@ -595,6 +601,8 @@ export const arTranslation: TranslationTable = {
       freshStartDesc: 'احذف جميع البيانات وابدأ من الصفر',
       resetAllData: 'إعادة تعيين جميع البيانات',
       resetting: 'جارٍ إعادة التعيين...',
+      restoredFilesLeftOut:
+        'تمت استعادة النسخة الاحتياطية. الملفات المرفقة غير الموجودة فيها: {{count}}. تحتفظ هذه المستندات بنصّها وبيانات الملف، ولكن ليس بالملفات نفسها.',
       exportContent: 'محتوى التصدير',
       exportContentDesc:
         'اختر ما تريد تضمينه في نسخك الاحتياطية. قد تزيد الملفات المرفوعة (الصور وملفات PDF) حجم التصدير بشكل كبير.',
@@ -646,6 +654,8 @@ export const arTranslation: TranslationTable = {
       noAuditLogs: 'لا توجد سجلات تدقيق لتصديرها',
       freshStartCancelled: 'أُلغيت البداية الجديدة.',
       freshStartFailed: 'تعذّر مسح البيانات. يُرجى المحاولة مرة أخرى.',
+      freshStartPartial:
+        'توقفت إعادة الضبط قبل اكتمالها: حُذفت بعض السجلات وبقي بعضها. أُعيد تحميل السجلات المتبقية. يُرجى المحاولة مرة أخرى.',
       typeDeleteToConfirm: 'يُرجى كتابة DELETE للتأكيد',
       invalidBackupObject: 'نسخة QuillStack الاحتياطية غير صالحة: يجب أن تكون كائن JSON.',
       invalidCorporations: 'نسخة QuillStack الاحتياطية غير صالحة: مجموعة الشركات مفقودة أو غير صالحة.',
@@ -659,7 +669,7 @@ export const arTranslation: TranslationTable = {
       autoLockSaveFailed: 'تعذّر حفظ مدة القفل التلقائي. تظهر المدة المحفوظة.',
       auditLogExportFailed: 'تعذّر تصدير سجل التدقيق',
       backupExportTooLarge:
-        'سيبلغ حجم هذه النسخة الاحتياطية {{size}} MB، وهو أكثر من 50 MB التي يقبلها الاستيراد، لذا لم تُحفظ. هل تريد بدلاً من ذلك تصدير نسخة نصية فقط دون الملفات المرفوعة؟',
+        'سيبلغ حجم هذه النسخة الاحتياطية {{size}} MB، وهو أكثر من 50 MB التي يقبلها الاستيراد، لذا لم تُحفظ. النسخة النصية فقط لا تتضمن الملفات المرفوعة: بعد الاستعادة منها ستكون الملفات المرفقة بمستنداتك مفقودة. هل تريد بدلاً من ذلك تصدير نسخة نصية فقط؟',
       backupExportTooLargeTextOnly:
         'سيبلغ حجم هذه النسخة الاحتياطية {{size}} MB، وهو أكثر من 50 MB التي يقبلها الاستيراد، لذا لم تُحفظ.',
       updateCheckFailed: 'تعذّر التحقق من وجود تحديثات',

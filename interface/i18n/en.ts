@@ -13,6 +13,7 @@ export const enTranslation = {
     noResults: 'No results found',
     loading: 'Loading...',
     retry: 'Retry',
+    savedListNotRefreshed: 'The record was saved, but the list could not be refreshed.',
     close: 'Close',
     confirm: 'Confirm',
     export: 'Export',
@@ -538,6 +539,11 @@ export const enTranslation = {
     shaFailed: 'SHA-256 Verification Failed',
     shaChecking: 'Verifying SHA-256…',
     shaUnavailable: 'SHA-256 Verification Unavailable',
+    fileNotInBackup: 'Attached file not in this backup',
+    fileNotInBackupHint:
+      'The file {{name}} was left out of the text-only backup this document was restored from, so its SHA-256 hash cannot be checked. Restore a backup that includes uploaded files to get the file back.',
+    pdfNotCreated: 'This document no longer matches its stored SHA-256 hash. The PDF was not created.',
+    fileNotSaved: 'This document no longer matches its stored SHA-256 hash. The attached file was not saved.',
     shaRecorded: 'SHA-256 Hash Recorded',
     copyHash: 'Copy hash',
     copyShaHash: 'Copy SHA-256 hash',
@@ -601,6 +607,8 @@ export const enTranslation = {
       freshStartDesc: 'Delete all data and start with a blank slate',
       resetAllData: 'Reset All Data',
       resetting: 'Resetting...',
+      restoredFilesLeftOut:
+        'The backup was restored. Attached files that were not in it: {{count}}. Those documents keep their text and file details, but not the files themselves.',
       exportContent: 'Export Content',
       exportContentDesc:
         'Choose what to include in your backups. Uploaded files (images and PDFs) can significantly increase export size.',
@@ -651,6 +659,8 @@ export const enTranslation = {
       noAuditLogs: 'No audit logs to export',
       freshStartCancelled: 'Fresh start cancelled.',
       freshStartFailed: 'Failed to clear data. Please try again.',
+      freshStartPartial:
+        'The reset stopped before it finished: some records were deleted and some remain. The remaining records have been loaded again. Please try again.',
       typeDeleteToConfirm: 'Please type DELETE to confirm',
       invalidBackupObject: 'Invalid QuillStack backup: expected a JSON object.',
       invalidCorporations: 'Invalid QuillStack backup: the corporations collection is missing or invalid.',
@@ -664,7 +674,7 @@ export const enTranslation = {
       autoLockSaveFailed: 'Failed to save the automatic lock period. The stored period is shown.',
       auditLogExportFailed: 'Failed to export the audit log',
       backupExportTooLarge:
-        'This backup would be {{size}} MB, more than the 50 MB that Import accepts, so it was not saved. Export a text-only backup, without the uploaded files, instead?',
+        'This backup would be {{size}} MB, more than the 50 MB that Import accepts, so it was not saved. A text-only backup leaves the uploaded files out: after a restore from it, the attached files of your documents will be missing. Export a text-only backup instead?',
       backupExportTooLargeTextOnly:
         'This backup would be {{size}} MB, more than the 50 MB that Import accepts, so it was not saved.',
       updateCheckFailed: 'Failed to check for updates',

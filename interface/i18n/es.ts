@@ -13,6 +13,7 @@ export const esTranslation: TranslationTable = {
     noResults: 'No se encontraron resultados',
     loading: 'Cargando...',
     retry: 'Reintentar',
+    savedListNotRefreshed: 'El registro se guardó, pero no se pudo actualizar la lista.',
     close: 'Cerrar',
     confirm: 'Confirmar',
     export: 'Exportar',
@@ -548,6 +549,11 @@ export const esTranslation: TranslationTable = {
     shaFailed: 'Verificación SHA-256 fallida',
     shaChecking: 'Verificando SHA-256…',
     shaUnavailable: 'Verificación SHA-256 no disponible',
+    fileNotInBackup: 'El archivo adjunto no está en esta copia de seguridad',
+    fileNotInBackupHint:
+      'El archivo {{name}} quedó fuera de la copia de seguridad solo de texto de la que se restauró este documento, por lo que no se puede comprobar su hash SHA-256. Restaure una copia que incluya los archivos subidos para recuperarlo.',
+    pdfNotCreated: 'Este documento ya no coincide con su hash SHA-256 almacenado. No se ha creado el PDF.',
+    fileNotSaved: 'Este documento ya no coincide con su hash SHA-256 almacenado. No se ha guardado el archivo adjunto.',
     shaRecorded: 'Hash SHA-256 registrado',
     copyHash: 'Copiar hash',
     copyShaHash: 'Copiar hash SHA-256',
@@ -611,6 +617,8 @@ export const esTranslation: TranslationTable = {
       freshStartDesc: 'Eliminar todos los datos y empezar desde cero',
       resetAllData: 'Restablecer todos los datos',
       resetting: 'Restableciendo...',
+      restoredFilesLeftOut:
+        'Se restauró la copia de seguridad. Archivos adjuntos que no estaban en ella: {{count}}. Esos documentos conservan su texto y los datos del archivo, pero no los archivos.',
       exportContent: 'Contenido de la exportación',
       exportContentDesc:
         'Elija qué incluir en sus copias de seguridad. Los archivos subidos (imágenes y PDF) pueden aumentar considerablemente el tamaño de la exportación.',
@@ -665,6 +673,8 @@ export const esTranslation: TranslationTable = {
       noAuditLogs: 'No hay registros de auditoría que exportar',
       freshStartCancelled: 'Se ha cancelado el reinicio desde cero.',
       freshStartFailed: 'No se pudieron borrar los datos. Vuelva a intentarlo.',
+      freshStartPartial:
+        'El restablecimiento se detuvo antes de terminar: algunos registros se eliminaron y otros permanecen. Los registros restantes se han vuelto a cargar. Vuelva a intentarlo.',
       typeDeleteToConfirm: 'Escriba DELETE para confirmar',
       invalidBackupObject: 'Copia de seguridad de QuillStack no válida: se esperaba un objeto JSON.',
       invalidCorporations:
@@ -679,7 +689,7 @@ export const esTranslation: TranslationTable = {
       autoLockSaveFailed: 'No se pudo guardar el periodo de bloqueo automático. Se muestra el periodo guardado.',
       auditLogExportFailed: 'No se pudo exportar el registro de auditoría',
       backupExportTooLarge:
-        'Esta copia de seguridad ocuparía {{size}} MB, más de los 50 MB que admite Importar, por lo que no se ha guardado. ¿Exportar en su lugar una copia solo de texto, sin los archivos subidos?',
+        'Esta copia de seguridad ocuparía {{size}} MB, más de los 50 MB que admite Importar, por lo que no se ha guardado. Una copia solo de texto deja fuera los archivos subidos: tras restaurarla, faltarán los archivos adjuntos de sus documentos. ¿Exportar en su lugar una copia solo de texto?',
       backupExportTooLargeTextOnly:
         'Esta copia de seguridad ocuparía {{size}} MB, más de los 50 MB que admite Importar, por lo que no se ha guardado.',
       updateCheckFailed: 'No se pudo comprobar si hay actualizaciones',

@@ -13,6 +13,7 @@ export const frTranslation: TranslationTable = {
     noResults: 'Aucun résultat',
     loading: 'Chargement...',
     retry: 'Réessayer',
+    savedListNotRefreshed: 'L’enregistrement a été sauvegardé, mais la liste n’a pas pu être actualisée.',
     close: 'Fermer',
     confirm: 'Confirmer',
     export: 'Exporter',
@@ -548,6 +549,12 @@ export const frTranslation: TranslationTable = {
     shaFailed: 'Échec de la vérification SHA-256',
     shaChecking: 'Vérification SHA-256…',
     shaUnavailable: 'Vérification SHA-256 indisponible',
+    fileNotInBackup: 'Fichier joint absent de cette sauvegarde',
+    fileNotInBackupHint:
+      'Le fichier {{name}} ne figurait pas dans la sauvegarde texte seul dont ce document a été restauré\u00a0; son empreinte SHA-256 ne peut donc pas être vérifiée. Restaurez une sauvegarde qui inclut les fichiers téléversés pour le récupérer.',
+    pdfNotCreated: 'Ce document ne correspond plus à son empreinte SHA-256 enregistrée. Le PDF n’a pas été créé.',
+    fileNotSaved:
+      'Ce document ne correspond plus à son empreinte SHA-256 enregistrée. Le fichier joint n’a pas été enregistré.',
     shaRecorded: 'Empreinte SHA-256 enregistrée',
     copyHash: 'Copier l’empreinte',
     copyShaHash: 'Copier l’empreinte SHA-256',
@@ -611,6 +618,8 @@ export const frTranslation: TranslationTable = {
       freshStartDesc: 'Supprimer toutes les données et repartir de zéro',
       resetAllData: 'Réinitialiser toutes les données',
       resetting: 'Réinitialisation...',
+      restoredFilesLeftOut:
+        'La sauvegarde a été restaurée. Fichiers joints absents de la sauvegarde\u00a0: {{count}}. Ces documents gardent leur texte et la description du fichier, mais pas le fichier lui-même.',
       exportContent: 'Contenu de l’exportation',
       exportContentDesc:
         'Choisissez ce que vos sauvegardes doivent contenir. Les fichiers importés (images et PDF) peuvent augmenter sensiblement la taille de l’exportation.',
@@ -663,6 +672,8 @@ export const frTranslation: TranslationTable = {
       noAuditLogs: 'Aucune entrée du journal d’audit à exporter',
       freshStartCancelled: 'Remise à zéro annulée.',
       freshStartFailed: 'Impossible d’effacer les données. Veuillez réessayer.',
+      freshStartPartial:
+        'La réinitialisation s’est arrêtée avant la fin\u00a0: certains enregistrements ont été supprimés, d’autres subsistent. Les enregistrements restants ont été rechargés. Veuillez réessayer.',
       typeDeleteToConfirm: 'Veuillez saisir DELETE pour confirmer',
       invalidBackupObject: 'Sauvegarde QuillStack non valide\u00a0: un objet JSON est attendu.',
       invalidCorporations:
@@ -678,7 +689,7 @@ export const frTranslation: TranslationTable = {
         'Impossible d’enregistrer le délai de verrouillage automatique. Le délai enregistré est affiché.',
       auditLogExportFailed: 'Impossible d’exporter le journal d’audit',
       backupExportTooLarge:
-        'Cette sauvegarde ferait {{size}}\u00a0Mo, plus que les 50\u00a0Mo qu’accepte l’importation\u00a0; elle n’a donc pas été enregistrée. Exporter plutôt une sauvegarde texte seul, sans les fichiers téléversés\u00a0?',
+        'Cette sauvegarde ferait {{size}}\u00a0Mo, plus que les 50\u00a0Mo qu’accepte l’importation\u00a0; elle n’a donc pas été enregistrée. Une sauvegarde texte seul laisse de côté les fichiers téléversés\u00a0: après sa restauration, les fichiers joints de vos documents manqueront. Exporter plutôt une sauvegarde texte seul\u00a0?',
       backupExportTooLargeTextOnly:
         'Cette sauvegarde ferait {{size}}\u00a0Mo, plus que les 50\u00a0Mo qu’accepte l’importation\u00a0; elle n’a donc pas été enregistrée.',
       updateCheckFailed: 'Impossible de rechercher les mises à jour',

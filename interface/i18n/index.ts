@@ -1,29 +1,10 @@
 import i18next from 'i18next';
 import { initReactI18next } from 'react-i18next';
 
-import { arTranslation } from './ar';
 import { enTranslation, type TranslationTable } from './en';
-import { esTranslation } from './es';
-import { frTranslation } from './fr';
-import { hiTranslation } from './hi';
-import { jaTranslation } from './ja';
-import { koTranslation } from './ko';
-import { zhCNTranslation } from './zh-CN';
-import { zhTWTranslation } from './zh-TW';
 
 export { useTranslation } from 'react-i18next';
-export {
-  arTranslation,
-  enTranslation,
-  esTranslation,
-  frTranslation,
-  hiTranslation,
-  jaTranslation,
-  koTranslation,
-  zhCNTranslation,
-  zhTWTranslation,
-  type TranslationTable,
-};
+export { enTranslation, type TranslationTable };
 
 declare module 'i18next' {
   interface CustomTypeOptions {
@@ -59,18 +40,27 @@ export const LANGUAGES: readonly Language[] = [
 /** Local-storage key of the chosen language; written only by `setAppLanguage`. */
 export const LANGUAGE_STORAGE_KEY = 'quillstack_language';
 
-/** Every table is part of the script, so a language switch never loads anything. */
-export const i18nResources = {
-  en: { translation: enTranslation },
-  es: { translation: esTranslation },
-  fr: { translation: frTranslation },
-  hi: { translation: hiTranslation },
-  'zh-CN': { translation: zhCNTranslation },
-  'zh-TW': { translation: zhTWTranslation },
-  ko: { translation: koTranslation },
-  ja: { translation: jaTranslation },
-  ar: { translation: arTranslation },
-} satisfies Record<string, { translation: TranslationTable }>;
+/**
+ * The tables by language code, in the order of the language list. English is part of the
+ * script, as every other language falls back to it; each other table is a chunk of its own,
+ * loaded when its language is first chosen, so the page holds only the tables it shows.
+ */
+export const translationTables: Record<string, () => Promise<TranslationTable>> = {
+  en: async () => enTranslation,
+  es: async () => (await import('./es')).esTranslation,
+  fr: async () => (await import('./fr')).frTranslation,
+  hi: async () => (await import('./hi')).hiTranslation,
+  'zh-CN': async () => (await import('./zh-CN')).zhCNTranslation,
+  'zh-TW': async () => (await import('./zh-TW')).zhTWTranslation,
+  ko: async () => (await import('./ko')).koTranslation,
+  ja: async () => (await import('./ja')).jaTranslation,
+  ar: async () => (await import('./ar')).arTranslation,
+};
+
+/** The table of a language code, or null for a code without one. */
+async function loadTable(code: string): Promise<TranslationTable | null> {
+  return Object.hasOwn(translationTables, code) ? translationTables[code]() : null;
+}
 
 function readStoredLanguage(): string {
   try {
@@ -106,14 +96,21 @@ export const i18n = i18next.createInstance();
 // Every switch, the first one at set-up included, ends with this event.
 i18n.on('languageChanged', () => setDocumentLanguage(i18n.resolvedLanguage));
 
+// The starting language's table is in before any screen renders: this module's importers wait
+// for it. A table that cannot be loaded leaves the page in English rather than failing the start.
+const initialTable = initialLanguage === 'en' ? null : await loadTable(initialLanguage).catch(() => null);
+
 void i18n.use(initReactI18next).init({
-  resources: i18nResources,
+  resources: {
+    en: { translation: enTranslation },
+    ...(initialTable ? { [initialLanguage]: { translation: initialTable } } : {}),
+  },
   lng: initialLanguage,
   fallbackLng: 'en',
   // The lookup order is the requested language, then English; a regional code such as
   // "fr-CA" has no table and is not widened to "fr".
   load: 'currentOnly',
-  // The tables are in memory, so the set-up finishes before the first render.
+  // The tables given are in memory, so the set-up finishes before the first render.
   initAsync: false,
   // Screens show translated texts as plain text; whoever builds markup escapes it there.
   interpolation: { escapeValue: false },
@@ -138,16 +135,26 @@ if (isRightToLeft(initialLanguage)) setDocumentDirection('rtl');
  */
 export const translate = i18n.t;
 
+let latestSwitch = 0;
+
 /**
- * Stores the chosen language, switches every screen to it at once and sets the document's
- * direction; the page's `lang` follows the switch.
+ * Loads the chosen language's table when it is not in yet, stores the choice, then switches
+ * every screen to it at once and sets the document's direction; the page's `lang` follows the
+ * switch. Of quick successive choices the last one wins, whichever table arrives first.
  */
-export function setAppLanguage(code: string): void {
+export async function setAppLanguage(code: string): Promise<void> {
+  const thisSwitch = ++latestSwitch;
+  if (!i18n.hasResourceBundle(code, 'translation')) {
+    const table = await loadTable(code);
+    if (table) i18n.addResourceBundle(code, 'translation', table);
+  }
+  if (thisSwitch !== latestSwitch) return;
   try {
     globalThis.localStorage?.setItem(LANGUAGE_STORAGE_KEY, code);
   } catch {
     // A full or refused storage still lets the language change for this session.
   }
-  void i18n.changeLanguage(code);
+  const switched = i18n.changeLanguage(code);
   setDocumentDirection(isRightToLeft(code) ? 'rtl' : 'ltr');
+  await switched;
 }

@@ -13,6 +13,7 @@ export const jaTranslation: TranslationTable = {
     noResults: '結果が見つかりません',
     loading: '読み込み中...',
     retry: '再試行',
+    savedListNotRefreshed: '記録は保存されましたが、一覧を更新できませんでした。',
     close: '閉じる',
     confirm: '確認',
     export: 'エクスポート',
@@ -538,6 +539,12 @@ export const jaTranslation: TranslationTable = {
     shaFailed: 'SHA-256 の検証に失敗しました',
     shaChecking: 'SHA-256 を検証中…',
     shaUnavailable: 'SHA-256 を検証できません',
+    fileNotInBackup: '添付ファイルはこのバックアップに含まれていません',
+    fileNotInBackupHint:
+      'ファイル {{name}} は、この文書の復元元であるテキストのみのバックアップに含まれていないため、SHA-256 ハッシュを確認できません。ファイルを取り戻すには、アップロードファイルを含むバックアップを復元してください。',
+    pdfNotCreated: 'この文書は保存されている SHA-256 ハッシュと一致しなくなりました。PDF は作成されませんでした。',
+    fileNotSaved:
+      'この文書は保存されている SHA-256 ハッシュと一致しなくなりました。添付ファイルは保存されませんでした。',
     shaRecorded: 'SHA-256 ハッシュ記録済み',
     copyHash: 'ハッシュをコピー',
     copyShaHash: 'SHA-256 ハッシュをコピー',
@@ -600,6 +607,8 @@ export const jaTranslation: TranslationTable = {
       freshStartDesc: 'すべてのデータを削除して、まっさらな状態から始めます',
       resetAllData: 'すべてのデータをリセット',
       resetting: 'リセット中...',
+      restoredFilesLeftOut:
+        'バックアップを復元しました。含まれていなかった添付ファイル: {{count}} 件。これらの文書にはテキストとファイル情報は残りますが、ファイル本体はありません。',
       exportContent: 'エクスポートする内容',
       exportContentDesc:
         'バックアップに含める内容を選択してください。アップロードしたファイル（画像や PDF）を含めると、エクスポートのサイズが大幅に増えることがあります。',
@@ -653,6 +662,8 @@ export const jaTranslation: TranslationTable = {
       noAuditLogs: 'エクスポートする監査ログがありません',
       freshStartCancelled: '初期化を取り消しました。',
       freshStartFailed: 'データを消去できませんでした。もう一度お試しください。',
+      freshStartPartial:
+        'リセットは完了前に停止しました。一部の記録は削除され、一部は残っています。残っている記録を読み込み直しました。もう一度お試しください。',
       typeDeleteToConfirm: '確認のため DELETE と入力してください',
       invalidBackupObject: '無効な QuillStack バックアップです: JSON オブジェクトである必要があります。',
       invalidCorporations: '無効な QuillStack バックアップです: 法人のコレクションがないか、無効です。',
@@ -666,7 +677,7 @@ export const jaTranslation: TranslationTable = {
       autoLockSaveFailed: '自動ロックの時間を保存できませんでした。保存されている時間を表示しています。',
       auditLogExportFailed: '監査ログをエクスポートできませんでした',
       backupExportTooLarge:
-        'このバックアップは {{size}} MB になり、インポートで受け付ける 50 MB を超えるため保存されませんでした。代わりにアップロードファイルを含まないテキストのみのバックアップをエクスポートしますか？',
+        'このバックアップは {{size}} MB になり、インポートで受け付ける 50 MB を超えるため保存されませんでした。テキストのみのバックアップにはアップロードファイルが含まれないため、そこから復元すると文書の添付ファイルは失われます。代わりにテキストのみのバックアップをエクスポートしますか？',
       backupExportTooLargeTextOnly:
         'このバックアップは {{size}} MB になり、インポートで受け付ける 50 MB を超えるため保存されませんでした。',
       updateCheckFailed: 'アップデートを確認できませんでした',

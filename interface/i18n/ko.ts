@@ -13,6 +13,7 @@ export const koTranslation: TranslationTable = {
     noResults: '결과가 없습니다',
     loading: '불러오는 중...',
     retry: '다시 시도',
+    savedListNotRefreshed: '기록은 저장되었지만 목록을 새로 고치지 못했습니다.',
     close: '닫기',
     confirm: '확인',
     export: '내보내기',
@@ -533,6 +534,11 @@ export const koTranslation: TranslationTable = {
     shaFailed: 'SHA-256 검증 실패',
     shaChecking: 'SHA-256 검증 중…',
     shaUnavailable: 'SHA-256 검증 불가',
+    fileNotInBackup: '이 백업에 첨부 파일이 없습니다',
+    fileNotInBackupHint:
+      '파일 {{name}}은(는) 이 문서를 복원한 텍스트 전용 백업에 포함되지 않아 SHA-256 해시를 확인할 수 없습니다. 파일을 되찾으려면 업로드된 파일이 포함된 백업을 복원하세요.',
+    pdfNotCreated: '이 문서가 저장된 SHA-256 해시와 더 이상 일치하지 않습니다. PDF를 만들지 않았습니다.',
+    fileNotSaved: '이 문서가 저장된 SHA-256 해시와 더 이상 일치하지 않습니다. 첨부 파일을 저장하지 않았습니다.',
     shaRecorded: 'SHA-256 해시 기록됨',
     copyHash: '해시 복사',
     copyShaHash: 'SHA-256 해시 복사',
@@ -595,6 +601,8 @@ export const koTranslation: TranslationTable = {
       freshStartDesc: '모든 데이터를 삭제하고 처음부터 시작합니다',
       resetAllData: '모든 데이터 초기화',
       resetting: '초기화하는 중...',
+      restoredFilesLeftOut:
+        '백업을 복원했습니다. 백업에 없던 첨부 파일: {{count}}개. 해당 문서에는 텍스트와 파일 정보는 남아 있지만 파일 자체는 없습니다.',
       exportContent: '내보낼 내용',
       exportContentDesc:
         '백업에 포함할 내용을 선택하세요. 업로드한 파일(이미지 및 PDF)은 내보내기 크기를 크게 늘릴 수 있습니다.',
@@ -645,6 +653,8 @@ export const koTranslation: TranslationTable = {
       noAuditLogs: '내보낼 감사 로그가 없습니다',
       freshStartCancelled: '처음부터 시작하기가 취소되었습니다.',
       freshStartFailed: '데이터를 지우지 못했습니다. 다시 시도하세요.',
+      freshStartPartial:
+        '초기화가 끝나기 전에 중단되었습니다. 일부 기록은 삭제되었고 일부는 남아 있습니다. 남은 기록을 다시 불러왔습니다. 다시 시도하세요.',
       typeDeleteToConfirm: '확인하려면 DELETE를 입력하세요',
       invalidBackupObject: '잘못된 QuillStack 백업: JSON 객체가 필요합니다.',
       invalidCorporations: '잘못된 QuillStack 백업: 법인 컬렉션이 없거나 올바르지 않습니다.',
@@ -658,7 +668,7 @@ export const koTranslation: TranslationTable = {
       autoLockSaveFailed: '자동 잠금 시간을 저장하지 못했습니다. 저장된 시간이 표시됩니다.',
       auditLogExportFailed: '감사 로그를 내보내지 못했습니다',
       backupExportTooLarge:
-        '이 백업은 {{size}} MB로 가져오기가 허용하는 50 MB를 넘으므로 저장하지 않았습니다. 대신 업로드된 파일을 제외한 텍스트 전용 백업을 내보낼까요?',
+        '이 백업은 {{size}} MB로 가져오기가 허용하는 50 MB를 넘으므로 저장하지 않았습니다. 텍스트 전용 백업에는 업로드된 파일이 빠지므로, 이 백업으로 복원하면 문서의 첨부 파일이 없어집니다. 대신 텍스트 전용 백업을 내보낼까요?',
       backupExportTooLargeTextOnly: '이 백업은 {{size}} MB로 가져오기가 허용하는 50 MB를 넘으므로 저장하지 않았습니다.',
       updateCheckFailed: '업데이트를 확인하지 못했습니다',
       updateInstallFailed: '업데이트를 설치하지 못했습니다',

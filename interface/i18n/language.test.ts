@@ -1,5 +1,8 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 
+import { arTranslation } from './ar';
+import { frTranslation } from './fr';
+
 // The layer reads the stored language and sets the direction while its module loads, so each
 // case loads a fresh copy over a stand-in storage and document element.
 function fakeStorage(initial: Record<string, string>): Storage {
@@ -49,13 +52,26 @@ describe('start', () => {
     expect(root.getAttribute('lang')).toBe('en');
   });
 
+  it('holds only English and the starting language until another is chosen', async () => {
+    const loaded = (i18n: { hasResourceBundle: (code: string, ns: string) => boolean }) =>
+      ['en', 'es', 'fr', 'hi', 'zh-CN', 'zh-TW', 'ko', 'ja', 'ar'].filter((code) =>
+        i18n.hasResourceBundle(code, 'translation'),
+      );
+    const english = await loadLayer();
+    expect(loaded(english.i18n)).toEqual(['en']);
+    const japanese = await loadLayer({ quillstack_language: 'ja' });
+    expect(loaded(japanese.i18n)).toEqual(['en', 'ja']);
+    await japanese.setAppLanguage('fr');
+    expect(loaded(japanese.i18n)).toEqual(['en', 'fr', 'ja']);
+  });
+
   it('treats an empty stored text as no choice', async () => {
     const { initialLanguage } = await loadLayer({ quillstack_language: '' });
     expect(initialLanguage).toBe('en');
   });
 
   it('starts in stored Arabic, right to left, before anything renders', async () => {
-    const { translate, root, arTranslation } = await loadLayer({ quillstack_language: 'ar' });
+    const { translate, root } = await loadLayer({ quillstack_language: 'ar' });
     expect(translate('common.cancel')).toBe(arTranslation.common.cancel);
     expect(root.getAttribute('dir')).toBe('rtl');
     expect(root.getAttribute('lang')).toBe('ar');
@@ -80,26 +96,36 @@ describe('start', () => {
 
 describe('setAppLanguage', () => {
   it('stores the code, switches at once and sets the direction and the resolved lang', async () => {
-    const { setAppLanguage, translate, i18n, storage, root, frTranslation, arTranslation } = await loadLayer({
+    const { setAppLanguage, translate, i18n, storage, root } = await loadLayer({
       quillstack_language: 'ar',
     });
-    setAppLanguage('fr');
+    await setAppLanguage('fr');
     expect(storage.getItem('quillstack_language')).toBe('fr');
     expect(i18n.language).toBe('fr');
     expect(translate('common.cancel')).toBe(frTranslation.common.cancel);
     expect(root.getAttribute('dir')).toBe('ltr');
     expect(root.getAttribute('lang')).toBe('fr');
-    setAppLanguage('zh-TW');
+    await setAppLanguage('zh-TW');
     expect(root.getAttribute('lang')).toBe('zh-TW');
-    setAppLanguage('ar');
+    await setAppLanguage('ar');
     expect(translate('common.cancel')).toBe(arTranslation.common.cancel);
     expect(root.getAttribute('dir')).toBe('rtl');
     expect(root.getAttribute('lang')).toBe('ar');
-    setAppLanguage('xx');
+    await setAppLanguage('xx');
     expect(storage.getItem('quillstack_language')).toBe('xx');
     expect(translate('common.cancel')).toBe('Cancel');
     expect(root.getAttribute('dir')).toBe('ltr');
     expect(root.getAttribute('lang')).toBe('en');
+  });
+
+  it('ends in the last of quick successive choices, whichever table arrives first', async () => {
+    const { setAppLanguage, translate, storage, root } = await loadLayer();
+    const first = setAppLanguage('ar');
+    const last = setAppLanguage('fr');
+    await Promise.all([first, last]);
+    expect(translate('common.cancel')).toBe(frTranslation.common.cancel);
+    expect(storage.getItem('quillstack_language')).toBe('fr');
+    expect(root.getAttribute('dir')).toBe('ltr');
   });
 });
 
@@ -107,7 +133,7 @@ describe('translate', () => {
   it('falls back from the current language to English, then the default, then the key', async () => {
     const { i18n, translate, setAppLanguage } = await loadLayer();
     i18n.addResource('en', 'translation', 'probe.englishOnly', 'Only in English');
-    setAppLanguage('ja');
+    await setAppLanguage('ja');
     expect(translate('probe.englishOnly' as 'common.save')).toBe('Only in English');
     expect(translate('probe.nowhere', { defaultValue: 'Filing {{n}}', n: 3 })).toBe('Filing 3');
     expect(translate('probe.nowhere' as 'common.save')).toBe('probe.nowhere');
@@ -131,12 +157,12 @@ describe('translate', () => {
   });
 
   it('applies the same two-form rule in languages with other plural grammar', async () => {
-    const { translate, setAppLanguage, arTranslation, frTranslation } = await loadLayer();
-    setAppLanguage('ar');
+    const { translate, setAppLanguage } = await loadLayer();
+    await setAppLanguage('ar');
     expect(translate('meetings.yearCount', { count: 2 })).toBe(
       arTranslation.meetings.yearCount_plural.replace('{{count}}', '2'),
     );
-    setAppLanguage('fr');
+    await setAppLanguage('fr');
     expect(translate('meetings.yearCount', { count: 0 })).toBe(
       frTranslation.meetings.yearCount_plural.replace('{{count}}', '0'),
     );

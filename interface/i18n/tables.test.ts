@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 
-import { LANGUAGES, enTranslation, i18nResources } from './index';
+import { LANGUAGES, enTranslation, translationTables } from './index';
 
 type Tree = { [key: string]: string | Tree };
 
@@ -19,9 +19,12 @@ function placeholders(text: string): string[] {
 }
 
 const english = flatten(enTranslation);
+const tables = Object.fromEntries(
+  await Promise.all(LANGUAGES.map(async ({ code }) => [code, (await translationTables[code]()) as Tree] as const)),
+);
 const others = LANGUAGES.filter((l) => l.code !== 'en').map((language) => ({
   code: language.code,
-  table: flatten(i18nResources[language.code as keyof typeof i18nResources].translation),
+  table: flatten(tables[language.code]),
 }));
 
 // Words and figures that must read the same in every language: the product name, the word the
@@ -42,11 +45,11 @@ const FIXED_TOKENS = [
 
 describe('translation tables', () => {
   it('holds one table per language, in the order of the language list', () => {
-    expect(Object.keys(i18nResources)).toEqual(LANGUAGES.map((l) => l.code));
+    expect(Object.keys(translationTables)).toEqual(LANGUAGES.map((l) => l.code));
     expect(LANGUAGES.filter((l) => l.rtl).map((l) => l.code)).toEqual(['ar']);
   });
 
-  it('has the eighteen sections and 661 texts in English, with seven counted pairs', () => {
+  it('has the eighteen sections and 668 texts in English, with seven counted pairs', () => {
     expect(Object.keys(enTranslation)).toEqual([
       'common',
       'app',
@@ -67,7 +70,7 @@ describe('translation tables', () => {
       'months',
       'validation',
     ]);
-    expect(english.size).toBe(661);
+    expect(english.size).toBe(668);
     const plurals = [...english.keys()].filter((k) => k.endsWith('_plural'));
     expect(plurals.map((k) => k.replace(/_plural$/, ''))).toEqual([
       'meetings.attendeeCount',
@@ -84,11 +87,11 @@ describe('translation tables', () => {
   // A text with one form for every count must not put the count before a word in the plural
   // ("1 enregistrées"): it is worded so that it reads right for 1 as for 5.
   it.each(['fr', 'es'])('%s words its one-form counted texts for every count', (code) => {
-    const table = flatten(i18nResources[code as keyof typeof i18nResources].translation);
+    const table = flatten(tables[code]);
     const oneForm = [...english.keys()].filter(
       (key) => english.get(key)!.includes('{{count}}') && !key.endsWith('_plural') && !english.has(`${key}_plural`),
     );
-    expect(oneForm).toHaveLength(11);
+    expect(oneForm).toHaveLength(12);
     const faults = oneForm.filter((key) => /\{\{count\}\}\s+\p{L}+s\b/u.test(table.get(key)!));
     expect(faults).toEqual([]);
   });

@@ -25,6 +25,7 @@ import { DirectorsView } from '../screens/directors';
 import { DocumentsView } from '../screens/documents';
 import { MeetingsView } from '../screens/meetings';
 import { ResolutionsView } from '../screens/resolutions';
+import type { RevealRequest } from '../screens/governance-common/useRevealRecord';
 import { applyTheme, initTheme, readStoredTheme } from '../styles/themes';
 import { DashboardView } from './DashboardView';
 import { Layout, type ViewId } from './Layout';
@@ -150,6 +151,22 @@ export function App() {
     }
   }, [replaceCorporations, t]);
 
+  // Loads everything again while the screens stay as they are (no loading screen): after a
+  // change that no single reload covers, such as a fresh start that stopped partway. A
+  // selection that names a deleted corporation moves on by the selection repair below, whose
+  // selection step then loads the new selection's lists.
+  const reloadData = useCallback(async () => {
+    const list = await api.corporations.list();
+    replaceCorporations(list);
+    const id = selectedRef.current;
+    if (id !== '' && list.some((c) => c.id === id)) {
+      const number = ++requestCounter.current;
+      const loaded = await loadCorporationLists(id);
+      if (requestCounter.current === number) setLists(loaded);
+    }
+    setRecurringEvents(await api.compliance.listRecurringEvents());
+  }, [replaceCorporations]);
+
   // First render: theme, the full load, and the document-wide listener that closes the
   // switcher on a press outside it.
   useEffect(() => {
@@ -255,8 +272,12 @@ export function App() {
     };
   }, [selectedId, replaceCorporations]);
 
-  const changeView = useCallback((next: ViewId) => {
+  // A record to show open on the next screen (a meeting or resolution chosen in the search).
+  const [reveal, setReveal] = useState<RevealRequest | null>(null);
+
+  const changeView = useCallback((next: ViewId, revealId?: string) => {
     setView(next);
+    setReveal(revealId === undefined ? null : { id: revealId });
     if (!VIEWS_KEEPING_SEARCH.includes(next)) setSearchTerm('');
   }, []);
 
@@ -280,6 +301,16 @@ export function App() {
     [fullLoad, changeView],
   );
 
+  // Once drawn, the screens stay mounted under a lock, so that what was typed and not yet saved
+  // is still there after the unlock; the focus then goes back to where it was.
+  const screensShown = useRef(false);
+  const lastFocusInScreens = useRef<HTMLElement | null>(null);
+  useEffect(() => {
+    if (locked) return;
+    const target = lastFocusInScreens.current;
+    if (target?.isConnected) target.focus();
+  }, [locked]);
+
   // The first painted main layout, on the page's performance timeline for the benchmarks.
   const firstPaintMarked = useRef(false);
   useEffect(() => {
@@ -288,7 +319,11 @@ export function App() {
     requestAnimationFrame(() => setTimeout(() => performance.mark('quillstack-first-paint'), 0));
   }, [checking, locked, loading]);
 
-  if (checking || locked) return <LockScreen onUnlock={unlock} />;
+  // Before the screens have been shown there is nothing to keep, and while the data loads the
+  // screens are not drawn at all: the lock screen stands alone.
+  if (checking || (locked && (!screensShown.current || loading || loadError !== null))) {
+    return <LockScreen onUnlock={unlock} />;
+  }
 
   if (loading) {
     return (
@@ -388,6 +423,7 @@ export function App() {
             corporations={corporations}
             selectedCorporationId={selectedId}
             searchTerm={searchTerm}
+            reveal={reveal}
           />
         );
       case 'resolutions':
@@ -398,6 +434,7 @@ export function App() {
             corporations={corporations}
             selectedCorporationId={selectedId}
             searchTerm={searchTerm}
+            reveal={reveal}
           />
         );
       case 'compliance':
@@ -444,45 +481,60 @@ export function App() {
             shareTransactions={shareTransactions}
             documents={documents}
             onLockSettingsChange={refreshLock}
+            onReloadData={reloadData}
           />
         );
     }
   };
 
+  if (!locked) screensShown.current = true;
   return (
     <>
-      <Layout
-        view={view}
-        onViewChange={changeView}
-        corporations={corporations}
-        currentCorporation={currentCorporation}
-        selectedCorporationId={selectedId}
-        onSelectCorporation={selectCorporation}
-        meetings={meetings}
-        resolutions={resolutions}
-        documents={documents}
-        directors={directors}
-        searchTerm={searchTerm}
-        onSearchTermChange={setSearchTerm}
-        sidebarOpen={sidebarOpen}
-        onSidebarOpenChange={setSidebarOpen}
-        dark={dark}
-        onDarkChange={setDark}
-        switcherOpen={switcherOpen}
-        onSwitcherOpenChange={setSwitcherOpen}
-        searchOpen={searchOpen}
-        onSearchOpenChange={setSearchOpen}
-        hasPassword={hasPassword}
-        onLock={() => void lock()}
+      {locked ? <LockScreen onUnlock={unlock} /> : null}
+      {/* While locked the screens are out of sight, out of the accessibility tree and out of
+          the focus order; nothing of them is drawn on the lock screen. */}
+      <div
+        className={locked ? 'hidden' : 'contents'}
+        inert={locked}
+        aria-hidden={locked ? true : undefined}
+        onFocus={(event) => {
+          if (event.target instanceof HTMLElement) lastFocusInScreens.current = event.target;
+        }}
+        data-screens
       >
-        {screen()}
-      </Layout>
-      {welcomeShown && (
-        <WelcomeDialog
-          onComplete={(corporation) => void onWelcomeComplete(corporation)}
-          onSkip={() => setWelcomeShown(false)}
-        />
-      )}
+        <Layout
+          view={view}
+          onViewChange={changeView}
+          corporations={corporations}
+          currentCorporation={currentCorporation}
+          selectedCorporationId={selectedId}
+          onSelectCorporation={selectCorporation}
+          meetings={meetings}
+          resolutions={resolutions}
+          documents={documents}
+          directors={directors}
+          searchTerm={searchTerm}
+          onSearchTermChange={setSearchTerm}
+          sidebarOpen={sidebarOpen}
+          onSidebarOpenChange={setSidebarOpen}
+          dark={dark}
+          onDarkChange={setDark}
+          switcherOpen={switcherOpen}
+          onSwitcherOpenChange={setSwitcherOpen}
+          searchOpen={searchOpen}
+          onSearchOpenChange={setSearchOpen}
+          hasPassword={hasPassword}
+          onLock={() => void lock()}
+        >
+          {screen()}
+        </Layout>
+        {welcomeShown && (
+          <WelcomeDialog
+            onComplete={(corporation) => void onWelcomeComplete(corporation)}
+            onSkip={() => setWelcomeShown(false)}
+          />
+        )}
+      </div>
     </>
   );
 }

@@ -60,7 +60,8 @@ const QUICK_ACCESS: { view: ViewId; labelKey: ParseKeys; icon: LucideIcon; tone:
 
 export interface LayoutProps {
   view: ViewId;
-  onViewChange: (view: ViewId) => void;
+  // `revealId`: a record that the new view shows open (a meeting or resolution search result).
+  onViewChange: (view: ViewId, revealId?: string) => void;
   corporations: Corporation[];
   currentCorporation: Corporation | null;
   selectedCorporationId: string;
@@ -372,7 +373,7 @@ function GlobalSearch(props: LayoutProps) {
           results.meetings.map((m) =>
             resultButton(
               m.id,
-              () => onViewChange('minutes'),
+              () => onViewChange('minutes', m.id),
               <span className="truncate">{dateFormat(locale).format(parseLocalDate(m.date))}</span>,
             ),
           ),
@@ -381,7 +382,7 @@ function GlobalSearch(props: LayoutProps) {
           'resolutions',
           'nav.resolutions',
           results.resolutions.map((r) =>
-            resultButton(r.id, () => onViewChange('resolutions'), <bdi className="truncate">{r.title}</bdi>),
+            resultButton(r.id, () => onViewChange('resolutions', r.id), <bdi className="truncate">{r.title}</bdi>),
           ),
         )}
         {group(

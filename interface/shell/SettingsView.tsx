@@ -18,7 +18,7 @@ import {
   Shield,
   X,
 } from 'lucide-react';
-import { useEffect, useId, useState, type ReactNode } from 'react';
+import { useEffect, useId, useMemo, useState, type ReactNode } from 'react';
 
 import { AUDIT_LOG_LIMITS, api } from '../data-access/api';
 import { shell } from '../data-access/bridge';
@@ -47,7 +47,7 @@ import { AboutSection } from './AboutSection';
 import { hashPassword } from './crypto';
 import { askConfirmation } from './dialogs';
 import { MinuteBookSection, exportMinuteBookSummary } from './MinuteBookSection';
-import { blurredBackdropClass, ErrorBanner, FormError, Modal } from './ui';
+import { blurredBackdropClass, ErrorBanner, FormError, Modal, VirtualList } from './ui';
 import { useModalDialog } from './useModalDialog';
 import { useUpdater } from './useUpdater';
 import { STORAGE_KEYS, formatLocalDate } from './utils';
@@ -63,6 +63,8 @@ export interface SettingsViewProps {
   shareTransactions: ShareTransaction[];
   documents: Document[];
   onLockSettingsChange: () => Promise<void>;
+  // Loads the corporations and the selected corporation's lists again.
+  onReloadData: () => Promise<void>;
 }
 
 type SectionId = 'language' | 'security' | 'data' | 'quillstack' | 'about';
@@ -330,6 +332,7 @@ export function SettingsView(props: SettingsViewProps) {
   };
   const auditDialog = useModalDialog(auditOpen, closeAuditDialog);
   const count = props.auditLogs.length;
+  const newestLast = useMemo(() => [...props.auditLogs].reverse(), [props.auditLogs]);
 
   const dialogTitle =
     mode === 'change'
@@ -642,33 +645,41 @@ export function SettingsView(props: SettingsViewProps) {
                 <p>{t('settings.auditLog.noEntries')}</p>
               </div>
             ) : (
-              [...props.auditLogs].reverse().map((entry) => (
-                <article key={entry.id} className="rounded-lg border border-border p-4" data-audit-entry={entry.id}>
-                  <div className="mb-2 flex items-center gap-2">
-                    <span className={`rounded px-2 py-0.5 text-xs font-semibold ${actionBadge(entry.action)}`}>
-                      {entry.action}
-                    </span>
-                    <span className="font-medium text-foreground">{entry.entity}</span>
-                    <span className="ml-auto text-xs text-muted-foreground">
-                      {new Date(entry.timestamp).toLocaleString(i18n.resolvedLanguage)}
-                    </span>
-                  </div>
-                  <p className="text-sm text-foreground">{entry.details}</p>
-                  <details className="mt-2 text-xs text-muted-foreground">
-                    <summary className="flex cursor-pointer items-center gap-1">
-                      <Key size={12} />
-                      {t('settings.auditLog.hash')}: {entry.hash.slice(0, 16)}...
-                    </summary>
-                    <code className="mt-1 block break-all font-mono">{entry.hash}</code>
-                  </details>
-                </article>
-              ))
+              <VirtualList
+                items={newestLast}
+                rowKey={(entry) => entry.id}
+                estimateSize={130}
+                rowClassName="pb-3"
+                label={t('settings.auditLog.title')}
+              >
+                {(entry) => (
+                  <article key={entry.id} className="rounded-lg border border-border p-4" data-audit-entry={entry.id}>
+                    <div className="mb-2 flex items-center gap-2">
+                      <span className={`rounded px-2 py-0.5 text-xs font-semibold ${actionBadge(entry.action)}`}>
+                        {entry.action}
+                      </span>
+                      <span className="font-medium text-foreground">{entry.entity}</span>
+                      <span className="ml-auto text-xs text-muted-foreground">
+                        {new Date(entry.timestamp).toLocaleString(i18n.resolvedLanguage)}
+                      </span>
+                    </div>
+                    <p className="text-sm text-foreground">{entry.details}</p>
+                    <details className="mt-2 text-xs text-muted-foreground">
+                      <summary className="flex cursor-pointer items-center gap-1">
+                        <Key size={12} />
+                        {t('settings.auditLog.hash')}: {entry.hash.slice(0, 16)}...
+                      </summary>
+                      <code className="mt-1 block break-all font-mono">{entry.hash}</code>
+                    </details>
+                  </article>
+                )}
+              </VirtualList>
             )}
           </div>
         </Modal>
       )}
 
-      <FreshStartDialog t={t} state={freshStart} update={setFreshStart} />
+      <FreshStartDialog t={t} state={freshStart} update={setFreshStart} reloadData={props.onReloadData} />
     </div>
   );
 }

@@ -93,7 +93,9 @@ export function useModalDialog(open: boolean, onClose: () => void, options?: Foc
     if (!open) return undefined;
     const onKeyDown = (event: globalThis.KeyboardEvent) => {
       const dialog = containerRef.current;
-      if (!dialog) return;
+      // A dialog of screens covered by the lock screen keeps still: keys pressed there are
+      // not meant for it, and its unsaved input must outlive the lock.
+      if (!dialog || dialog.closest('[inert]')) return;
       if (event.key === 'Escape') {
         event.preventDefault();
         closeRef.current();

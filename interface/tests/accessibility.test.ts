@@ -1,6 +1,7 @@
 // Accessibility of the page in Chromium against `quillstack --serve`: axe-core's WCAG 2.1 A and
 // AA rules on every screen and dialog in the light and dark themes and in Arabic, and the
 // keyboard-only flows that move the focus into what opens and back when it closes.
+import { createHash } from 'node:crypto';
 import { readFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 
@@ -9,6 +10,7 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
 import { arTranslation } from '../i18n/ar';
 import { enTranslation } from '../i18n/en';
+import { fullMinuteBook } from './fullMinuteBook';
 import { binary, callCommand, startLoopback, type LoopbackServer } from './support';
 
 const chromiumPath = process.env.QUILLSTACK_CHROMIUM ?? '/usr/bin/chromium';
@@ -61,6 +63,8 @@ const KNOWN_VIOLATIONS: KnownViolation[] = [
   },
   // The share registry's allotment green, as a badge and in its summary line.
   { rule: 'color-contrast', element: '[data-screen="cap-table"] *', text: 'rgb(5, 150, 105)', variants: LIGHT },
+  // Its cancellation red on the pale red badge, shown once the registry holds a cancellation.
+  { rule: 'color-contrast', element: '[data-screen="cap-table"] *', text: 'rgb(220, 38, 38)', variants: LIGHT },
 ];
 
 interface Found {
@@ -370,6 +374,63 @@ describe.skipIf(!binary)('accessibility: axe on every screen and dialog', () => 
     await page.click('[data-lock-button]');
     await page.waitForSelector('input[type="password"]');
     await check('lock screen');
+
+    await context.close();
+    expect(found).toEqual([]);
+  });
+
+  // The screens draw only the rows in view; what they draw, at the top and further down, and
+  // the spacers around it, bring no new violation.
+  it('finds nothing new on the long screens of a full minute book', { timeout: 480_000 }, async () => {
+    const variant = VARIANTS[0];
+    const server = await startLoopback();
+    servers.push(server);
+    const now = new Date();
+    const two = (n: number) => String(n).padStart(2, '0');
+    const today = `${now.getFullYear()}-${two(now.getMonth() + 1)}-${two(now.getDate())}`;
+    const contentHash = createHash('sha256').update('Minutes of the meeting.').digest('hex');
+    await callCommand(server, 'import_from_localstorage', { data: fullMinuteBook(today, contentHash) });
+    await callCommand(server, 'set_setting', { key: 'onboarding_completed', value: true });
+    const context = await newContext(browser, variant);
+    const page = await context.newPage();
+    page.on('dialog', (dialog) => void dialog.dismiss());
+    const found: Found[] = [];
+    // At the top, then a long way down the main area.
+    const check = async (state: string) => {
+      found.push(...(await unexpected(page, variant, await audit(page, state))));
+      await page.evaluate(() => {
+        const main = document.querySelector('main')!;
+        main.scrollTop = main.scrollHeight / 2;
+      });
+      await page.waitForTimeout(200);
+      found.push(...(await unexpected(page, variant, await audit(page, `${state}, scrolled`))));
+    };
+    const go = async (open: string, screen: string, ...then: string[]) => {
+      await page.click(open);
+      await page.waitForSelector(`[data-screen="${screen}"]`);
+      for (const click of then) await page.getByRole('button', { name: click, exact: true }).first().click();
+    };
+
+    await page.goto(server.url);
+    await page.waitForSelector('[data-activity]');
+    await go('[data-corporations-button]', 'corporations');
+    await check('corporations');
+    await go('[data-nav="directors"]', 'directors');
+    await check('directors');
+    await go('[data-nav="captable"]', 'cap-table');
+    await check('cap table');
+    await page.getByRole('tab', { name: enTranslation.capTable.registry }).click();
+    await check('share registry');
+    await go('[data-nav="minutes"]', 'meetings', enTranslation.common.expandAll);
+    await check('meetings');
+    await go('[data-nav="resolutions"]', 'resolutions', enTranslation.common.expandAll);
+    await check('resolutions');
+    await go('[data-nav="compliance"]', 'compliance');
+    await check('compliance');
+    await go('[data-nav="documents"]', 'documents');
+    await page.click('[data-folder="Minutes"]');
+    await page.waitForSelector('[data-document]');
+    await check('document folder');
 
     await context.close();
     expect(found).toEqual([]);

@@ -7,7 +7,8 @@ import { createRequire } from 'node:module';
 
 import { afterAll, beforeAll, describe, expect, it, vi } from 'vitest';
 
-import { arTranslation, LANGUAGES } from '../i18n';
+import { LANGUAGES } from '../i18n';
+import { arTranslation } from '../i18n/ar';
 import {
   callInPage,
   haveWebDriver,

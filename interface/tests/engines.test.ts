@@ -407,8 +407,22 @@ describe.skipIf(!binary).each(engines)('the interface in %s', (name) => {
     await engine.click(button('Save Password', '//*[@role="dialog"]'));
     await waitFor(`//*[@data-testid="lock-status"][contains(., "Enabled")]`);
 
+    // A half-typed document name, not saved, that the lock must not throw away.
+    const draft = 'Unsaved resolution draft';
+    await engine.click(nav('templates'));
+    await waitFor('//*[@data-template]');
+    await engine.click('(//*[@data-template])[1]');
+    await engine.fill(byId('template-document-name'), draft);
+
     await engine.click('//button[@data-lock-button]');
     await waitFor('//*[@data-lock-screen]');
+    // The screens are covered, not shown: inert, hidden from assistive technology, not drawn.
+    expect(
+      await engine.evaluate<[boolean, string | null, boolean]>(
+        `const screens = document.querySelector('[data-screens]');
+         return [screens.inert, screens.getAttribute('aria-hidden'), document.body.innerText.includes(${q(CORPORATION)})];`,
+      ),
+    ).toEqual([true, 'true', false]);
     await engine.fill(byId('lock-password'), `${PASSWORD}!`);
     await engine.click('//button[@data-lock-submit]');
     await waitFor('//*[@data-lock-screen]//*[@role="alert"]');
@@ -416,6 +430,9 @@ describe.skipIf(!binary).each(engines)('the interface in %s', (name) => {
     await engine.click('//button[@data-lock-submit]');
     await waitGone('//*[@data-lock-screen]');
     await waitFor(nav('dashboard'));
+    expect(await engine.evaluate<string>(`return document.getElementById('template-document-name').value;`)).toBe(
+      draft,
+    );
   });
 
   it.skipIf(skip)(

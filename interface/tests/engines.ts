@@ -29,6 +29,8 @@ export interface Engine {
   // Chooses the option of a select element by its text.
   select(xpath: string, label: string): Promise<void>;
   upload(xpath: string, file: string): Promise<void>;
+  // Presses one key (a name as KEYS lists them) on the focused element.
+  press(key: keyof typeof KEYS): Promise<void>;
   count(xpath: string): Promise<number>;
   // The element as the engine paints it, a PNG image.
   screenshot(xpath: string): Promise<Buffer>;
@@ -37,6 +39,9 @@ export interface Engine {
   restart(): Promise<void>;
   close(): Promise<void>;
 }
+
+// The keys tests press, with their WebDriver code points.
+export const KEYS = { End: '\uE010', Home: '\uE011', ArrowDown: '\uE015', ArrowUp: '\uE013' } as const;
 
 // One command through the page's own call object, as a screen sends it.
 export function callInPage<T>(engine: Engine, command: string, args: Record<string, unknown> = {}): Promise<T> {
@@ -133,6 +138,7 @@ export async function startChromium(): Promise<Engine> {
       await locate(xpath).selectOption({ label });
     },
     upload: (xpath, file) => locate(xpath).setInputFiles(file),
+    press: (key) => page.keyboard.press(key),
     count: (xpath) => page.locator(`xpath=${xpath}`).count(),
     screenshot: (xpath) => locate(xpath).screenshot({ animations: 'disabled', caret: 'hide' }),
     restart: async () => {
@@ -296,6 +302,10 @@ export async function startWindow(display: string): Promise<Engine> {
     },
     upload: async (xpath, file) => {
       await session.elementSendKeys(await find(xpath), file);
+    },
+    press: async (key) => {
+      const focused = (await session.getActiveElement()) as unknown as Record<string, string>;
+      await session.elementSendKeys(focused[ELEMENT], KEYS[key]);
     },
     count: async (xpath) => {
       collect();

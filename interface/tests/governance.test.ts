@@ -191,7 +191,7 @@ describe.skipIf(!binary)('the governance screens', () => {
     await record('2024-12-01', 'delta', 'Year-end review');
 
     // Nothing was opened while the corporation had no meetings: the years show closed.
-    const years = page.locator('section[data-year]');
+    const years = page.locator('[data-year]');
     await snap('meetings-closed');
     await expect
       .poll(() => years.evaluateAll((s) => s.map((e) => e.getAttribute('data-year'))))
@@ -232,7 +232,7 @@ describe.skipIf(!binary)('the governance screens', () => {
     await page.getByText('Special meeting on the share split').waitFor();
 
     await page.locator('li', { hasText: 'Year-end review' }).getByRole('button', { name: 'Delete' }).click();
-    await expect.poll(() => page.locator('section[data-year]').count()).toBe(1);
+    await expect.poll(() => page.locator('[data-year]').count()).toBe(1);
     const stored = await core<Array<{ date: string; summary: string }>>('list_meetings', { corporationId });
     expect(stored.map((m) => [m.date, m.summary.split('\n')[0]])).toEqual([
       ['2025-03-20', 'Special meeting on the share split'],
@@ -251,7 +251,7 @@ describe.skipIf(!binary)('the governance screens', () => {
     await retry.getByLabel('Summary').fill('Retry check');
     await retry.getByRole('button', { name: 'Record Meeting' }).click();
     const stillOpen = page.getByRole('dialog', { name: 'Edit Meeting' });
-    await stillOpen.getByText('Failed to save meeting').waitFor();
+    await stillOpen.getByText('The record was saved, but the list could not be refreshed.').waitFor();
     await stillOpen.getByRole('button', { name: 'Save Changes' }).click();
     await stillOpen.waitFor({ state: 'detached' });
     await page.unroute(`${server.origin}/invoke/list_meetings`);
@@ -332,7 +332,7 @@ describe.skipIf(!binary)('the governance screens', () => {
     await details.getByRole('button', { name: 'Close', exact: true }).click();
 
     await page.locator('li', { hasText: 'Dividend payout' }).getByRole('button', { name: 'Delete' }).click();
-    await expect.poll(() => page.locator('section[data-year]').count()).toBe(1);
+    await expect.poll(() => page.locator('[data-year]').count()).toBe(1);
     const stored = await core<Array<{ title: string; status: string }>>('list_resolutions', { corporationId });
     expect(stored.map((r) => [r.title, r.status])).toEqual([
       ['Appointment of Auditors', 'Rejected'],

@@ -31,7 +31,7 @@ const sound = (now: number) => ({ passwordHash: HASH, autoLockMinutes: 5, lastAc
 async function shown(page: Page): Promise<'open' | 'unlock form' | 'set-up form' | 'remains locked'> {
   await page.waitForSelector('[data-screen], #lock-password, [data-lock-read-failed]');
   await page.waitForLoadState('networkidle');
-  if (await page.$('[data-screen]')) return 'open';
+  if (await page.$('[data-screen]:visible')) return 'open';
   if (await page.$('[data-lock-read-failed]')) return 'remains locked';
   return (await page.$('[data-lock-skip]')) ? 'set-up form' : 'unlock form';
 }
@@ -77,7 +77,8 @@ describe.skipIf(!binary)('the lock', () => {
     await served.call('set_setting', { key: KEY, value: sound(idleSince) });
     await page.evaluate(() => window.dispatchEvent(new Event('focus')));
     await page.waitForSelector('#lock-password');
-    expect(await page.$('[data-screen]')).toBeNull();
+    // The screens stay mounted under the lock, out of sight.
+    expect(await page.$('[data-screen]:visible')).toBeNull();
 
     // Presses on the lock screen, then longer than the activity write's delay.
     await page.click('[data-lock-screen] h1');

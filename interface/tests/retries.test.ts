@@ -304,7 +304,7 @@ describe.skipIf(!binary)('a second press after a half-failed save', () => {
     await openTemplate('After a failed reload');
     const served = await failOnce('list_documents');
     await save.click();
-    await expect.poll(() => boxes).toEqual(['Failed to save document']);
+    await expect.poll(() => boxes).toEqual(['The record was saved, but the list could not be refreshed.']);
     served();
     await save.click();
     await page.locator('[data-template-editor]').waitFor({ state: 'detached' });

@@ -160,7 +160,7 @@ describe.skipIf(!binary)('settings under failure', () => {
     }
     expect(saved()).toEqual([]);
     const tooLarge =
-      /^This backup would be (\d+\.\d) MB, more than the 50 MB that Import accepts, so it was not saved\. Export a text-only backup, without the uploaded files, instead\?$/;
+      /^This backup would be (\d+\.\d) MB, more than the 50 MB that Import accepts, so it was not saved\. A text-only backup leaves the uploaded files out: after a restore from it, the attached files of your documents will be missing\. Export a text-only backup instead\?$/;
 
     dialogs.length = 0;
     await page.getByRole('button', { name: 'Export JSON' }).click();

@@ -38,8 +38,8 @@ describe.skipIf(!binary)('settings: backups and fresh start', () => {
   }
 
   // Runs an action that ends in the page reloading, and waits for the settings screen again.
-  async function expectReload(action: () => Promise<unknown>) {
-    const loaded = page.waitForEvent('load', { timeout: 30_000 });
+  async function expectReload(action: () => Promise<unknown>, timeout = 30_000) {
+    const loaded = page.waitForEvent('load', { timeout });
     await action();
     await loaded;
     await openSettings();
@@ -264,7 +264,8 @@ describe.skipIf(!binary)('settings: backups and fresh start', () => {
       await page.getByRole('button', { name: 'Reset All Data' }).click();
       const dialog = page.getByRole('dialog');
       await dialog.getByPlaceholder('DELETE').fill('DELETE');
-      await expectReload(() => dialog.getByRole('button', { name: 'Reset All Data' }).click());
+      // Thousands of deletes: on a loaded two-core machine this takes well over half a minute.
+      await expectReload(() => dialog.getByRole('button', { name: 'Reset All Data' }).click(), 120_000);
     } finally {
       page.off('request', started);
       page.off('requestfinished', ended);

@@ -87,24 +87,33 @@ Result<std::string> list_audit_logs(Database& db, const std::optional<std::strin
     w.reserve(64 + 384 * static_cast<size_t>(count));
     w.begin_array();
     // Columns are read in the record's order, so a bad row fails with the same text.
+    // Each column is checked as UTF-8 while it is written; a column that fails is read once
+    // more the checking way, which throws its conversion text. The constant keys go in as
+    // they are.
+    auto text = [&](int index) {
+      if (!w.string_if_valid(st.stored_text_view(index))) st.text_view(index);
+    };
     for (bool first = true; st.step(); first = false) {
-      if (!first) w.comma();
-      w.begin_object();
-      w.key("id", true);
-      w.string(st.text_view(0));
-      w.key("corporationId");
-      const auto corporation = st.opt_text_view(1);
-      corporation ? w.string(*corporation) : w.null();
-      w.key("timestamp");
-      w.string(parse_timestamp_ref(st, 2));
-      w.key("action");
-      w.string(st.text_view(3));
-      w.key("entity");
-      w.string(st.text_view(4));
-      w.key("details");
-      w.string(st.text_view(5));
-      w.key("hash");
-      w.string(st.text_view(6));
+      w.literal_key(first ? "{\"id\":" : ",{\"id\":");
+      text(0);
+      w.literal_key(",\"corporationId\":");
+      if (st.column_type(1) == SQLITE_NULL) {
+        w.null();
+      } else {
+        text(1);
+      }
+      w.literal_key(",\"timestamp\":");
+      if (st.column_type(2) != SQLITE_TEXT || !w.string_if_valid(st.stored_text_view(2))) {
+        w.checked_string(parse_timestamp_ref(st, 2));
+      }
+      w.literal_key(",\"action\":");
+      text(3);
+      w.literal_key(",\"entity\":");
+      text(4);
+      w.literal_key(",\"details\":");
+      text(5);
+      w.literal_key(",\"hash\":");
+      text(6);
       w.end_object();
     }
     w.end_array();

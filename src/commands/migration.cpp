@@ -5,6 +5,7 @@
 
 #include "commands/audit.h"
 #include "commands/stored_file.h"
+#include "json/quick_reader.h"
 #include "json/writer.h"
 #include "util/clock.h"
 #include "util/crypto.h"
@@ -195,6 +196,64 @@ const RecordSpec<LocalStorageExport>& record_spec(std::type_identity<LocalStorag
        field("complianceItems", &T::compliance_items),
        field("recurringEvents", &T::recurring_events), field("auditLogs", &T::audit_logs)}};
   return spec;
+}
+
+namespace {
+
+using QuickMember = void (*)(JsonScanner&, LocalStorageExport&, JsonValue&);
+
+template <auto Member>
+void quick_member(JsonScanner& s, LocalStorageExport& data, JsonValue& scratch) {
+  quick_read_optional(s, data.*Member, scratch);
+}
+
+constexpr std::pair<std::string_view, QuickMember> kQuickMembers[] = {
+    {"backupMetadata", quick_member<&LocalStorageExport::backup_metadata>},
+    {"corporations", quick_member<&LocalStorageExport::corporations>},
+    {"directors", quick_member<&LocalStorageExport::directors>},
+    {"meetings", quick_member<&LocalStorageExport::meetings>},
+    {"resolutions", quick_member<&LocalStorageExport::resolutions>},
+    {"documents", quick_member<&LocalStorageExport::documents>},
+    {"documentVersions", quick_member<&LocalStorageExport::document_versions>},
+    {"shareholdings", quick_member<&LocalStorageExport::shareholdings>},
+    {"officers", quick_member<&LocalStorageExport::officers>},
+    {"shareTransactions", quick_member<&LocalStorageExport::share_transactions>},
+    {"complianceItems", quick_member<&LocalStorageExport::compliance_items>},
+    {"recurringEvents", quick_member<&LocalStorageExport::recurring_events>},
+    {"auditLogs", quick_member<&LocalStorageExport::audit_logs>},
+};
+
+LocalStorageExport quick_read_export(JsonScanner& s, JsonValue& scratch) {
+  LocalStorageExport data;
+  uint32_t seen = 0;
+  s.members([&](const std::string& key) {
+    size_t i = 0;
+    while (i < std::size(kQuickMembers) && kQuickMembers[i].first != key) ++i;
+    if (i == std::size(kQuickMembers)) return s.skip_value(1);
+    if (seen & (1u << i)) JsonScanner::decline();
+    seen |= 1u << i;
+    kQuickMembers[i].second(s, data, scratch);
+  });
+  return data;
+}
+
+}  // namespace
+
+std::optional<LocalStorageExport> quick_read_restore_call(std::string_view body) {
+  try {
+    JsonScanner s(body);
+    JsonValue scratch;
+    std::optional<LocalStorageExport> data;
+    s.members([&](const std::string& key) {
+      if (key != "data") return s.skip_value(1);
+      if (data) JsonScanner::decline();
+      data = quick_read_export(s, scratch);
+    });
+    if (!s.at_end()) return std::nullopt;
+    return data;
+  } catch (const QuickReadDeclined&) {
+    return std::nullopt;
+  }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -774,6 +833,35 @@ class RestoreInsert {
   sqlite3_stmt* stmt_ = nullptr;
 };
 
+class RestoreCacheSize {
+ public:
+  explicit RestoreCacheSize(Connection& conn) : conn_(conn) {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(conn.handle(), "PRAGMA cache_size", -1, &st, nullptr) == SQLITE_OK &&
+        sqlite3_step(st) == SQLITE_ROW) {
+      previous_ = sqlite3_column_int64(st, 0);
+    }
+    sqlite3_finalize(st);
+    if (previous_) set(kRestoreCacheKiB);
+  }
+  ~RestoreCacheSize() {
+    if (previous_) set(*previous_);
+  }
+  RestoreCacheSize(const RestoreCacheSize&) = delete;
+  RestoreCacheSize& operator=(const RestoreCacheSize&) = delete;
+
+ private:
+  static constexpr int64_t kRestoreCacheKiB = -8000;  // negative: KiB rather than pages
+
+  void set(int64_t size) {
+    const std::string sql = "PRAGMA cache_size = " + std::to_string(size);
+    sqlite3_exec(conn_.handle(), sql.c_str(), nullptr, nullptr, nullptr);
+  }
+
+  Connection& conn_;
+  std::optional<int64_t> previous_;
+};
+
 [[noreturn]] void import_failed(std::string_view kind, const DbError& e) {
   throw CommandError("Failed to import " + std::string(kind) + ": " + e.what());
 }
@@ -848,6 +936,11 @@ MigrationResult replace_from_localstorage(Connection& conn, LocalStorageExport d
   if (make_versions) expected.document_versions = expected.documents;
 
   const std::string now = now_rfc3339();
+
+  // The restore writes every page once: a page cache as large as the tables would only hold
+  // tens of megabytes more while the backup is still in memory. Written pages go on to the
+  // journal instead; the connection's own size is back when the restore ends.
+  const RestoreCacheSize small_cache(conn);
 
   std::optional<Transaction> tx;
   try {

@@ -252,6 +252,11 @@ OrderedJson to_json(const LegacyRecurringEvent& v);
 OrderedJson to_json(const LocalStorageExport& v);
 OrderedJson to_json(const MigrationResult& v);
 
+// The `data` argument of a restore call read straight from the call's JSON text, or nullopt
+// when the text is anything but a well-formed call of that shape (it is then read the exact
+// way, which words the refusal).
+std::optional<LocalStorageExport> quick_read_restore_call(std::string_view body);
+
 // Reads the twelve tables under the lock (no transaction); attached files' data only when
 // `include_files` is true.
 Result<LocalStorageExport> export_backup(Database& db, bool include_files);

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "json/scanner.h"
 #include "json/writer.h"
 
 namespace quillstack {
@@ -59,10 +60,33 @@ Result<Json> get_setting(Database& db, const std::string& key) {
   });
 }
 
+Result<std::string> get_setting_text(Database& db, const std::string& key) {
+  return guarded([&]() -> std::string {
+    auto conn = db.conn();
+    Statement st(*conn, "SELECT value_json FROM settings WHERE key = ?1");
+    st.bind(1, key);
+    if (!st.step()) return "null";
+    const std::string_view text = st.text_view(0);
+    // Text that this program stored is answered as it stands; only text in another form
+    // (written by another program) goes through the exact reader and writer.
+    if (auto stored = quick_canonical_text(text)) return std::move(*stored);
+    std::string error;
+    auto value = parse_stored(std::string(text), &error);
+    if (!value) throw CommandError(error);
+    return dump_compact(*value);
+  });
+}
+
 Result<Unit> set_setting(Database& db, const std::string& key, const Json& value) {
+  return set_setting_text(db, key, setting_text(value));
+}
+
+Result<Unit> set_setting_text(Database& db, const std::string& key, std::string_view text) {
   return write_transaction(db, [&](Connection& conn) {
-    execute(conn, "INSERT OR REPLACE INTO settings (key, value_json) VALUES (?1, ?2)", key,
-            setting_text(value));
+    Statement st(conn, "INSERT OR REPLACE INTO settings (key, value_json) VALUES (?1, ?2)");
+    // The value may be tens of megabytes: bound in place, not copied.
+    st.bind(1, key).bind_in_place(2, text);
+    st.execute();
     return Unit{};
   });
 }

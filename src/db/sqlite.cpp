@@ -35,18 +35,47 @@ Connection::Connection(const std::string& path, int flags) {
 
 Connection::~Connection() { close(); }
 
-Connection::Connection(Connection&& other) noexcept : db_(other.db_) { other.db_ = nullptr; }
+Connection::Connection(Connection&& other) noexcept
+    : db_(other.db_), statements_(std::move(other.statements_)) {
+  other.db_ = nullptr;
+  other.statements_.clear();
+}
 
 Connection& Connection::operator=(Connection&& other) noexcept {
   if (this != &other) {
     close();
     db_ = other.db_;
+    statements_ = std::move(other.statements_);
     other.db_ = nullptr;
+    other.statements_.clear();
   }
   return *this;
 }
 
+void Connection::finalize_statements() {
+  for (auto& [sql, cached] : statements_) sqlite3_finalize(cached.stmt);
+  statements_.clear();
+}
+
+Connection::CachedStatement* Connection::cached_statement(std::string_view sql) {
+  if (!db_) return nullptr;
+  auto it = statements_.find(std::string(sql));
+  if (it == statements_.end()) {
+    if (statements_.size() >= kMaxCachedStatements) return nullptr;
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,
+                           &stmt, nullptr) != SQLITE_OK) {
+      // Left to Statement, which prepares it once more and words the failure.
+      sqlite3_finalize(stmt);
+      return nullptr;
+    }
+    it = statements_.emplace(std::string(sql), CachedStatement{stmt, false}).first;
+  }
+  return it->second.in_use ? nullptr : &it->second;
+}
+
 void Connection::close() {
+  finalize_statements();
   if (db_) {
     sqlite3_close_v2(db_);
     db_ = nullptr;
@@ -69,7 +98,12 @@ bool Connection::in_autocommit() const {
 
 std::string Connection::last_error() const { return db_ ? sqlite3_errmsg(db_) : "no connection"; }
 
-Statement::Statement(Connection& conn, std::string_view sql) : conn_(conn) {
+Statement::Statement(Connection& conn, std::string_view sql, bool reuse) : conn_(conn) {
+  if (reuse && (cached_ = conn.cached_statement(sql))) {
+    cached_->in_use = true;
+    stmt_ = cached_->stmt;
+    return;
+  }
   const int rc =
       sqlite3_prepare_v2(conn.handle(), sql.data(), static_cast<int>(sql.size()), &stmt_, nullptr);
   if (rc != SQLITE_OK) {
@@ -84,7 +118,15 @@ Statement::Statement(Connection& conn, std::string_view sql) : conn_(conn) {
   }
 }
 
-Statement::~Statement() { sqlite3_finalize(stmt_); }
+Statement::~Statement() {
+  if (cached_) {
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+    cached_->in_use = false;
+    return;
+  }
+  sqlite3_finalize(stmt_);
+}
 
 namespace {
 void check_bind(Connection& conn, int rc) {
@@ -94,6 +136,12 @@ void check_bind(Connection& conn, int rc) {
 
 Statement& Statement::bind(int index, std::string_view text) {
   check_bind(conn_, sqlite3_bind_text64(stmt_, index, text.data(), text.size(), SQLITE_TRANSIENT,
+                                        SQLITE_UTF8));
+  return *this;
+}
+
+Statement& Statement::bind_in_place(int index, std::string_view text) {
+  check_bind(conn_, sqlite3_bind_text64(stmt_, index, text.data(), text.size(), SQLITE_STATIC,
                                         SQLITE_UTF8));
   return *this;
 }
@@ -117,7 +165,14 @@ bool Statement::step() {
   const int rc = sqlite3_step(stmt_);
   if (rc == SQLITE_ROW) return true;
   if (rc == SQLITE_DONE) return false;
-  throw DbError(conn_.last_error());
+  const std::string text = conn_.last_error();
+  if (cached_ && rc == SQLITE_ERROR) {
+    // A kept statement whose tables changed under it fails here rather than when prepared;
+    // preparing it afresh gives the failure the text a new statement would have had.
+    const std::string sql = sqlite3_sql(stmt_);
+    Statement fresh(conn_, sql, false);
+  }
+  throw DbError(text);
 }
 
 int64_t Statement::execute() {
@@ -147,10 +202,14 @@ std::optional<std::string_view> Statement::opt_text_view(int index) const {
   return text_view(index);
 }
 
-std::string_view Statement::text_view(int index) const {
+std::string_view Statement::stored_text_view(int index) const {
   if (column_type(index) != SQLITE_TEXT) throw_invalid_type(index);
   const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, index));
-  const std::string_view out(data, static_cast<size_t>(sqlite3_column_bytes(stmt_, index)));
+  return {data, static_cast<size_t>(sqlite3_column_bytes(stmt_, index))};
+}
+
+std::string_view Statement::text_view(int index) const {
+  const std::string_view out = stored_text_view(index);
   // Text written by another program may not be UTF-8; passing it on would have the JSON
   // writer replace bytes silently, so the read fails instead.
   if (const auto offset = first_invalid_utf8(out)) {

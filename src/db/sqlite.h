@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace quillstack {
@@ -40,15 +41,29 @@ class Connection {
   bool in_autocommit() const;
   std::string last_error() const;
 
+  // Prepared statements kept for reuse, one per SQL text: preparing is most of the cost of
+  // a small command. Statement takes one here and gives it back reset when it is done.
+  struct CachedStatement {
+    sqlite3_stmt* stmt = nullptr;
+    bool in_use = false;
+  };
+  CachedStatement* cached_statement(std::string_view sql);
+
  private:
+  // Beyond this many texts a statement is prepared for its one use, as before.
+  static constexpr size_t kMaxCachedStatements = 128;
+
   sqlite3* db_ = nullptr;
+  std::unordered_map<std::string, CachedStatement> statements_;
+  void finalize_statements();
 };
 
 struct SqlNull {};
 
 class Statement {
  public:
-  Statement(Connection& conn, std::string_view sql);
+  // `reuse`: take the connection's kept statement for this text when it is free.
+  Statement(Connection& conn, std::string_view sql, bool reuse = true);
   ~Statement();
   Statement(const Statement&) = delete;
   Statement& operator=(const Statement&) = delete;
@@ -66,6 +81,8 @@ class Statement {
   }
   Statement& bind(int index, double value);
   Statement& bind(int index, SqlNull);
+  // Binds text without copying it: it must outlive the statement's last step.
+  Statement& bind_in_place(int index, std::string_view text);
   template <class T>
   Statement& bind(int index, const std::optional<T>& value) {
     return value ? bind(index, *value) : bind(index, SqlNull{});
@@ -89,6 +106,9 @@ class Statement {
   // The same checks as text(), without a copy: valid until the next step.
   std::string_view text_view(int index) const;
   std::optional<std::string_view> opt_text_view(int index) const;
+  // A TEXT value's bytes as stored, not checked as UTF-8 (for a writer that checks them as it
+  // copies them); another class throws as text() does.
+  std::string_view stored_text_view(int index) const;
   std::optional<std::string> opt_text(int index) const;
   int64_t i64(int index) const;
   std::optional<int64_t> opt_i64(int index) const;
@@ -106,6 +126,7 @@ class Statement {
  private:
   Connection& conn_;
   sqlite3_stmt* stmt_ = nullptr;
+  Connection::CachedStatement* cached_ = nullptr;  // where stmt_ goes back, when it is kept
 };
 
 // Runs one statement with positional parameters; answers the number of rows changed.

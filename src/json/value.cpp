@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 #include "json/writer.h"
 #include "util/text.h"
@@ -218,48 +219,98 @@ void JsonWriter::string(std::string_view text) {
   // Invalid UTF-8 is replaced, as dump_compact does.
   if (first_invalid_utf8(text)) {
     const std::string valid = utf8_lossy(text);
-    return string(valid);
+    return append_json_string(out_, valid);
   }
-  out_.reserve(out_.size() + text.size() + 2);
-  out_ += '"';
+  append_json_string(out_, text);
+}
+
+namespace {
+
+// Appends `text` as a JSON string; with `kCheck`, stops and answers false at the first byte
+// sequence that is not valid UTF-8, so that one pass both checks and writes.
+template <bool kCheck>
+bool append_string(std::string& out, std::string_view text) {
+  out.reserve(out.size() + text.size() + 2);
+  out += '"';
   size_t plain = 0;  // start of the run of bytes copied as they are
-  for (size_t i = 0; i < text.size(); ++i) {
+  size_t i = 0;
+  constexpr uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr uint64_t kHigh = 0x8080808080808080ULL;
+  while (i < text.size()) {
+    // Eight bytes at a time while none is a quote, a backslash or a control byte (nor, when
+    // checking, a non-ASCII byte).
+    while (text.size() - i >= 8) {
+      uint64_t w;
+      std::memcpy(&w, text.data() + i, 8);
+      const uint64_t quote = w ^ (kOnes * '"');
+      const uint64_t slash = w ^ (kOnes * '\\');
+      const uint64_t special = ((quote - kOnes) & ~quote) | ((slash - kOnes) & ~slash) |
+                               ((w - kOnes * 0x20) & ~w) | (kCheck ? w : 0);
+      if (special & kHigh) break;
+      i += 8;
+    }
+    if (i >= text.size()) break;
     const auto c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x80) {
+      if constexpr (kCheck) {
+        const size_t len = utf8_sequence_length(text, i);
+        if (len == 0) return false;
+        i += len;
+      } else {
+        ++i;
+      }
+      continue;
+    }
+    ++i;
     if (c >= 0x20 && c != '"' && c != '\\') continue;
-    out_.append(text.data() + plain, i - plain);
-    plain = i + 1;
+    out.append(text.data() + plain, i - 1 - plain);
+    plain = i;
     switch (c) {
       case '"':
-        out_ += "\\\"";
+        out += "\\\"";
         break;
       case '\\':
-        out_ += "\\\\";
+        out += "\\\\";
         break;
       case '\b':
-        out_ += "\\b";
+        out += "\\b";
         break;
       case '\f':
-        out_ += "\\f";
+        out += "\\f";
         break;
       case '\n':
-        out_ += "\\n";
+        out += "\\n";
         break;
       case '\r':
-        out_ += "\\r";
+        out += "\\r";
         break;
       case '\t':
-        out_ += "\\t";
+        out += "\\t";
         break;
       default: {
         static constexpr char kHex[] = "0123456789abcdef";
-        out_ += "\\u00";
-        out_ += kHex[c >> 4];
-        out_ += kHex[c & 0xF];
+        out += "\\u00";
+        out += kHex[c >> 4];
+        out += kHex[c & 0xF];
       }
     }
   }
-  out_.append(text.data() + plain, text.size() - plain);
-  out_ += '"';
+  out.append(text.data() + plain, text.size() - plain);
+  out += '"';
+  return true;
+}
+
+}  // namespace
+
+void append_json_string(std::string& out, std::string_view text) {
+  append_string<false>(out, text);
+}
+
+bool JsonWriter::string_if_valid(std::string_view text) {
+  const size_t at = out_.size();
+  if (append_string<true>(out_, text)) return true;
+  out_.resize(at);
+  return false;
 }
 
 }  // namespace quillstack

@@ -32,6 +32,9 @@ OrderedJson to_json(const std::vector<T>& items) {
   return out;
 }
 
+// Appends `text` (valid UTF-8) as a JSON string, escaped as dump_compact escapes it.
+void append_json_string(std::string& out, std::string_view text);
+
 // Compact JSON text written straight into one string, byte for byte as dump_compact would
 // write the same values, without building a document first.
 class JsonWriter {
@@ -40,6 +43,11 @@ class JsonWriter {
   void boolean(bool v) { out_ += v ? "true" : "false"; }
   void integer(int64_t v) { out_ += std::to_string(v); }
   void string(std::string_view text);
+  // Writes the text when it is valid UTF-8 (checked in the same pass), else writes nothing
+  // and answers false.
+  bool string_if_valid(std::string_view text);
+  // Text already checked to be valid UTF-8 (a column read through Statement::text_view).
+  void checked_string(std::string_view text) { append_json_string(out_, text); }
   // A value already written as compact JSON text.
   void raw(std::string_view json) { out_ += json; }
   void begin_object() { out_ += '{'; }
@@ -53,6 +61,9 @@ class JsonWriter {
     string(name);
     out_ += ':';
   }
+  // A member whose key needs no escaping, given with its quotes, colon and any comma as it is
+  // written: `,"action":`.
+  void literal_key(std::string_view text) { out_ += text; }
   // Room for `bytes` more.
   void reserve(size_t bytes) { out_.reserve(out_.size() + bytes); }
   std::string take() { return std::move(out_); }

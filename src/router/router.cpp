@@ -92,9 +92,18 @@ void RouteTable::add(std::string_view name, CommandHandler handler) {
   handlers_.emplace(std::string(name), std::move(handler));
 }
 
+void RouteTable::add_quick(std::string_view name, QuickHandler handler) {
+  quick_handlers_.emplace(std::string(name), std::move(handler));
+}
+
 const CommandHandler* RouteTable::find(std::string_view name) const {
   auto it = handlers_.find(name);
   return it == handlers_.end() ? nullptr : &it->second;
+}
+
+const QuickHandler* RouteTable::find_quick(std::string_view name) const {
+  auto it = quick_handlers_.find(name);
+  return it == quick_handlers_.end() ? nullptr : &it->second;
 }
 
 const RouteTable& command_routes() {
@@ -122,6 +131,11 @@ Answer answer_call(const CommandContext& context, const Invocation& call) {
     return {Answer::Status::NotFound, "Command " + std::string(call.command) + " not found"};
   }
   try {
+    if (!call.bytes_payload) {
+      if (const QuickHandler* quick = command_routes().find_quick(call.command)) {
+        if (auto answered = (*quick)(context, call.body)) return std::move(*answered);
+      }
+    }
     JsonValue arguments;
     arguments.kind = JsonValue::Kind::Object;
     if (!call.bytes_payload && call.body.find_first_not_of(" \t\r\n") != std::string_view::npos) {

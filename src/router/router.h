@@ -88,16 +88,26 @@ class ArgumentError : public std::runtime_error {
 
 using CommandHandler = std::function<Answer(const CommandContext&, const CommandArgs&)>;
 
+// A command that may carry a large body (a restore, a large setting) may also read its
+// arguments straight from the call's JSON text. It answers nullopt, having done nothing, when
+// the text is not a well-formed call of the shape it reads; the call is then read the exact
+// way, so every refusal keeps its wording and its order.
+using QuickHandler =
+    std::function<std::optional<Answer>(const CommandContext&, std::string_view body)>;
+
 // The names of every command the interface may call.
 extern const std::array<std::string_view, 56> kCommandNames;
 
 class RouteTable {
  public:
   void add(std::string_view name, CommandHandler handler);
+  void add_quick(std::string_view name, QuickHandler handler);
   const CommandHandler* find(std::string_view name) const;
+  const QuickHandler* find_quick(std::string_view name) const;
 
  private:
   std::map<std::string, CommandHandler, std::less<>> handlers_;
+  std::map<std::string, QuickHandler, std::less<>> quick_handlers_;
 };
 
 // The table with every command family's adapters.

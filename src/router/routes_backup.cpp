@@ -12,6 +12,13 @@ void add_backup_routes(RouteTable& table) {
     auto data = args.required<LocalStorageExport>("data");
     return answer(import_from_localstorage(*ctx.db, std::move(data)));
   });
+  // A backup is read straight into its records, with no document tree in between.
+  table.add_quick("import_from_localstorage",
+                  [](const CommandContext& ctx, std::string_view body) -> std::optional<Answer> {
+                    auto data = quick_read_restore_call(body);
+                    if (!data) return std::nullopt;
+                    return answer(import_from_localstorage(*ctx.db, std::move(*data)));
+                  });
   table.add("check_migration_status", [](const CommandContext& ctx, const CommandArgs&) {
     return answer(check_migration_status(*ctx.db));
   });

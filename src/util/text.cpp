@@ -1,6 +1,7 @@
 #include "util/text.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace quillstack {
 namespace {
@@ -45,9 +46,22 @@ bool is_white_space(uint32_t cp) {
 
 }  // namespace
 
+size_t utf8_sequence_length(std::string_view bytes, size_t i) {
+  uint32_t cp;
+  return decode(bytes, i, cp);
+}
+
 std::optional<size_t> first_invalid_utf8(std::string_view bytes) {
   size_t i = 0;
   while (i < bytes.size()) {
+    // ASCII eight bytes at a time.
+    while (bytes.size() - i >= 8) {
+      uint64_t w;
+      std::memcpy(&w, bytes.data() + i, 8);
+      if (w & 0x8080808080808080ULL) break;
+      i += 8;
+    }
+    if (i >= bytes.size()) break;
     if (static_cast<unsigned char>(bytes[i]) < 0x80) {
       ++i;
       continue;

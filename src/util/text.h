@@ -11,6 +11,9 @@ std::string utf8_lossy(std::string_view bytes);
 // The byte offset of the first sequence that is not valid UTF-8, or nullopt for valid text.
 std::optional<size_t> first_invalid_utf8(std::string_view bytes);
 
+// The length of the valid UTF-8 sequence starting at byte `i`, or 0 when it is not one.
+size_t utf8_sequence_length(std::string_view bytes, size_t i);
+
 // True when the text is empty or holds only Unicode White_Space characters.
 bool is_blank(std::string_view text);
 

@@ -19,6 +19,43 @@ TEST_F(Settings, ValuesAreStoredAsCompactSortedJson) {
       R"({"autoLockMinutes":5,"dup":2,"lastActivity":1,"manuallyLocked":false,"nested":{"a":[1,2.5],"b":1},"passwordHash":null})");
 }
 
+// Every kind of value is stored in the one form the document writer gives it, whichever way the
+// call is read, and get_setting answers that text.
+TEST_F(Settings, StoredFormOfEveryKindOfValue) {
+  const std::pair<std::string, std::string> cases[] = {
+      {R"("plain text")", R"("plain text")"},
+      {R"("\u00e9\/\"\\\b\f\n\r\t\u001F\u0000")",
+       "\"\xC3\xA9"
+       R"(/\"\\\b\f\n\r\t\u001f\u0000")"},
+      {R"("\ud83d\ude00")", "\"\xF0\x9F\x98\x80\""},
+      {"-0", "0"},
+      {"[0,-1,18446744073709551615,-9223372036854775808]",
+       "[0,-1,18446744073709551615,-9223372036854775808]"},
+      {"[1.0,2.50,1E2,1e-7,-0.0,0.1,1.7976931348623157e308]",
+       "[1.0,2.5,100.0,1e-07,-0.0,0.1,1.7976931348623157e+308]"},
+      {"18446744073709551616", "1.8446744073709552e+19"},
+      {R"( { "b" : [ { "z":1, "y":2 } ], "\u0061":true, "a":false, "":null } )",
+       R"({"":null,"a":false,"b":[{"y":2,"z":1}]})"},
+      {R"({"k":{"x":1,"x":{"q":2,"p":1}}})", R"({"k":{"x":{"p":1,"q":2}}})"},
+  };
+  for (const auto& [value, stored] : cases) {
+    SCOPED_TRACE(value);
+    ok("set_setting", R"({"key":"v","value":)" + value + "}");
+    std::string text;
+    {
+      auto conn = db_->conn();
+      text = query_one<std::string>(*conn, "SELECT value_json FROM settings WHERE key = 'v'",
+                                    [](const Statement& r) { return r.text(0); });
+    }
+    EXPECT_EQ(text, stored);
+    EXPECT_EQ(text, dump_compact(to_json_document(parse_json(value))));
+    EXPECT_EQ(call("get_setting", R"({"key":"v"})").text, stored);
+  }
+  // A value stored in another form by another program is answered in the stored form.
+  sql(R"(INSERT INTO settings VALUES ('outside', '{ "b" : 1.50, "a" : "\u0041" }'))");
+  EXPECT_EQ(call("get_setting", R"({"key":"outside"})").text, R"({"a":"A","b":1.5})");
+}
+
 TEST_F(Settings, ReadWriteDeleteAndNull) {
   EXPECT_TRUE(ok("get_setting", R"({"key":"never"})").is_null());
   ok("set_setting", R"({"key":"n","value":null})");

@@ -267,7 +267,9 @@ TEST(ReleaseDescription, ReadStrictlyForThisSystem) {
        v + "the entry for linux-x86_64 has the key \"signature\" twice"},
   };
   for (const auto& [json, expected] : cases) {
-    const std::string text = failure_of([&] { parse_release_description(json, "linux-x86_64"); });
+    // A name of the lambda's own: clang before 16 cannot capture a structured binding.
+    const std::string text = failure_of(
+        [&description = json] { parse_release_description(description, "linux-x86_64"); });
     EXPECT_EQ(text.substr(0, expected.size()), expected) << json;
   }
 }

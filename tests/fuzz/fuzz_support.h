@@ -41,4 +41,8 @@ inline Database& fuzz_database() {
 // Every answer must be exactly one of the router's kinds, and valid UTF-8 as a failure text.
 void check_answer(const Answer& answer);
 
+// What the quick readers take, the exact reader must read to the same result: a JSON text's
+// stored form, and a restore call's backup.
+void check_quick_readers(std::string_view text);
+
 }  // namespace quillstack::fuzz

@@ -19,6 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view command = kCommandNames[data[0] % kCommandNames.size()];
   const bool bytes_payload = data[0] >= 0xF0;
   const std::string_view body(reinterpret_cast<const char*>(data) + 1, size - 1);
+  fuzz::check_quick_readers(body);
   fuzz::check_answer(route_command(context, Invocation{command, body, bytes_payload}));
   return 0;
 }

@@ -20,19 +20,23 @@ import {
 
 import { api } from '../../data-access/api';
 import type { Corporation, Shareholding, ShareTransaction } from '../../data-access/types';
-import { loadReports } from '../../shell/reportsOnDemand';
 import { askConfirmation } from '../../shell/dialogs';
 import { useInlinePanel } from '../../shell/useModalDialog';
 import { dateFormat, formatLocalDate, parseLocalDate } from '../../shell/utils';
-import {
-  dangerIconButtonClass,
-  iconButtonClass,
-  localeOf,
-  saveReport,
-  secondaryButtonClass,
-} from '../corporations/controls';
+import { dangerIconButtonClass, iconButtonClass, localeOf, secondaryButtonClass } from '../corporations/controls';
+import { useReportExport } from '../recordForm';
 import { storeAndReload } from '../recordWrites';
-import { ErrorBanner, FieldLabel, inputClass, Spinner } from '../../shell/ui';
+import {
+  ErrorBanner,
+  FieldLabel,
+  inRowsOf,
+  inputClass,
+  Spinner,
+  useGridColumns,
+  useVirtualRows,
+  VirtualTable,
+} from '../../shell/ui';
+
 import {
   buildHoldingInput,
   chartSlices,
@@ -48,6 +52,9 @@ import {
   type HoldingFormValues,
   type RegistryFilter,
 } from './capTable';
+
+// The style sheet's small breakpoint, where the legend takes two columns.
+const LEGEND_COLUMNS = [[640, 2]] as const;
 
 export interface CapTableViewProps {
   shareholdings: Shareholding[];
@@ -101,7 +108,7 @@ export function CapTableView({
   const [editingId, setEditingId] = useState<string | null>(null);
   const [error, setError] = useState('');
   const [saving, setSaving] = useState(false);
-  const [exporting, setExporting] = useState(false);
+  const [exporting, exportReport] = useReportExport(t('capTable.errors.exportFailed'));
   const [filter, setFilter] = useState<RegistryFilter>('ALL');
   // The holding this form last stored, kept while the form stays open on it.
   const storedHere = useRef<{ id: string; corporationId: string } | null>(null);
@@ -208,23 +215,9 @@ export function CapTableView({
     }
   };
 
-  const exportPdf = async () => {
-    if (!corporation) return;
-    setExporting(true);
-    try {
-      const { buildCapTablePdf } = await loadReports();
-      await saveReport(() => buildCapTablePdf(holdings, entries, corporation), `${corporation.name}_CapTable.pdf`, [
-        holdings,
-        entries,
-        corporation,
-      ]);
-    } catch (failure) {
-      console.error('Failed to export PDF:', failure);
-      window.alert(t('capTable.errors.exportFailed'));
-    } finally {
-      setExporting(false);
-    }
-  };
+  const exportCapTable = () =>
+    corporation &&
+    exportReport('buildCapTablePdf', [holdings, entries, corporation], `${corporation.name}_CapTable.pdf`);
 
   const typeLabel = (value: string) => {
     const known = TRANSACTION_TYPES.find((entry) => entry.value === value);
@@ -285,7 +278,7 @@ export function CapTableView({
             type="button"
             className={secondaryButtonClass}
             disabled={exporting || holdings.length === 0}
-            onClick={() => void exportPdf()}
+            onClick={() => void exportCapTable()}
           >
             {exporting ? <Spinner /> : <FileDown className="h-4 w-4" aria-hidden="true" />}
             {t('meetings.exportPdf')}
@@ -318,23 +311,7 @@ export function CapTableView({
                     <h3 className="mb-3 text-xs font-semibold uppercase tracking-wider text-muted-foreground">
                       {t('capTable.shareholders')}
                     </h3>
-                    <ul className="grid grid-cols-1 gap-x-6 gap-y-2 sm:grid-cols-2" data-testid="cap-table-legend">
-                      {holdings.map((holding, index) => (
-                        <li key={holding.id} className="flex min-w-0 items-center gap-2 text-sm">
-                          <span
-                            className="h-2.5 w-2.5 shrink-0 rounded-full"
-                            style={{ backgroundColor: CHART_COLORS[index % CHART_COLORS.length] }}
-                            aria-hidden="true"
-                          />
-                          <span className="min-w-0 flex-1 truncate text-foreground" title={holding.shareholderName}>
-                            {holding.shareholderName}
-                          </span>
-                          <span className="shrink-0 tabular-nums text-muted-foreground">
-                            {ownershipText(holding.shares, total, 1)}
-                          </span>
-                        </li>
-                      ))}
-                    </ul>
+                    <ChartLegend holdings={holdings} total={total} />
                   </div>
                 </div>
               )}
@@ -497,68 +474,67 @@ export function CapTableView({
                 {addButton()}
               </div>
             ) : (
-              <div className="overflow-x-auto">
-                <table className="w-full text-sm" data-testid="holdings-table">
-                  <thead>
-                    <tr>
-                      <th>{t('capTable.shareholderName')}</th>
-                      <th>{t('capTable.typeClass')}</th>
-                      <th className="text-right!">{t('capTable.shares')}</th>
-                      <th className="text-right!">{t('capTable.ownership')}</th>
-                      <th className="text-center!">{t('capTable.dividendShort')}</th>
-                      <th className="text-center!">{t('capTable.voteShort')}</th>
-                      <th>{t('capTable.certificateShort')}</th>
-                      <th className="text-right!">{t('common.actions')}</th>
-                    </tr>
-                  </thead>
-                  <tbody>
-                    {holdings.map((holding) => (
-                      <tr key={holding.id} data-holding-id={holding.id}>
-                        <td className="font-medium text-foreground">{holding.shareholderName}</td>
-                        <td>
-                          <span className="badge bg-indigo-50 text-indigo-700 ring-1 ring-inset ring-indigo-600/15 dark:bg-indigo-500/15 dark:text-indigo-300 dark:ring-indigo-400/25">
-                            {holding.shareType}
-                            {holding.shareClass ? ` (${holding.shareClass})` : ''}
-                          </span>
-                        </td>
-                        <td className="text-right tabular-nums">{numbers.format(holding.shares)}</td>
-                        <td className="text-right font-medium tabular-nums">
-                          {ownershipText(holding.shares, total, 2)}
-                        </td>
-                        <td className="text-center">
-                          <RightMark on={holding.dividendRights} />
-                        </td>
-                        <td className="text-center">
-                          <RightMark on={holding.votingRights} />
-                        </td>
-                        <td className="text-muted-foreground">{holding.certificateNumber || '—'}</td>
-                        <td className="text-right">
-                          <div className="inline-flex gap-1">
-                            <button
-                              type="button"
-                              className={iconButtonClass}
-                              title={t('common.edit')}
-                              aria-label={t('common.edit')}
-                              onClick={() => openEdit(holding)}
-                            >
-                              <Pencil className="h-4 w-4" aria-hidden="true" />
-                            </button>
-                            <button
-                              type="button"
-                              className={dangerIconButtonClass}
-                              title={t('common.delete')}
-                              aria-label={t('common.delete')}
-                              onClick={() => void remove(holding.id)}
-                            >
-                              <Trash2 className="h-4 w-4" aria-hidden="true" />
-                            </button>
-                          </div>
-                        </td>
-                      </tr>
-                    ))}
-                  </tbody>
-                </table>
-              </div>
+              <VirtualTable
+                items={holdings}
+                rowKey={(holding) => holding.id}
+                tableAttributes={{ 'data-testid': 'holdings-table' }}
+                rowAttributes={(holding) => ({ 'data-holding-id': holding.id })}
+                columns={8}
+                head={
+                  <>
+                    <th>{t('capTable.shareholderName')}</th>
+                    <th>{t('capTable.typeClass')}</th>
+                    <th className="text-right!">{t('capTable.shares')}</th>
+                    <th className="text-right!">{t('capTable.ownership')}</th>
+                    <th className="text-center!">{t('capTable.dividendShort')}</th>
+                    <th className="text-center!">{t('capTable.voteShort')}</th>
+                    <th>{t('capTable.certificateShort')}</th>
+                    <th className="text-right!">{t('common.actions')}</th>
+                  </>
+                }
+                cells={(holding) => (
+                  <>
+                    <td className="font-medium text-foreground">{holding.shareholderName}</td>
+                    <td>
+                      <span className="badge bg-indigo-50 text-indigo-700 ring-1 ring-inset ring-indigo-600/15 dark:bg-indigo-500/15 dark:text-indigo-300 dark:ring-indigo-400/25">
+                        {holding.shareType}
+                        {holding.shareClass ? ` (${holding.shareClass})` : ''}
+                      </span>
+                    </td>
+                    <td className="text-right tabular-nums">{numbers.format(holding.shares)}</td>
+                    <td className="text-right font-medium tabular-nums">{ownershipText(holding.shares, total, 2)}</td>
+                    <td className="text-center">
+                      <RightMark on={holding.dividendRights} />
+                    </td>
+                    <td className="text-center">
+                      <RightMark on={holding.votingRights} />
+                    </td>
+                    <td className="text-muted-foreground">{holding.certificateNumber || '—'}</td>
+                    <td className="text-right">
+                      <div className="inline-flex gap-1">
+                        <button
+                          type="button"
+                          className={iconButtonClass}
+                          title={t('common.edit')}
+                          aria-label={t('common.edit')}
+                          onClick={() => openEdit(holding)}
+                        >
+                          <Pencil className="h-4 w-4" aria-hidden="true" />
+                        </button>
+                        <button
+                          type="button"
+                          className={dangerIconButtonClass}
+                          title={t('common.delete')}
+                          aria-label={t('common.delete')}
+                          onClick={() => void remove(holding.id)}
+                        >
+                          <Trash2 className="h-4 w-4" aria-hidden="true" />
+                        </button>
+                      </div>
+                    </td>
+                  </>
+                )}
+              />
             )}
           </section>
 
@@ -622,48 +598,47 @@ export function CapTableView({
                 </p>
               </div>
             ) : (
-              <div className="overflow-x-auto">
-                <table className="w-full text-sm" data-testid="registry-table">
-                  <thead>
-                    <tr>
-                      <th>{t('common.date')}</th>
-                      <th>{t('capTable.type')}</th>
-                      <th>{t('capTable.shareholderName')}</th>
-                      <th className="text-right!">{t('capTable.shares')}</th>
-                      <th>{t('common.details')}</th>
-                    </tr>
-                  </thead>
-                  <tbody>
-                    {shownEntries.map((entry) => {
-                      const style = TYPE_STYLES[entry.transactionType];
-                      const remark = entry.notes || entry.consideration || '';
-                      return (
-                        <tr key={entry.id}>
-                          <td className="whitespace-nowrap tabular-nums">{formatDate(entry.transactionDate)}</td>
-                          <td>
-                            <span
-                              className={`badge inline-flex items-center gap-1 ${style ? style.badge : 'bg-muted text-foreground'}`}
-                            >
-                              {style?.icon}
-                              {typeLabel(entry.transactionType)}
-                            </span>
-                          </td>
-                          <td className="font-medium text-foreground">{entry.shareholderName}</td>
-                          <td className="text-right tabular-nums">{numbers.format(entry.shares)}</td>
-                          <td className="max-w-[200px] truncate text-muted-foreground" title={remark}>
-                            {entry.certificateNumber ? (
-                              <span className="mr-1.5 font-mono text-xs text-foreground">
-                                #{entry.certificateNumber}
-                              </span>
-                            ) : null}
-                            {remark || (entry.certificateNumber ? '' : '—')}
-                          </td>
-                        </tr>
-                      );
-                    })}
-                  </tbody>
-                </table>
-              </div>
+              <VirtualTable
+                items={shownEntries}
+                rowKey={(entry) => entry.id}
+                tableAttributes={{ 'data-testid': 'registry-table' }}
+                columns={5}
+                head={
+                  <>
+                    <th>{t('common.date')}</th>
+                    <th>{t('capTable.type')}</th>
+                    <th>{t('capTable.shareholderName')}</th>
+                    <th className="text-right!">{t('capTable.shares')}</th>
+                    <th>{t('common.details')}</th>
+                  </>
+                }
+                cells={(entry) => {
+                  const style = TYPE_STYLES[entry.transactionType];
+                  const remark = entry.notes || entry.consideration || '';
+
+                  return (
+                    <>
+                      <td className="whitespace-nowrap tabular-nums">{formatDate(entry.transactionDate)}</td>
+                      <td>
+                        <span
+                          className={`badge inline-flex items-center gap-1 ${style ? style.badge : 'bg-muted text-foreground'}`}
+                        >
+                          {style?.icon}
+                          {typeLabel(entry.transactionType)}
+                        </span>
+                      </td>
+                      <td className="font-medium text-foreground">{entry.shareholderName}</td>
+                      <td className="text-right tabular-nums">{numbers.format(entry.shares)}</td>
+                      <td className="max-w-[200px] truncate text-muted-foreground" title={remark}>
+                        {entry.certificateNumber ? (
+                          <span className="mr-1.5 font-mono text-xs text-foreground">#{entry.certificateNumber}</span>
+                        ) : null}
+                        {remark || (entry.certificateNumber ? '' : '—')}
+                      </td>
+                    </>
+                  );
+                }}
+              />
             )}
           </section>
 
@@ -759,6 +734,61 @@ function TotalCard({
         {label}
       </p>
       <p className="mt-1 text-2xl font-semibold tabular-nums text-foreground">{value}</p>
+    </div>
+  );
+}
+
+// The legend in two columns on wider windows, one line of holders drawn at a time.
+function ChartLegend({ holdings, total }: { holdings: Shareholding[]; total: number }) {
+  const columns = useGridColumns(LEGEND_COLUMNS);
+  const lines = inRowsOf(holdings, columns);
+  const { listRef, rows, before, after, listProps } = useVirtualRows<HTMLDivElement>({
+    count: lines.length,
+    estimateSize: 28,
+    rowKey: (index) => lines[index][0].id,
+  });
+  return (
+    <div
+      ref={listRef}
+      {...listProps}
+      role="list"
+      data-testid="cap-table-legend"
+      style={{ paddingTop: before, paddingBottom: after }}
+    >
+      {rows.map((row) => (
+        <div
+          key={row.key}
+          data-index={row.index}
+          ref={row.props.ref}
+          role="presentation"
+          className="grid grid-cols-1 gap-x-6 pb-2 sm:grid-cols-2"
+        >
+          {lines[row.index].map((holding, column) => {
+            const index = row.index * columns + column;
+            return (
+              <div
+                key={holding.id}
+                role="listitem"
+                aria-posinset={index + 1}
+                aria-setsize={holdings.length}
+                className="flex min-w-0 items-center gap-2 text-sm"
+              >
+                <span
+                  className="h-2.5 w-2.5 shrink-0 rounded-full"
+                  style={{ backgroundColor: CHART_COLORS[index % CHART_COLORS.length] }}
+                  aria-hidden="true"
+                />
+                <span className="min-w-0 flex-1 truncate text-foreground" title={holding.shareholderName}>
+                  {holding.shareholderName}
+                </span>
+                <span className="shrink-0 tabular-nums text-muted-foreground">
+                  {ownershipText(holding.shares, total, 1)}
+                </span>
+              </div>
+            );
+          })}
+        </div>
+      ))}
     </div>
   );
 }

@@ -24,7 +24,7 @@ import { api } from '../../data-access/api';
 import type { ComplianceItem, Corporation, CreateComplianceItemInput, RecurringEvent } from '../../data-access/types';
 import { useTranslation } from '../../i18n';
 import { confirmAndDelete, storeAndReload } from '../recordWrites';
-import { ModalFrame, errorMessageOr } from '../../shell/ui';
+import { ModalFrame, VirtualList, errorMessageOr } from '../../shell/ui';
 import { dateFormat, formatLocalDate, parseLocalDate } from '../../shell/utils';
 import { JURISDICTIONS } from '../corporations/jurisdictions';
 import { formatLocale, monthTitle } from '../governance-common/locale';
@@ -424,13 +424,17 @@ export function ComplianceView({
               </button>
             </div>
           ) : (
-            <ul className="max-h-[28rem] divide-y divide-slate-100 overflow-y-auto dark:divide-slate-800">
-              {items.map((item) => (
-                <li
-                  key={item.id}
-                  data-item={item.requirement}
-                  className="group flex items-center gap-3 px-5 py-3 transition hover:bg-slate-50 dark:hover:bg-slate-800/50"
-                >
+            <VirtualList
+              items={items}
+              rowKey={(item) => item.id}
+              estimateSize={65}
+              boxClassName="max-h-[28rem] overflow-y-auto"
+              className="divide-y divide-slate-100 dark:divide-slate-800"
+              rowClassName="group flex items-center gap-3 px-5 py-3 transition hover:bg-slate-50 dark:hover:bg-slate-800/50"
+              rowAttributes={(item) => ({ 'data-item': item.requirement })}
+            >
+              {(item) => (
+                <>
                   <span className={`h-2 w-2 shrink-0 rounded-full ${listDotClass(item.status)}`} />
                   <div className="min-w-0 flex-1">
                     <div className="flex items-center gap-1.5">
@@ -470,9 +474,9 @@ export function ComplianceView({
                       <Trash className="h-4 w-4" />
                     </button>
                   </div>
-                </li>
-              ))}
-            </ul>
+                </>
+              )}
+            </VirtualList>
           )}
         </section>
       </div>

@@ -26,7 +26,16 @@ import { useModalDialog } from '../../shell/useModalDialog';
 import { dateFormat, parseLocalDate } from '../../shell/utils';
 import { dangerIconButtonClass, iconButtonClass, localeOf, secondaryButtonClass } from './controls';
 import { storeAndReload } from '../recordWrites';
-import { ErrorBanner, errorMessageOr, FieldLabel, inputClass, Modal, Spinner } from '../../shell/ui';
+import {
+  ErrorBanner,
+  errorMessageOr,
+  FieldLabel,
+  inputClass,
+  Modal,
+  Spinner,
+  threeColumnCards,
+  VirtualCardGrid,
+} from '../../shell/ui';
 import {
   ADDRESS_KEYS,
   buildCorporationPayload,
@@ -255,10 +264,14 @@ export function CorporationsView({
           </button>
         </div>
       ) : (
-        <ul className="grid grid-cols-1 gap-4 md:grid-cols-2 xl:grid-cols-3">
-          {corporations.map((corporation) => (
+        <VirtualCardGrid
+          sections={[{ key: 'all', items: corporations }]}
+          cardKey={(corporation) => corporation.id}
+          {...threeColumnCards}
+          estimateSize={170}
+          card={(corporation, place) => (
             <CorporationCard
-              key={corporation.id}
+              place={place}
               corporation={corporation}
               selected={corporation.id === selectedCorporationId}
               busy={busy}
@@ -270,8 +283,8 @@ export function CorporationsView({
               incorporatedLabel={t('corporations.incorporated')}
               formatDate={formatIncorporation}
             />
-          ))}
-        </ul>
+          )}
+        />
       )}
 
       {formOpen && (
@@ -625,6 +638,8 @@ interface CorporationCardProps {
   deleteLabel: string;
   incorporatedLabel: string;
   formatDate: (text: string) => string;
+  // Its place among all the cards.
+  place: { 'aria-posinset': number; 'aria-setsize': number };
 }
 
 function CorporationCard({
@@ -638,6 +653,7 @@ function CorporationCard({
   deleteLabel,
   incorporatedLabel,
   formatDate,
+  place,
 }: CorporationCardProps) {
   const { jurisdiction, incorporationDate } = corporation;
   const parsed = parseJurisdiction(jurisdiction);
@@ -655,7 +671,9 @@ function CorporationCard({
 
   return (
     <li
+      {...place}
       tabIndex={0}
+      data-row-focus
       aria-current={selected ? 'true' : undefined}
       data-corporation-id={corporation.id}
       onClick={onSelect}

@@ -8,6 +8,7 @@ import {
   assertBackupFileSize,
   backupFileName,
   expectedRestoreCounts,
+  filesLeftOut,
   restoreWithCountCheck,
   validateBackupShape,
 } from './backupFile';
@@ -91,5 +92,17 @@ describe('backup file checks', () => {
 
     importFromLocalStorage.mockRejectedValueOnce('Invalid backup: missing corporations collection');
     await expect(restoreWithCountCheck(backup, t)).rejects.toBe('Invalid backup: missing corporations collection');
+  });
+
+  it('counts the documents whose attached file the backup left out', () => {
+    const documents = [
+      { fileType: 'image/png', fileName: 'seal.png', fileSize: 10, fileData: null },
+      { fileName: 'minutes.pdf' },
+      { fileType: 'application/pdf', fileData: '' },
+      { fileType: 'image/gif', fileName: 'logo.gif', fileData: 'data:image/gif;base64,R0lGOD' },
+      { content: 'Bylaws', fileType: null, fileName: '' },
+    ];
+    expect(filesLeftOut({ backupMetadata: {}, corporations: [], documents } as LocalStorageExport)).toBe(3);
+    expect(filesLeftOut({ backupMetadata: {}, corporations: [] } as LocalStorageExport)).toBe(0);
   });
 });

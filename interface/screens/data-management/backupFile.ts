@@ -6,6 +6,7 @@ import type { TFunction } from 'i18next';
 import { api } from '../../data-access/api';
 import type { LocalStorageExport, MigrationResult } from '../../data-access/types';
 import { formatLocalDate } from '../../shell/utils';
+import { fileLeftOutOfBackup } from '../documents/format';
 
 // The screen's translation function, keys checked against the tables.
 export type Translate = TFunction;
@@ -73,6 +74,13 @@ export function expectedRestoreCounts(backup: LocalStorageExport): Record<Backup
   // Without versions in the file the core makes one version per document.
   if (!Array.isArray(backup.documentVersions)) counts.documentVersions = counts.documents;
   return counts;
+}
+
+// Documents that describe an attached file whose data the backup does not carry (a text-only
+// backup): they are restored with their text and file details but without the file.
+export function filesLeftOut(backup: LocalStorageExport): number {
+  const documents: unknown[] = Array.isArray(backup.documents) ? backup.documents : [];
+  return documents.filter((record) => fileLeftOutOfBackup(record as Record<string, unknown>)).length;
 }
 
 export function countDifferences(expected: Record<BackupCollectionKey, number>, restored: MigrationResult): string {

@@ -28,6 +28,7 @@ import {
   RestoreIncompleteError,
   assertBackupFileSize,
   backupFileName,
+  filesLeftOut,
   megabytes,
   restoreWithCountCheck,
   savedSize,
@@ -46,6 +47,14 @@ const CONFIRM_WORD = 'DELETE';
 const reloadSoon = () => {
   window.setTimeout(() => window.location.reload(), RELOAD_DELAY_MS);
 };
+
+// A restore from a text-only backup says how many attached files it could not bring back,
+// before the page loads the restored records.
+function reloadAfterRestore(backup: LocalStorageExport, t: Translate): void {
+  const count = filesLeftOut(backup);
+  if (count > 0) window.alert(t('settings.data.restoredFilesLeftOut', { count }));
+  reloadSoon();
+}
 
 interface SavableBackup {
   content: string;
@@ -129,9 +138,10 @@ export function pickEncryptedBackup(file: File | null | undefined, dialog: Backu
 export async function importEncryptedBackup(dialog: BackupPasswordDialog, t: Translate): Promise<void> {
   const file = dialog.pickedFile;
   if (!file) return;
+  let backup: LocalStorageExport;
   try {
     const plaintext = await decryptBackup(await file.text(), dialog.password);
-    const backup = validateBackupShape(JSON.parse(plaintext), t);
+    backup = validateBackupShape(JSON.parse(plaintext), t);
     await restoreWithCountCheck(backup, t);
   } catch (error) {
     if (error instanceof RestoreIncompleteError) return reloadAfterIncompleteRestore(error, dialog);
@@ -140,7 +150,7 @@ export async function importEncryptedBackup(dialog: BackupPasswordDialog, t: Tra
     return;
   }
   dialog.close();
-  reloadSoon();
+  reloadAfterRestore(backup, t);
 }
 
 // The records were replaced: the message first, then the page loads them anew.
@@ -171,9 +181,10 @@ async function exportPlainBackup(includeFiles: boolean, t: Translate): Promise<v
 }
 
 async function importPlainBackup(file: File, t: Translate): Promise<void> {
+  let backup: LocalStorageExport;
   try {
     assertBackupFileSize(file, t);
-    const backup = validateBackupShape(JSON.parse(await file.text()), t);
+    backup = validateBackupShape(JSON.parse(await file.text()), t);
     if (!(await askConfirmation(t('settings.confirmations.replaceData')))) return;
     await restoreWithCountCheck(backup, t);
   } catch (error) {
@@ -182,7 +193,7 @@ async function importPlainBackup(file: File, t: Translate): Promise<void> {
     window.alert(errorOrCoreMessageOr(error, t('settings.errors.importFailed')));
     return;
   }
-  reloadSoon();
+  reloadAfterRestore(backup, t);
 }
 
 // At most this many calls of the wipe are waiting at once: a burst of thousands is refused
@@ -213,7 +224,11 @@ async function forEachBounded<T>(items: readonly T[], task: (item: T) => Promise
 // Lists one family and deletes what it lists until the list comes back empty, since a list
 // answers at most 1000 rows. A record listed again after its delete was answered
 // means the delete did not take, and the wipe fails rather than going round for ever.
-async function deleteAll(list: () => Promise<{ id: string }[]>, remove: (id: string) => Promise<unknown>) {
+async function deleteAll(
+  list: () => Promise<{ id: string }[]>,
+  remove: (id: string) => Promise<unknown>,
+  onDeleted: () => void,
+) {
   const deleted = new Set<string>();
   for (;;) {
     const batch = await list();
@@ -222,7 +237,16 @@ async function deleteAll(list: () => Promise<{ id: string }[]>, remove: (id: str
     await forEachBounded(batch, async ({ id }) => {
       await remove(id);
       deleted.add(id);
+      onDeleted();
     });
+  }
+}
+
+// A wipe that failed after some of its deletes had gone through: what is left is neither the
+// data from before nor a fresh start.
+export class PartialWipeError extends Error {
+  constructor(readonly failure: unknown) {
+    super(failure instanceof Error ? failure.message : String(failure));
   }
 }
 
@@ -230,11 +254,20 @@ async function deleteAll(list: () => Promise<{ id: string }[]>, remove: (id: str
 // officers, holdings, ledger, meetings, resolutions, compliance items and documents with
 // their versions go with it, by the database's cascading references), then the recurring
 // events, and last the audit trail (which by then holds the deletes' own entries). Settings
-// rows, the lock password among them, stay.
+// rows, the lock password among them, stay. A failure after the first delete is a
+// PartialWipeError.
 export async function wipeAllRecords(): Promise<void> {
-  await deleteAll(api.corporations.list, api.corporations.delete);
-  await deleteAll(api.compliance.listRecurringEvents, api.compliance.deleteRecurringEvent);
-  await api.audit.clear();
+  let deletedAny = false;
+  const onDeleted = () => {
+    deletedAny = true;
+  };
+  try {
+    await deleteAll(api.corporations.list, api.corporations.delete, onDeleted);
+    await deleteAll(api.compliance.listRecurringEvents, api.compliance.deleteRecurringEvent, onDeleted);
+    await api.audit.clear();
+  } catch (error) {
+    throw deletedAny ? new PartialWipeError(error) : error;
+  }
 }
 
 export interface DataManagementSectionProps {
@@ -413,9 +446,11 @@ export interface FreshStartDialogProps {
   t: Translate;
   state: FreshStartState;
   update(change: (state: FreshStartState) => FreshStartState): void;
+  // Loads every list again, so that after a failed wipe the screens show what remains.
+  reloadData(): Promise<void>;
 }
 
-export function FreshStartDialog({ t, state, update }: FreshStartDialogProps) {
+export function FreshStartDialog({ t, state, update, reloadData }: FreshStartDialogProps) {
   const close = () => update((s) => (s.running ? s : CLOSED_FRESH_START));
   const dialog = useModalDialog(state.open, close);
   if (!state.open) return null;
@@ -431,7 +466,10 @@ export function FreshStartDialog({ t, state, update }: FreshStartDialogProps) {
       await wipeAllRecords();
     } catch (error) {
       console.error('Failed to clear data:', error);
-      update((s) => ({ ...s, running: false, error: t('settings.errors.freshStartFailed') }));
+      await reloadData().catch((failure: unknown) => console.error('Failed to load the data again:', failure));
+      const text =
+        error instanceof PartialWipeError ? 'settings.errors.freshStartPartial' : 'settings.errors.freshStartFailed';
+      update((s) => ({ ...s, running: false, error: t(text) }));
       return;
     }
     // Stays running until the page goes.

@@ -1,6 +1,6 @@
 // The board of the working corporation: directors as cards, grouped by status and then by
 // position, a modal form to create and edit them, and the directors report as a PDF file.
-import { useEffect, useRef, useState } from 'react';
+import { useEffect } from 'react';
 import { useTranslation } from '../../i18n';
 import { FileDown, Mail, Pencil, Phone, Plus, Trash2, User, Users, X } from 'lucide-react';
 
@@ -9,15 +9,19 @@ import type { Corporation, CreateDirectorInput, Director } from '../../data-acce
 import { askConfirmation } from '../../shell/dialogs';
 import { useModalDialog } from '../../shell/useModalDialog';
 import { dateFormat, formatLocalDate, parseLocalDate } from '../../shell/utils';
+import { dangerIconButtonClass, iconButtonClass, localeOf, secondaryButtonClass } from '../corporations/controls';
+import { useRecordForm, useReportExport } from '../recordForm';
 import {
-  dangerIconButtonClass,
-  iconButtonClass,
-  localeOf,
-  saveReport,
-  secondaryButtonClass,
-} from '../corporations/controls';
-import { storeAndReload } from '../recordWrites';
-import { ErrorBanner, errorMessageOr, failureText, FieldLabel, inputClass, Modal, Spinner } from '../../shell/ui';
+  ErrorBanner,
+  errorMessageOr,
+  failureText,
+  FieldLabel,
+  inputClass,
+  Modal,
+  Spinner,
+  threeColumnCards,
+  VirtualCardGrid,
+} from '../../shell/ui';
 
 export interface DirectorsViewProps {
   directors: Director[];
@@ -102,28 +106,16 @@ export function DirectorsView({ directors, setDirectors, selectedCorporationId, 
   const { t, i18n } = useTranslation();
   const locale = localeOf(i18n.resolvedLanguage ?? i18n.language);
 
-  const [formOpen, setFormOpen] = useState(false);
-  const [editingId, setEditingId] = useState<string | null>(null);
-  const [form, setForm] = useState<DirectorFormValues>({ ...EMPTY_DIRECTOR_FORM });
-  const [error, setError] = useState('');
-  const [saving, setSaving] = useState(false);
-  const [exporting, setExporting] = useState(false);
-  // Advanced on every opening and closing, so that a save ending after the form was closed
-  // leaves the form as it now is.
-  const formSession = useRef(0);
+  const directorForm = useRecordForm<DirectorFormValues>({ ...EMPTY_DIRECTOR_FORM });
+  const { isOpen: formOpen, editingId, values: form, error, saving, setSaving, update } = directorForm;
+  const [exporting, exportReport] = useReportExport(t('directors.errors.exportFailed'));
 
   const corporation = corporations.find((entry) => entry.id === selectedCorporationId);
   const own = directors.filter((director) => director.corporationId === selectedCorporationId);
   const active = own.filter((director) => director.status === 'Active');
   const inactive = own.filter((director) => director.status === 'Inactive');
 
-  const closeForm = () => {
-    formSession.current += 1;
-    setFormOpen(false);
-    setEditingId(null);
-    setForm({ ...EMPTY_DIRECTOR_FORM });
-    setError('');
-  };
+  const closeForm = directorForm.close;
 
   const dialog = useModalDialog(formOpen, closeForm);
 
@@ -132,59 +124,41 @@ export function DirectorsView({ directors, setDirectors, selectedCorporationId, 
     closeForm();
   }, [selectedCorporationId]);
 
-  const openNew = () => {
-    formSession.current += 1;
-    setFormOpen(true);
-  };
+  const openNew = () => directorForm.open();
 
-  const openEdit = (director: Director) => {
-    formSession.current += 1;
-    setForm({
-      name: director.name,
-      position: director.position,
-      email: director.email ?? '',
-      phone: director.phone ?? '',
-      appointmentDate: director.appointmentDate,
-      resignationDate: director.resignationDate ?? '',
-      status: director.status,
-    });
-    setEditingId(director.id);
-    setError('');
-    setFormOpen(true);
-  };
-
-  const update = (patch: Partial<DirectorFormValues>) => setForm((current) => ({ ...current, ...patch }));
+  const openEdit = (director: Director) =>
+    directorForm.open(
+      {
+        name: director.name,
+        position: director.position,
+        email: director.email ?? '',
+        phone: director.phone ?? '',
+        appointmentDate: director.appointmentDate,
+        resignationDate: director.resignationDate ?? '',
+        status: director.status,
+      },
+      director.id,
+    );
 
   const save = async () => {
-    setError('');
     if (form.name.trim() === '') {
-      setError(t('directors.errors.nameRequired'));
+      directorForm.setError(t('directors.errors.nameRequired'));
       return;
     }
     if (form.position === '') {
-      setError(t('directors.errors.positionRequired'));
+      directorForm.setError(t('directors.errors.positionRequired'));
       return;
     }
-    const session = formSession.current;
-    setSaving(true);
-    try {
-      const payload = buildDirectorPayload(form, selectedCorporationId ?? '');
-      await storeAndReload(
-        editingId,
-        () => api.directors.create(payload),
-        (id) => api.directors.update(id, payload),
-        setDirectors,
-        (id) => {
-          if (formSession.current === session) setEditingId(id);
-        },
-      );
-      if (formSession.current === session) closeForm();
-    } catch (failure) {
-      console.error('Failed to save director:', failure);
-      if (formSession.current === session) setError(failureText(failure) || t('directors.errors.saveFailed'));
-    } finally {
-      setSaving(false);
-    }
+    const payload = buildDirectorPayload(form, selectedCorporationId ?? '');
+    await directorForm.save(
+      () => api.directors.create(payload),
+      (id) => api.directors.update(id, payload),
+      setDirectors,
+      (failure) => {
+        console.error('Failed to save director:', failure);
+        return failureText(failure) || t('directors.errors.saveFailed');
+      },
+    );
   };
 
   const remove = async (id: string) => {
@@ -202,19 +176,8 @@ export function DirectorsView({ directors, setDirectors, selectedCorporationId, 
     }
   };
 
-  const exportPdf = async () => {
-    if (!corporation) return;
-    setExporting(true);
-    try {
-      // Built on the report thread, so the page keeps answering.
-      await saveReport({ report: 'buildDirectorsPdf', args: [own, corporation] }, `${corporation.name}_Directors.pdf`);
-    } catch (failure) {
-      console.error('Failed to export PDF:', failure);
-      window.alert(t('directors.errors.exportFailed'));
-    } finally {
-      setExporting(false);
-    }
-  };
+  const exportDirectors = () =>
+    corporation && exportReport('buildDirectorsPdf', [own, corporation], `${corporation.name}_Directors.pdf`);
 
   const positionLabel = (value: string) => {
     const known = DIRECTOR_POSITIONS.find((entry) => entry.value === value);
@@ -227,8 +190,10 @@ export function DirectorsView({ directors, setDirectors, selectedCorporationId, 
     return dateFormat(locale, { month: 'short', year: 'numeric' }).format(date);
   };
 
+  // A status's directors by position, in the order the positions first occur, drawn while in
+  // view.
   const section = (members: Director[], isActive: boolean) => (
-    <section className="space-y-5" aria-label={isActive ? t('directors.active') : t('directors.inactive')}>
+    <section className="space-y-2" aria-label={isActive ? t('directors.active') : t('directors.inactive')}>
       <div className="flex items-center gap-3">
         <span
           className={`h-2.5 w-2.5 rounded-full ${isActive ? 'bg-emerald-500' : 'bg-slate-400'}`}
@@ -240,39 +205,46 @@ export function DirectorsView({ directors, setDirectors, selectedCorporationId, 
         <div className="h-px flex-1 bg-border" />
         <span className="text-xs text-muted-foreground">{t('directors.members', { count: members.length })}</span>
       </div>
-      {positionsInOrder(members).map((position) => {
-        const group = members.filter((director) => director.position === position);
-        return (
-          <div key={position} className="space-y-3">
-            <h3 className="text-xs font-semibold uppercase tracking-wider text-muted-foreground">
-              {positionLabel(position)} ({group.length})
-            </h3>
-            <ul className="grid grid-cols-1 gap-4 md:grid-cols-2 xl:grid-cols-3">
-              {group.map((director) => (
-                <DirectorCard
-                  key={director.id}
-                  director={director}
-                  isActive={isActive}
-                  positionLabel={positionLabel(director.position)}
-                  footer={
-                    isActive
-                      ? director.appointmentDate
-                        ? `${t('directors.since')} ${formatMonthYear(director.appointmentDate)}`
-                        : ''
-                      : director.resignationDate
-                        ? `${t('directors.left')} ${formatMonthYear(director.resignationDate)}`
-                        : ''
-                  }
-                  editLabel={t('common.edit')}
-                  deleteLabel={t('common.delete')}
-                  onEdit={() => openEdit(director)}
-                  onDelete={() => void remove(director.id)}
-                />
-              ))}
-            </ul>
-          </div>
-        );
-      })}
+      <VirtualCardGrid
+        sections={positionsInOrder(members).map((position) => {
+          const group = members.filter((director) => director.position === position);
+          return {
+            key: position,
+            items: group,
+            head: (
+              <h3 className="pt-3 text-xs font-semibold uppercase tracking-wider text-muted-foreground">
+                {positionLabel(position)} ({group.length})
+              </h3>
+            ),
+          };
+        })}
+        cardKey={(director) => director.id}
+        {...threeColumnCards}
+        estimateSize={150}
+        card={(director, place) => {
+          return (
+            <DirectorCard
+              director={director}
+              place={place}
+              isActive={isActive}
+              positionLabel={positionLabel(director.position)}
+              footer={
+                isActive
+                  ? director.appointmentDate
+                    ? `${t('directors.since')} ${formatMonthYear(director.appointmentDate)}`
+                    : ''
+                  : director.resignationDate
+                    ? `${t('directors.left')} ${formatMonthYear(director.resignationDate)}`
+                    : ''
+              }
+              editLabel={t('common.edit')}
+              deleteLabel={t('common.delete')}
+              onEdit={() => openEdit(director)}
+              onDelete={() => void remove(director.id)}
+            />
+          );
+        }}
+      />
     </section>
   );
 
@@ -295,7 +267,7 @@ export function DirectorsView({ directors, setDirectors, selectedCorporationId, 
             type="button"
             className={secondaryButtonClass}
             disabled={exporting || own.length === 0}
-            onClick={() => void exportPdf()}
+            onClick={() => void exportDirectors()}
           >
             {exporting ? <Spinner /> : <FileDown className="h-4 w-4" aria-hidden="true" />}
             {t('directors.exportPdf')}
@@ -473,6 +445,8 @@ interface DirectorCardProps {
   deleteLabel: string;
   onEdit: () => void;
   onDelete: () => void;
+  // Its place among the cards of its group.
+  place: { 'aria-posinset': number; 'aria-setsize': number };
 }
 
 function DirectorCard({
@@ -484,9 +458,13 @@ function DirectorCard({
   deleteLabel,
   onEdit,
   onDelete,
+  place,
 }: DirectorCardProps) {
   return (
     <li
+      {...place}
+      tabIndex={0}
+      data-row-focus
       data-director-id={director.id}
       className={`card group relative p-5 transition-all ${isActive ? 'hover:-translate-y-0.5' : 'opacity-60'}`}
     >

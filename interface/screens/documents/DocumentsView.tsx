@@ -38,11 +38,24 @@ import {
   saveVerifiedText,
   type VerificationStatus,
 } from './documentExports';
-import { compareCodeUnits, formatFileSize, formatLocalDateTime, formatLocalDay, localeOf } from './format';
+import {
+  compareCodeUnits,
+  fileLeftOutOfBackup,
+  formatFileSize,
+  formatLocalDateTime,
+  formatLocalDay,
+  localeOf,
+} from './format';
 import { MessageDialog, type MessageState } from './MessageDialog';
 import { UploadDialog } from './UploadDialog';
 import { Badge, dangerButton, linkButton, primaryButton, secondaryButton } from './ui';
-import { Spinner } from '../../shell/ui';
+import { Spinner, VirtualCardGrid } from '../../shell/ui';
+
+// The cards' grid breakpoints (md, lg) with their column counts.
+const DOCUMENT_COLUMNS = [
+  [1024, 3],
+  [768, 2],
+] as const;
 
 export interface DocumentsViewProps {
   documents: Document[];
@@ -259,7 +272,7 @@ export function DocumentsView({
     if (!corporation || pdfRunning) return;
     setPdfRunning(true);
     try {
-      await saveDocumentPdf(document, corporation, t);
+      await saveDocumentPdf(document, corporation, exportContext(document));
     } finally {
       setPdfRunning(false);
     }
@@ -282,7 +295,7 @@ export function DocumentsView({
         onBack={closeDocument}
         onAllCategories={showAllCategories}
         onCopyHash={(hash) => void copyHash(hash)}
-        onDownloadFile={() => void saveAttachedFile(openDocument)}
+        onDownloadFile={() => void saveAttachedFile(openDocument, exportContext(openDocument))}
         onDownload={() => void savePlainText(openDocument)}
         onDownloadVerified={() => void saveVerifiedText(openDocument, exportContext(openDocument))}
         onExportHtml={() => void saveVerifiedHtml(openDocument, exportContext(openDocument))}
@@ -452,11 +465,18 @@ function CategoryView({
           {t('documents.noDocumentsInCategory')}
         </section>
       ) : (
-        <ul className="grid grid-cols-1 gap-3 md:grid-cols-2 lg:grid-cols-3">
-          {sorted.map((document) => (
-            <li key={document.id}>
+        <VirtualCardGrid
+          sections={[{ key: category, items: sorted }]}
+          cardKey={(document) => document.id}
+          columns={DOCUMENT_COLUMNS}
+          gridClassName="grid grid-cols-1 gap-3 md:grid-cols-2 lg:grid-cols-3"
+          rowGapClass="pt-3"
+          estimateSize={96}
+          card={(document, place) => (
+            <li {...place}>
               <button
                 type="button"
+                data-row-focus
                 onClick={() => onOpen(document.id)}
                 data-document={document.name}
                 className="flex w-full items-start gap-3 rounded-xl border border-border bg-card p-4 text-left shadow-sm transition-all hover:-translate-y-0.5 hover:border-primary/40 hover:shadow-md"
@@ -490,8 +510,8 @@ function CategoryView({
                 </div>
               </button>
             </li>
-          ))}
-        </ul>
+          )}
+        />
       )}
     </>
   );
@@ -521,7 +541,13 @@ interface DocumentDetailProps {
   onDelete: () => void;
 }
 
-function VerificationLine({ status }: { status: VerificationStatus }) {
+// A document whose file was left out of the backup it came from cannot match its hash; that
+// says nothing of tampering, and is shown as what it is.
+function shownStatus(status: VerificationStatus, document: Document): VerificationStatus | 'fileLeftOut' {
+  return status === 'invalid' && fileLeftOutOfBackup(document) ? 'fileLeftOut' : status;
+}
+
+function VerificationLine({ status }: { status: VerificationStatus | 'fileLeftOut' }) {
   const { t } = useTranslation();
   if (status === 'valid') {
     return (
@@ -543,6 +569,7 @@ function VerificationLine({ status }: { status: VerificationStatus }) {
     checking: t('documents.shaChecking'),
     error: t('documents.shaUnavailable'),
     idle: t('documents.shaRecorded'),
+    fileLeftOut: t('documents.fileNotInBackup'),
   }[status];
   return (
     <span className="flex items-center gap-1.5 text-sm font-semibold text-amber-700 dark:text-amber-400">
@@ -552,7 +579,20 @@ function VerificationLine({ status }: { status: VerificationStatus }) {
   );
 }
 
-function hashPanelTone(status: VerificationStatus): string {
+function FileLeftOutNotice({ document }: { document: Document }) {
+  const { t } = useTranslation();
+  return (
+    <p
+      className="flex items-start gap-2 rounded-xl border border-amber-200 bg-amber-50/70 px-4 py-3 text-sm text-amber-800 dark:border-amber-500/30 dark:bg-amber-500/10 dark:text-amber-200"
+      data-file-left-out
+    >
+      <Info aria-hidden="true" className="mt-0.5 h-4 w-4 shrink-0" />
+      {t('documents.fileNotInBackupHint', { name: document.fileName ?? '' })}
+    </p>
+  );
+}
+
+function hashPanelTone(status: VerificationStatus | 'fileLeftOut'): string {
   if (status === 'valid')
     return 'border-emerald-200 bg-emerald-50/70 dark:border-emerald-500/30 dark:bg-emerald-500/10';
   if (status === 'invalid') return 'border-red-200 bg-red-50/70 dark:border-red-500/30 dark:bg-red-500/10';
@@ -563,6 +603,8 @@ function DocumentDetail(props: DocumentDetailProps) {
   const { t } = useTranslation();
   const { document, versions, verification, locale } = props;
   const withFile = hasAttachedFile(document);
+  const fileLeftOut = fileLeftOutOfBackup(document);
+  const status = shownStatus(verification, document);
   const history = [...versions].sort((a, b) => b.version - a.version);
 
   return (
@@ -623,11 +665,8 @@ function DocumentDetail(props: DocumentDetailProps) {
 
         <div className="space-y-4 p-6">
           {document.hash ? (
-            <section
-              className={`rounded-xl border px-4 py-3 ${hashPanelTone(verification)}`}
-              data-verification={verification}
-            >
-              <VerificationLine status={verification} />
+            <section className={`rounded-xl border px-4 py-3 ${hashPanelTone(status)}`} data-verification={status}>
+              <VerificationLine status={status} />
               <div className="mt-2 flex items-center gap-2">
                 <code className="min-w-0 flex-1 truncate rounded-md bg-card/80 px-2.5 py-1.5 font-mono text-xs text-foreground/80">
                   {document.hash}
@@ -686,10 +725,15 @@ function DocumentDetail(props: DocumentDetailProps) {
                 <p className="mt-3 text-xs text-muted-foreground">{t('documents.pdfDownloadHint')}</p>
               </div>
             )
+          ) : fileLeftOut && document.content === '' ? (
+            <FileLeftOutNotice document={document} />
           ) : (
-            <pre className="max-h-[32rem] overflow-auto whitespace-pre-wrap break-words rounded-xl border border-border bg-muted/40 p-5 font-mono text-[13px] leading-relaxed text-foreground">
-              {document.content}
-            </pre>
+            <>
+              {fileLeftOut ? <FileLeftOutNotice document={document} /> : null}
+              <pre className="max-h-[32rem] overflow-auto whitespace-pre-wrap break-words rounded-xl border border-border bg-muted/40 p-5 font-mono text-[13px] leading-relaxed text-foreground">
+                {document.content}
+              </pre>
+            </>
           )}
         </div>
 

@@ -5,6 +5,7 @@ import { FileText, Upload, X } from 'lucide-react';
 import { useTranslation } from 'react-i18next';
 
 import { api } from '../../data-access/api';
+import { storeAndReload, StoredButNotReloadedError } from '../recordWrites';
 import { useModalDialog } from '../../shell/useModalDialog';
 import { formatFileSize, nameWithoutExtension, UPLOAD_ACCEPT, uploadProblem } from './format';
 import { primaryButton, secondaryButton } from './ui';
@@ -70,26 +71,37 @@ export function UploadDialog({ selectedCorporationId, setDocuments, onClose }: U
     if (pickerRef.current) pickerRef.current.value = '';
   };
 
+  // The document this dialog stored when only the reload after it failed: a second press then
+  // updates it rather than storing the file twice.
+  const storedId = useRef<string | null>(null);
+
   const upload = async () => {
     if (!file || uploading || name.trim() === '' || dataUrl === null) return;
     setUploading(true);
+    const input = {
+      name: name.trim(),
+      content: '',
+      category,
+      templateType: 'Uploaded File',
+      fileData: dataUrl,
+      fileType: file.type,
+      fileName: file.name,
+      fileSize: file.size,
+    };
     try {
-      await api.documents.create({
-        corporationId: selectedCorporationId,
-        name: name.trim(),
-        content: '',
-        category,
-        templateType: 'Uploaded File',
-        fileData: dataUrl,
-        fileType: file.type,
-        fileName: file.name,
-        fileSize: file.size,
-      });
-      await setDocuments();
+      await storeAndReload(
+        storedId.current,
+        () => api.documents.create({ corporationId: selectedCorporationId, ...input }),
+        (id) => api.documents.update(id, input),
+        setDocuments,
+        (id) => {
+          storedId.current = id;
+        },
+      );
       onClose();
     } catch (failure) {
       console.error('Failed to upload file:', failure);
-      setError(t('documents.errors.uploadFailed'));
+      setError(failure instanceof StoredButNotReloadedError ? failure.message : t('documents.errors.uploadFailed'));
     } finally {
       setUploading(false);
     }

@@ -1,6 +1,7 @@
 // The five exports of an open document. Text files go through the core's save_file; the PDF
-// and an attached file go as bytes through the shell's save dialog and file writer. The two
-// verified exports are written only after the core has confirmed the stored hash.
+// and an attached file go as bytes through the shell's save dialog and file writer. Every export
+// but the plain text is written only after the core has confirmed the stored hash, so that
+// nothing altered leaves the program next to the hash of what was stored.
 import type { TFunction } from 'i18next';
 
 import { api } from '../../data-access/api';
@@ -15,7 +16,7 @@ import {
   buildVerifiedText,
   certifiedVersion,
 } from './exportTexts';
-import { formatLocalDay } from './format';
+import { fileLeftOutOfBackup, formatLocalDay } from './format';
 
 export type VerificationStatus = 'idle' | 'checking' | 'valid' | 'invalid' | 'error';
 
@@ -46,8 +47,33 @@ async function verifiedOrExplain(
 ): Promise<boolean> {
   const valid = await api.documents.verify(document.id);
   context.setVerification(valid ? 'valid' : 'invalid');
-  if (!valid) context.showError(context.t('documents.verificationFailed'), notCreated);
-  return valid;
+  if (valid) return true;
+  if (fileLeftOutOfBackup(document)) {
+    context.showError(
+      context.t('documents.fileNotInBackup'),
+      context.t('documents.fileNotInBackupHint', { name: document.fileName ?? '' }),
+    );
+  } else {
+    context.showError(context.t('documents.verificationFailed'), notCreated);
+  }
+  return false;
+}
+
+// The check before the PDF and the attached file: a failed verification is told as the
+// verified exports tell it, and nothing is written.
+async function verifiedBeforeSaving(
+  document: Document,
+  context: VerifiedExportContext,
+  notCreated: string,
+): Promise<boolean> {
+  try {
+    return await verifiedOrExplain(document, context, notCreated);
+  } catch (failure) {
+    console.error('Failed to verify document:', failure);
+    context.setVerification('error');
+    context.showError(context.t('documents.verificationUnavailable'), context.t('documents.verifyBeforeExport'));
+    return false;
+  }
 }
 
 function certificateFor(document: Document): string {
@@ -94,7 +120,13 @@ export async function saveVerifiedHtml(document: Document, context: VerifiedExpo
 }
 
 /** Builds the report first, then asks where to put it; a cancelled dialog ends quietly. */
-export async function saveDocumentPdf(document: Document, corporation: Corporation, t: TFunction): Promise<void> {
+export async function saveDocumentPdf(
+  document: Document,
+  corporation: Corporation,
+  context: VerifiedExportContext,
+): Promise<void> {
+  const { t } = context;
+  if (!(await verifiedBeforeSaving(document, context, t('documents.pdfNotCreated')))) return;
   const { buildDocumentPdf } = await loadReports();
   return exportPdf(
     () => buildDocumentPdf(document, corporation),
@@ -105,8 +137,9 @@ export async function saveDocumentPdf(document: Document, corporation: Corporati
 }
 
 /** Saves the attached file's own bytes under its stored name. */
-export async function saveAttachedFile(document: Document): Promise<void> {
+export async function saveAttachedFile(document: Document, context: VerifiedExportContext): Promise<void> {
   if (!document.fileData || !document.fileName) return;
+  if (!(await verifiedBeforeSaving(document, context, context.t('documents.fileNotSaved')))) return;
   try {
     const { bytes, extension } = attachedFile(document.fileData, document.fileName);
     const path = await shell.saveDialog(document.fileName, 'File', [extension]);

@@ -6,6 +6,13 @@ export const MAX_UPLOAD_BYTES = 5 * 1024 * 1024;
 export const ALLOWED_UPLOAD_TYPES: readonly string[] = ['image/png', 'image/jpeg', 'image/gif', 'application/pdf'];
 export const UPLOAD_ACCEPT = '.png,.jpg,.jpeg,.gif,.pdf';
 
+// A document (or a backup's document record) that describes an attached file whose data is not
+// there: restored from a text-only backup. Its hash, taken over the text and the file, can no
+// longer be recomputed.
+export function fileLeftOutOfBackup(document: { fileData?: unknown; fileType?: unknown; fileName?: unknown }): boolean {
+  return Boolean((document.fileType || document.fileName) && !document.fileData);
+}
+
 /** "" for no size; bytes below 1 KB, then KB with one decimal, then MB with two. */
 export function formatFileSize(bytes: number | null | undefined): string {
   if (!bytes) return '';

@@ -1,9 +1,12 @@
 // The year and month accordions of the meetings and resolutions screens.
 import { Calendar, ChevronDown } from 'lucide-react';
-import type { ReactNode } from 'react';
+import { useMemo, type ReactNode } from 'react';
+
+import { useVirtualRows } from '../../shell/ui/virtualRows';
 
 import { monthName } from './locale';
-import type { OpenSections, YearGroup } from './timeline';
+import type { MonthGroup, OpenSections, YearGroup } from './timeline';
+import { RECORD_ROW_ATTRIBUTE } from './useRevealRecord';
 
 type Accent = 'emerald' | 'violet';
 
@@ -80,6 +83,50 @@ interface TimelineProps<T> {
   renderItem: (item: T) => ReactNode;
 }
 
+// One line of the accordions: a year's head, a month's head or a record. The open sections are
+// laid out as one flat list so that only the lines in view are drawn; each line draws its part
+// of the year's card and the month's box around it.
+type Line<T> =
+  | { kind: 'year'; key: string; group: YearGroup<T>; first: boolean; closesYear: boolean }
+  | { kind: 'month'; key: string; month: MonthGroup<T>; opensMonth: boolean; closesYear: boolean; closesMonth: boolean }
+  | { kind: 'item'; key: string; item: T; closesMonth: boolean; closesYear: boolean };
+
+function timelineLines<T>(groups: YearGroup<T>[], open: OpenSections, itemKey: (item: T) => string): Line<T>[] {
+  const lines: Line<T>[] = [];
+  groups.forEach((group, groupIndex) => {
+    const yearOpen = open.years.has(group.key);
+    lines.push({ kind: 'year', key: `y:${group.key}`, group, first: groupIndex === 0, closesYear: !yearOpen });
+    if (!yearOpen) return;
+    group.months.forEach((month, monthIndex) => {
+      const lastMonth = monthIndex === group.months.length - 1;
+      const monthOpen = open.months.has(month.key);
+      lines.push({
+        kind: 'month',
+        key: `m:${month.key}`,
+        month,
+        opensMonth: monthOpen,
+        closesMonth: !monthOpen,
+        closesYear: lastMonth && !monthOpen,
+      });
+      if (!monthOpen) return;
+      month.items.forEach((item, itemIndex) => {
+        const lastItem = itemIndex === month.items.length - 1;
+        lines.push({
+          kind: 'item',
+          key: `i:${itemKey(item)}`,
+          item,
+          closesMonth: lastItem,
+          closesYear: lastItem && lastMonth,
+        });
+      });
+    });
+  });
+  return lines;
+}
+
+const yearCardSides = 'border-x border-slate-200 bg-white dark:border-slate-700 dark:bg-slate-900';
+const monthBoxSides = 'border-x border-slate-100 dark:border-slate-800';
+
 export function Timeline<T>({
   groups,
   open,
@@ -92,19 +139,33 @@ export function Timeline<T>({
   renderItem,
 }: TimelineProps<T>) {
   const look = ACCENTS[accent];
-  return (
-    <div className="space-y-4">
-      {groups.map((group) => {
-        const yearOpen = open.years.has(group.key);
-        const yearLabel = group.year === null ? UNDATED_LABEL : String(group.year);
-        return (
-          <section
-            key={group.key}
-            data-year={yearLabel}
-            className="overflow-hidden rounded-xl border border-slate-200 bg-white shadow-sm dark:border-slate-700 dark:bg-slate-900"
+  const lines = useMemo(() => timelineLines(groups, open, itemKey), [groups, open, itemKey]);
+  const { listRef, rows, before, after, listProps } = useVirtualRows<HTMLUListElement>({
+    count: lines.length,
+    estimateSize: (index) => (lines[index].kind === 'year' ? 90 : 60),
+    rowKey: (index) => lines[index].key,
+  });
+
+  const yearFoot = (line: Line<T>) =>
+    line.closesYear ? 'rounded-b-xl border-b border-slate-200 pb-3 shadow-sm dark:border-slate-700' : '';
+  const monthName_ = (month: MonthGroup<T>) =>
+    month.year === null || month.month === null ? UNDATED_LABEL : monthName(locale, month.year, month.month);
+
+  const draw = (line: Line<T>) => {
+    if (line.kind === 'year') {
+      const { group } = line;
+      const yearOpen = !line.closesYear;
+      const yearLabel = group.year === null ? UNDATED_LABEL : String(group.year);
+      return (
+        <div className={line.first ? '' : 'pt-4'} data-year={yearLabel}>
+          <div
+            className={`overflow-hidden rounded-t-xl border-t ${yearCardSides} ${
+              yearOpen ? 'border-b border-b-slate-100 dark:border-b-slate-800' : 'rounded-b-xl border-b shadow-sm'
+            }`}
           >
             <button
               type="button"
+              data-row-focus
               aria-expanded={yearOpen}
               onClick={() => onToggleYear(group.key)}
               className="flex w-full items-center gap-4 px-5 py-4 text-left transition hover:bg-slate-50 dark:hover:bg-slate-800/60"
@@ -116,54 +177,61 @@ export function Timeline<T>({
               </span>
               <ChevronDown className={`h-5 w-5 text-slate-400 transition-transform ${yearOpen ? 'rotate-180' : ''}`} />
             </button>
-            {yearOpen ? (
-              <div className="space-y-2 border-t border-slate-100 px-4 py-3 dark:border-slate-800">
-                {group.months.map((month) => {
-                  const monthOpen = open.months.has(month.key);
-                  const name =
-                    month.year === null || month.month === null
-                      ? UNDATED_LABEL
-                      : monthName(locale, month.year, month.month);
-                  return (
-                    <div
-                      key={month.key}
-                      data-month={name}
-                      className="rounded-lg border border-slate-100 dark:border-slate-800"
-                    >
-                      <button
-                        type="button"
-                        aria-expanded={monthOpen}
-                        onClick={() => onToggleMonth(month.key)}
-                        className="flex w-full items-center gap-3 rounded-lg px-3 py-2.5 text-left transition hover:bg-slate-50 dark:hover:bg-slate-800/60"
-                      >
-                        <span
-                          className={`w-10 rounded-md py-1 text-center text-[11px] font-semibold ${look.monthBadge}`}
-                        >
-                          {name.slice(0, 3)}
-                        </span>
-                        <span className="flex-1 text-sm font-medium text-slate-800 dark:text-slate-200">{name}</span>
-                        <span className={`rounded-full px-2 py-0.5 text-xs font-semibold ${look.pill}`}>
-                          {month.items.length}
-                        </span>
-                        <ChevronDown
-                          className={`h-4 w-4 text-slate-400 transition-transform ${monthOpen ? 'rotate-180' : ''}`}
-                        />
-                      </button>
-                      {monthOpen ? (
-                        <ul className="divide-y divide-slate-100 border-t border-slate-100 dark:divide-slate-800 dark:border-slate-800">
-                          {month.items.map((item) => (
-                            <li key={itemKey(item)}>{renderItem(item)}</li>
-                          ))}
-                        </ul>
-                      ) : null}
-                    </div>
-                  );
-                })}
-              </div>
-            ) : null}
-          </section>
-        );
-      })}
-    </div>
+          </div>
+        </div>
+      );
+    }
+    if (line.kind === 'month') {
+      const { month } = line;
+      const name = monthName_(month);
+      return (
+        <div className={`${yearCardSides} px-4 pt-3 ${yearFoot(line)}`} data-month={name}>
+          <div className={`rounded-t-lg border-t ${monthBoxSides} ${line.closesMonth ? 'rounded-b-lg border-b' : ''}`}>
+            <button
+              type="button"
+              data-row-focus
+              aria-expanded={line.opensMonth}
+              onClick={() => onToggleMonth(month.key)}
+              className="flex w-full items-center gap-3 rounded-lg px-3 py-2.5 text-left transition hover:bg-slate-50 dark:hover:bg-slate-800/60"
+            >
+              <span className={`w-10 rounded-md py-1 text-center text-[11px] font-semibold ${look.monthBadge}`}>
+                {name.slice(0, 3)}
+              </span>
+              <span className="flex-1 text-sm font-medium text-slate-800 dark:text-slate-200">{name}</span>
+              <span className={`rounded-full px-2 py-0.5 text-xs font-semibold ${look.pill}`}>
+                {month.items.length}
+              </span>
+              <ChevronDown
+                className={`h-4 w-4 text-slate-400 transition-transform ${line.opensMonth ? 'rotate-180' : ''}`}
+              />
+            </button>
+          </div>
+        </div>
+      );
+    }
+    return (
+      <div className={`${yearCardSides} px-4 ${yearFoot(line)}`}>
+        <div
+          tabIndex={-1}
+          data-row-focus
+          {...{ [RECORD_ROW_ATTRIBUTE]: itemKey(line.item) }}
+          className={`border-t border-slate-100 outline-offset-[-2px] dark:border-slate-800 ${monthBoxSides} ${
+            line.closesMonth ? 'rounded-b-lg border-b' : ''
+          }`}
+        >
+          {renderItem(line.item)}
+        </div>
+      </div>
+    );
+  };
+
+  return (
+    <ul ref={listRef} {...listProps} style={{ paddingTop: before, paddingBottom: after }}>
+      {rows.map((row) => (
+        <li key={row.key} {...row.props}>
+          {draw(lines[row.index])}
+        </li>
+      ))}
+    </ul>
   );
 }

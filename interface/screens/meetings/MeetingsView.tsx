@@ -6,13 +6,13 @@ import { useEffect, useLayoutEffect, useMemo, useRef, useState, type ReactNode }
 import { api } from '../../data-access/api';
 import type { Corporation, CreateMeetingInput, Meeting } from '../../data-access/types';
 import { useTranslation } from '../../i18n';
-import { loadReports } from '../../shell/reportsOnDemand';
-import { confirmAndDelete, storeAndReload } from '../recordWrites';
+import { useRecordForm, useReportExport } from '../recordForm';
+import { confirmAndDelete } from '../recordWrites';
 import { errorMessageOr, FormError, ModalFrame, Spinner } from '../../shell/ui';
-import { exportPdf } from '../governance-common/exportPdf';
 import { formatLocale, longDateWithWeekday } from '../governance-common/locale';
 import { fieldClass, iconButtonClass, labelClass, secondaryButtonClass } from '../governance-common/styles';
 import { Timeline, TimelineToolbar } from '../governance-common/Timeline';
+import { useRevealRecord, type RevealRequest } from '../governance-common/useRevealRecord';
 import {
   allSections,
   currentSections,
@@ -31,6 +31,8 @@ export interface MeetingsViewProps {
   corporations: Corporation[];
   selectedCorporationId: string | null;
   searchTerm: string;
+  // A record chosen in the header's search, to be shown open.
+  reveal?: RevealRequest | null;
 }
 
 interface MeetingForm {
@@ -50,19 +52,17 @@ export function MeetingsView({
   corporations,
   selectedCorporationId,
   searchTerm,
+  reveal,
 }: MeetingsViewProps) {
   const { t, i18n } = useTranslation();
   const locale = formatLocale(i18n.resolvedLanguage ?? i18n.language);
 
-  const [formOpen, setFormOpen] = useState(false);
-  const [editingId, setEditingId] = useState<string | null>(null);
-  const [form, setForm] = useState<MeetingForm>(EMPTY_FORM);
-  const [formError, setFormError] = useState('');
-  const [saving, setSaving] = useState(false);
+  const meetingForm = useRecordForm<MeetingForm>(EMPTY_FORM);
+  const { values: form, editingId, saving } = meetingForm;
   const [shown, setShown] = useState<Meeting | null>(null);
   const [open, setOpen] = useState<OpenSections>(() => ({ years: new Set(), months: new Set() }));
-  const [listExporting, setListExporting] = useState(false);
-  const [singleExporting, setSingleExporting] = useState(false);
+  const [listExporting, exportReport] = useReportExport(t('meetings.errors.exportFailed'));
+  const [singleExporting, exportSingle] = useReportExport(t('meetings.errors.exportFailed'));
 
   const corporation = corporations.find((c) => c.id === selectedCorporationId);
   const corporationMeetings = useMemo(
@@ -81,41 +81,23 @@ export function MeetingsView({
     heldMeetings.current = corporationMeetings;
   });
   useEffect(() => {
-    setFormOpen(false);
-    setEditingId(null);
-    setForm(EMPTY_FORM);
-    setFormError('');
+    meetingForm.close();
     setShown(null);
     if (heldMeetings.current.length > 0) setOpen(currentSections());
   }, [selectedCorporationId]);
+  useRevealRecord(reveal, corporationMeetings, setOpen);
 
-  const closeForm = () => {
-    setFormOpen(false);
-    setEditingId(null);
-    setForm(EMPTY_FORM);
-    setFormError('');
-  };
-
-  const openRecord = () => {
-    setEditingId(null);
-    setForm(EMPTY_FORM);
-    setFormError('');
-    setFormOpen(true);
-  };
-
+  const closeForm = meetingForm.close;
+  const openRecord = () => meetingForm.open();
   const openEdit = (meeting: Meeting) => {
-    setForm({ date: meeting.date, attendees: meeting.attendees, summary: meeting.summary });
-    setEditingId(meeting.id);
-    setFormError('');
+    meetingForm.open({ date: meeting.date, attendees: meeting.attendees, summary: meeting.summary }, meeting.id);
     setShown(null);
-    setFormOpen(true);
   };
 
   const save = async () => {
     if (saving || !selectedCorporationId) return;
-    setFormError('');
     if (form.date.trim() === '') {
-      setFormError(t('meetings.errors.dateRequired'));
+      meetingForm.setError(t('meetings.errors.dateRequired'));
       return;
     }
     const payload: CreateMeetingInput = {
@@ -124,21 +106,12 @@ export function MeetingsView({
       attendees: form.attendees,
       summary: form.summary,
     };
-    setSaving(true);
-    try {
-      await storeAndReload(
-        editingId,
-        () => api.meetings.create(payload),
-        (id) => api.meetings.update(id, payload),
-        setMeetings,
-        setEditingId,
-      );
-      closeForm();
-    } catch (error) {
-      setFormError(errorMessageOr(error, t('meetings.errors.saveFailed')));
-    } finally {
-      setSaving(false);
-    }
+    await meetingForm.save(
+      () => api.meetings.create(payload),
+      (id) => api.meetings.update(id, payload),
+      setMeetings,
+      (error) => errorMessageOr(error, t('meetings.errors.saveFailed')),
+    );
   };
 
   const remove = (meeting: Meeting) =>
@@ -149,36 +122,12 @@ export function MeetingsView({
       t('meetings.errors.deleteFailed'),
     );
 
-  const exportList = async () => {
-    if (!corporation) return;
-    setListExporting(true);
-    try {
-      // Loading the report code is part of the export, so a failure there is told too.
-      await exportPdf(
-        async () => (await loadReports()).buildMeetingsPdf(corporationMeetings, corporation),
-        meetingsFileName(corporation.name),
-        t('meetings.errors.exportFailed'),
-        [corporationMeetings, corporation],
-      );
-    } finally {
-      setListExporting(false);
-    }
-  };
+  const exportList = () =>
+    corporation &&
+    exportReport('buildMeetingsPdf', [corporationMeetings, corporation], meetingsFileName(corporation.name));
 
-  const exportOne = async (meeting: Meeting) => {
-    if (!corporation) return;
-    setSingleExporting(true);
-    try {
-      await exportPdf(
-        async () => (await loadReports()).buildMeetingPdf(meeting, corporation),
-        meetingFileName(meeting.date),
-        t('meetings.errors.exportFailed'),
-        [meeting, corporation],
-      );
-    } finally {
-      setSingleExporting(false);
-    }
-  };
+  const exportOne = (meeting: Meeting) =>
+    corporation && exportSingle('buildMeetingPdf', [meeting, corporation], meetingFileName(meeting.date));
 
   const renderRow = (meeting: Meeting) => (
     <div className="group flex items-center gap-4 px-4 py-3 transition hover:bg-slate-50 dark:hover:bg-slate-800/50">
@@ -323,7 +272,7 @@ export function MeetingsView({
 
       {body}
 
-      {formOpen && selectedCorporationId ? (
+      {meetingForm.isOpen && selectedCorporationId ? (
         <ModalFrame
           onClose={closeForm}
           title={editingId ? t('meetings.editMeeting') : t('meetings.recordMeeting')}
@@ -355,7 +304,7 @@ export function MeetingsView({
             }}
             className="space-y-4"
           >
-            <FormError text={formError} />
+            <FormError text={meetingForm.error} />
             <div>
               <label htmlFor="meeting-date" className={labelClass}>
                 {t('meetings.meetingDate')} *
@@ -365,7 +314,7 @@ export function MeetingsView({
                 type="date"
                 className={fieldClass}
                 value={form.date}
-                onChange={(e) => setForm({ ...form, date: e.target.value })}
+                onChange={(e) => meetingForm.update({ date: e.target.value })}
               />
             </div>
             <div>
@@ -378,7 +327,7 @@ export function MeetingsView({
                 className={fieldClass}
                 placeholder={t('meetings.attendeesPlaceholder')}
                 value={form.attendees}
-                onChange={(e) => setForm({ ...form, attendees: e.target.value })}
+                onChange={(e) => meetingForm.update({ attendees: e.target.value })}
               />
             </div>
             <div>
@@ -391,7 +340,7 @@ export function MeetingsView({
                 className={`${fieldClass} resize-y`}
                 placeholder={t('meetings.summaryPlaceholder')}
                 value={form.summary}
-                onChange={(e) => setForm({ ...form, summary: e.target.value })}
+                onChange={(e) => meetingForm.update({ summary: e.target.value })}
               />
             </div>
           </form>

@@ -6,13 +6,13 @@ import { useEffect, useLayoutEffect, useMemo, useRef, useState, type ReactNode }
 import { api } from '../../data-access/api';
 import type { Corporation, CreateResolutionInput, Resolution } from '../../data-access/types';
 import { useTranslation } from '../../i18n';
-import { loadReports } from '../../shell/reportsOnDemand';
-import { confirmAndDelete, storeAndReload } from '../recordWrites';
+import { useRecordForm, useReportExport } from '../recordForm';
+import { confirmAndDelete } from '../recordWrites';
 import { errorMessageOr, FormError, ModalFrame, Spinner } from '../../shell/ui';
-import { exportPdf } from '../governance-common/exportPdf';
 import { formatLocale, longDateWithWeekday } from '../governance-common/locale';
 import { fieldClass, iconButtonClass, labelClass, secondaryButtonClass } from '../governance-common/styles';
 import { Timeline, TimelineToolbar } from '../governance-common/Timeline';
+import { useRevealRecord, type RevealRequest } from '../governance-common/useRevealRecord';
 import {
   allSections,
   currentSections,
@@ -40,6 +40,8 @@ export interface ResolutionsViewProps {
   corporations: Corporation[];
   selectedCorporationId: string | null;
   searchTerm: string;
+  // A record chosen in the header's search, to be shown open.
+  reveal?: RevealRequest | null;
 }
 
 interface ResolutionForm {
@@ -62,20 +64,18 @@ export function ResolutionsView({
   corporations,
   selectedCorporationId,
   searchTerm,
+  reveal,
 }: ResolutionsViewProps) {
   const { t, i18n } = useTranslation();
   const locale = formatLocale(i18n.resolvedLanguage ?? i18n.language);
 
-  const [formOpen, setFormOpen] = useState(false);
-  const [editingId, setEditingId] = useState<string | null>(null);
-  const [form, setForm] = useState<ResolutionForm>(EMPTY_FORM);
-  const [formError, setFormError] = useState('');
-  const [saving, setSaving] = useState(false);
+  const resolutionForm = useRecordForm<ResolutionForm>(EMPTY_FORM);
+  const { values: form, editingId, saving } = resolutionForm;
   const [shown, setShown] = useState<Resolution | null>(null);
   const [filter, setFilter] = useState<StatusFilter>('all');
   const [open, setOpen] = useState<OpenSections>(() => ({ years: new Set(), months: new Set() }));
-  const [listExporting, setListExporting] = useState(false);
-  const [singleExporting, setSingleExporting] = useState(false);
+  const [listExporting, exportReport] = useReportExport(t('resolutions.errors.exportFailed'));
+  const [singleExporting, exportSingle] = useReportExport(t('resolutions.errors.exportFailed'));
 
   const corporation = corporations.find((c) => c.id === selectedCorporationId);
   const corporationResolutions = useMemo(
@@ -100,50 +100,35 @@ export function ResolutionsView({
     heldResolutions.current = corporationResolutions;
   });
   useEffect(() => {
-    setFormOpen(false);
-    setEditingId(null);
-    setForm(EMPTY_FORM);
-    setFormError('');
+    resolutionForm.close();
     setShown(null);
     if (heldResolutions.current.length > 0) setOpen(currentSections());
   }, [selectedCorporationId]);
+  useRevealRecord(reveal, corporationResolutions, setOpen);
 
-  const closeForm = () => {
-    setFormOpen(false);
-    setEditingId(null);
-    setForm(EMPTY_FORM);
-    setFormError('');
-  };
-
-  const openAdd = () => {
-    setEditingId(null);
-    setForm(EMPTY_FORM);
-    setFormError('');
-    setFormOpen(true);
-  };
-
+  const closeForm = resolutionForm.close;
+  const openAdd = () => resolutionForm.open();
   const openEdit = (resolution: Resolution) => {
-    setForm({
-      date: resolution.date,
-      title: resolution.title,
-      description: resolution.description,
-      status: resolution.status,
-    });
-    setEditingId(resolution.id);
-    setFormError('');
+    resolutionForm.open(
+      {
+        date: resolution.date,
+        title: resolution.title,
+        description: resolution.description,
+        status: resolution.status,
+      },
+      resolution.id,
+    );
     setShown(null);
-    setFormOpen(true);
   };
 
   const save = async () => {
     if (saving || !selectedCorporationId) return;
-    setFormError('');
     if (form.title.trim() === '') {
-      setFormError(t('resolutions.errors.titleRequired'));
+      resolutionForm.setError(t('resolutions.errors.titleRequired'));
       return;
     }
     if (form.date.trim() === '') {
-      setFormError(t('resolutions.errors.dateRequired'));
+      resolutionForm.setError(t('resolutions.errors.dateRequired'));
       return;
     }
     const payload: CreateResolutionInput = {
@@ -153,21 +138,12 @@ export function ResolutionsView({
       description: form.description,
       status: form.status,
     };
-    setSaving(true);
-    try {
-      await storeAndReload(
-        editingId,
-        () => api.resolutions.create(payload),
-        (id) => api.resolutions.update(id, payload),
-        setResolutions,
-        setEditingId,
-      );
-      closeForm();
-    } catch (error) {
-      setFormError(errorMessageOr(error, t('resolutions.errors.saveFailed')));
-    } finally {
-      setSaving(false);
-    }
+    await resolutionForm.save(
+      () => api.resolutions.create(payload),
+      (id) => api.resolutions.update(id, payload),
+      setResolutions,
+      (error) => errorMessageOr(error, t('resolutions.errors.saveFailed')),
+    );
   };
 
   const remove = (resolution: Resolution) =>
@@ -178,36 +154,12 @@ export function ResolutionsView({
       t('resolutions.errors.deleteFailed'),
     );
 
-  const exportList = async () => {
-    if (!corporation) return;
-    setListExporting(true);
-    try {
-      // Loading the report code is part of the export, so a failure there is told too.
-      await exportPdf(
-        async () => (await loadReports()).buildResolutionsPdf(corporationResolutions, corporation),
-        resolutionsFileName(corporation.name),
-        t('resolutions.errors.exportFailed'),
-        [corporationResolutions, corporation],
-      );
-    } finally {
-      setListExporting(false);
-    }
-  };
+  const exportList = () =>
+    corporation &&
+    exportReport('buildResolutionsPdf', [corporationResolutions, corporation], resolutionsFileName(corporation.name));
 
-  const exportOne = async (resolution: Resolution) => {
-    if (!corporation) return;
-    setSingleExporting(true);
-    try {
-      await exportPdf(
-        async () => (await loadReports()).buildResolutionPdf(resolution, corporation),
-        resolutionFileName(resolution.title),
-        t('resolutions.errors.exportFailed'),
-        [resolution, corporation],
-      );
-    } finally {
-      setSingleExporting(false);
-    }
-  };
+  const exportOne = (resolution: Resolution) =>
+    corporation && exportSingle('buildResolutionPdf', [resolution, corporation], resolutionFileName(resolution.title));
 
   const statusBadge = (status: string) => {
     const style = statusStyle(status);
@@ -426,7 +378,7 @@ export function ResolutionsView({
 
       {body}
 
-      {formOpen && selectedCorporationId ? (
+      {resolutionForm.isOpen && selectedCorporationId ? (
         <ModalFrame
           onClose={closeForm}
           title={editingId ? t('resolutions.editResolution') : t('resolutions.addResolution')}
@@ -458,7 +410,7 @@ export function ResolutionsView({
             }}
             className="space-y-4"
           >
-            <FormError text={formError} />
+            <FormError text={resolutionForm.error} />
             <div>
               <label htmlFor="resolution-title" className={labelClass}>
                 {t('resolutions.resolutionTitle')} *
@@ -469,7 +421,7 @@ export function ResolutionsView({
                 className={fieldClass}
                 placeholder={t('resolutions.titlePlaceholder')}
                 value={form.title}
-                onChange={(e) => setForm({ ...form, title: e.target.value })}
+                onChange={(e) => resolutionForm.update({ title: e.target.value })}
               />
             </div>
             <div className="grid grid-cols-1 gap-4 sm:grid-cols-2">
@@ -482,7 +434,7 @@ export function ResolutionsView({
                   type="date"
                   className={fieldClass}
                   value={form.date}
-                  onChange={(e) => setForm({ ...form, date: e.target.value })}
+                  onChange={(e) => resolutionForm.update({ date: e.target.value })}
                 />
               </div>
               <div>
@@ -493,7 +445,7 @@ export function ResolutionsView({
                   id="resolution-status"
                   className={fieldClass}
                   value={form.status}
-                  onChange={(e) => setForm({ ...form, status: e.target.value })}
+                  onChange={(e) => resolutionForm.update({ status: e.target.value })}
                 >
                   {otherStatus ? (
                     <option value={form.status} hidden>
@@ -518,7 +470,7 @@ export function ResolutionsView({
                 className={`${fieldClass} resize-y`}
                 placeholder={t('resolutions.descriptionPlaceholder')}
                 value={form.description}
-                onChange={(e) => setForm({ ...form, description: e.target.value })}
+                onChange={(e) => resolutionForm.update({ description: e.target.value })}
               />
             </div>
           </form>

@@ -192,3 +192,8 @@ export function ModalFrame({
     </Modal>
   );
 }
+
+export { inRowsOf, useGridColumns, useVirtualRows } from './virtualRows';
+export { threeColumnCards, VirtualCardGrid, type CardSection } from './VirtualCardGrid';
+export { VirtualList } from './VirtualList';
+export { VirtualTable } from './VirtualTable';

@@ -279,13 +279,35 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* message,
   JSCContext* context = jsc_value_get_context(message);
   // Only the application's own page reaches the core or the shell.
   const bool local = shell->view && is_own_page_uri(*shell, webkit_web_view_get_uri(shell->view));
-  if (!jsc_value_is_object(message)) {
+  std::string kind, name, args, channel;
+  if (jsc_value_is_string(message)) {
+    // The page's calls come as one string, which WebKit carries faster than an object: a
+    // first line with the JSON array [kind, name, channel or null], then the arguments' JSON.
+    GText text(jsc_value_to_string(message));
+    const std::string_view whole = text ? std::string_view(text.get()) : std::string_view();
+    size_t end = whole.find('\n');
+    try {
+      const Json head = Json::parse(whole.substr(0, end));
+      kind = head.at(0).get<std::string>();
+      name = head.at(1).get<std::string>();
+      if (head.at(2).is_string()) channel = head.at(2).get<std::string>();
+    } catch (const Json::exception&) {
+      end = std::string_view::npos;
+    }
+    if (end == std::string_view::npos) {
+      reply_with(reply, context, Answer::failed("malformed bridge message"));
+      return TRUE;
+    }
+    args = whole.substr(end + 1);
+  } else if (jsc_value_is_object(message)) {
+    kind = string_property(message, "kind");
+    name = string_property(message, "name");
+    args = string_property(message, "args");
+    channel = string_property(message, "channel");
+  } else {
     reply_with(reply, context, Answer::failed("malformed bridge message"));
     return TRUE;
   }
-  const std::string kind = string_property(message, "kind");
-  const std::string name = string_property(message, "name");
-  const std::string args = string_property(message, "args");
 
   if (kind == "invoke") {
     if (!local) {
@@ -327,8 +349,7 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* message,
     return TRUE;
   }
   if (name.rfind("updater.", 0) == 0) {
-    run_off_main_thread(*shell, name, args, local, string_property(message, "channel"), reply,
-                        context);
+    run_off_main_thread(*shell, name, args, local, channel, reply, context);
     return TRUE;
   }
   const Answer answer =
@@ -423,6 +444,16 @@ void on_probe_done(GObject* view, GAsyncResult* result, gpointer) {
   g_object_unref(value);
 }
 
+// A web process that ends leaves the window blank and drops the page's pending calls (a probe
+// then answers "Unsupported result type"): said on the error stream, with why.
+void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer) {
+  if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;  // the program's own doing
+  std::cerr << "The window's web process ended: "
+            << (reason == WEBKIT_WEB_PROCESS_CRASHED ? "it crashed"
+                                                     : "it exceeded its memory limit")
+            << std::endl;
+}
+
 void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
   auto* shell = static_cast<Shell*>(data);
   if (event != WEBKIT_LOAD_FINISHED || shell->probed || shell->options->probe_script.empty())
@@ -450,7 +481,24 @@ void set_window_icon(GtkWindow* window, const std::string& png) {
   g_object_unref(loader);
 }
 
+// The memory the web processes may hold before they release what they can: above a third of
+// the limit they drop caches, above half of it they also collect garbage and return freed
+// pages at once, so that what a large screen drew is let go soon after it closes. The idle
+// window's web process (about 230 MiB with the GPU compositor) stays below both.
+constexpr guint kWebMemoryLimitMiB = 1000;
+constexpr gdouble kWebMemoryCheckSeconds = 5;
+
+WebKitMemoryPressureSettings* web_memory_pressure_settings() {
+  WebKitMemoryPressureSettings* settings = webkit_memory_pressure_settings_new();
+  webkit_memory_pressure_settings_set_memory_limit(settings, kWebMemoryLimitMiB);
+  webkit_memory_pressure_settings_set_poll_interval(settings, kWebMemoryCheckSeconds);
+  return settings;
+}
+
 WebKitWebContext* make_web_context(const WindowOptions& options) {
+  // The network process's settings are global and taken when the first data manager is made.
+  WebKitMemoryPressureSettings* pressure = web_memory_pressure_settings();
+  webkit_website_data_manager_set_memory_pressure_settings(pressure);
   WebKitWebsiteDataManager* manager = nullptr;
   if (options.web_data_dir.empty()) {
     manager = webkit_website_data_manager_new_ephemeral();
@@ -460,8 +508,14 @@ WebKitWebContext* make_web_context(const WindowOptions& options) {
     manager = webkit_website_data_manager_new("base-data-directory", data.c_str(),
                                               "base-cache-directory", cache.c_str(), nullptr);
   }
-  WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
+  auto* context =
+      WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", manager,
+                                      "memory-pressure-settings", pressure, nullptr));
   g_object_unref(manager);
+  webkit_memory_pressure_settings_free(pressure);
+  // Every file comes from the program itself: a memory cache of pages and resources would only
+  // hold copies.
+  webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   return context;
 }
 
@@ -506,6 +560,14 @@ void create_window(Shell& shell, WebKitWebContext* context) {
   webkit_settings_set_enable_javascript(settings, TRUE);
   webkit_settings_set_enable_developer_extras(settings, FALSE);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  // A page of forms and lists: without the media, WebGL and storage features it never uses.
+  webkit_settings_set_enable_webgl(settings, FALSE);
+  webkit_settings_set_enable_webaudio(settings, FALSE);
+  webkit_settings_set_enable_media(settings, FALSE);
+  webkit_settings_set_enable_media_stream(settings, FALSE);
+  webkit_settings_set_enable_mediasource(settings, FALSE);
+  webkit_settings_set_enable_html5_database(settings, FALSE);
+  webkit_settings_set_enable_page_cache(settings, FALSE);
 
   shell.view = WEBKIT_WEB_VIEW(g_object_new(
       WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content, "settings",
@@ -514,6 +576,8 @@ void create_window(Shell& shell, WebKitWebContext* context) {
   g_object_unref(content);
   g_signal_connect(shell.view, "decide-policy", G_CALLBACK(on_decide_policy), &shell);
   g_signal_connect(shell.view, "load-changed", G_CALLBACK(on_load_changed), &shell);
+  g_signal_connect(shell.view, "web-process-terminated", G_CALLBACK(on_web_process_terminated),
+                   nullptr);
 
   GtkWindow* window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   shell.window = GTK_WIDGET(window);

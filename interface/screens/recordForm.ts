@@ -1,0 +1,90 @@
+// The form state of the record screens: open or closed, the record being edited (none while
+// adding), the values, the text shown in the form and the saving flag, with the one way a
+// form is saved; and the flag of a step that runs a while (an export).
+import { useRef, useState } from 'react';
+
+import { exportPdf } from '../reports/save';
+import type { ReportName } from '../reports/workerProtocol';
+import { storeAndReload } from './recordWrites';
+
+export function useRecordForm<V>(empty: V) {
+  const [isOpen, setOpen] = useState(false);
+  const [editingId, setEditingId] = useState<string | null>(null);
+  const [values, setValues] = useState<V>(empty);
+  const [error, setError] = useState('');
+  const [saving, setSaving] = useState(false);
+  // Advanced on every opening and closing, so that a save ending after the form was closed
+  // or opened again leaves the form as it now is.
+  const session = useRef(0);
+
+  const close = () => {
+    session.current += 1;
+    setOpen(false);
+    setEditingId(null);
+    setValues(empty);
+    setError('');
+  };
+
+  // Blank, prefilled, or filled from the record `id` for editing.
+  const open = (filled: V = empty, id: string | null = null) => {
+    session.current += 1;
+    setValues(filled);
+    setEditingId(id);
+    setError('');
+    setOpen(true);
+  };
+
+  const update = (patch: Partial<V>) => setValues((current) => ({ ...current, ...patch }));
+
+  // Stores the record (an update while editing, else a create) and awaits the reload; then the
+  // form closes. A failure is worded by `failureText` and shown in the form, which stays open
+  // with its values.
+  const save = async (
+    create: () => Promise<{ id: string }>,
+    change: (id: string) => Promise<unknown>,
+    reload: () => Promise<unknown>,
+    failureText: (failure: unknown) => string,
+  ) => {
+    const current = session.current;
+    setError('');
+    setSaving(true);
+    try {
+      await storeAndReload(editingId, create, change, reload, (id) => {
+        if (session.current === current) setEditingId(id);
+      });
+      if (session.current === current) close();
+    } catch (failure) {
+      if (session.current === current) setError(failureText(failure));
+    } finally {
+      setSaving(false);
+    }
+  };
+
+  return { isOpen, editingId, values, error, setError, saving, setSaving, open, close, update, save };
+}
+
+// A flag set while `run`'s step runs, cleared however it ends.
+export function useBusy(): [boolean, (step: () => Promise<unknown>) => Promise<void>] {
+  const [busy, setBusy] = useState(false);
+  const run = async (step: () => Promise<unknown>) => {
+    setBusy(true);
+    try {
+      await step();
+    } finally {
+      setBusy(false);
+    }
+  };
+  return [busy, run];
+}
+
+// A screen's PDF export with its busy flag: the report is built on the report thread from
+// the builder's name and records, saved under `fileName`, and any failure is told in
+// `failureText`.
+export function useReportExport(
+  failureText: string,
+): [boolean, (report: ReportName, args: unknown[], fileName: string) => Promise<void>] {
+  const [exporting, run] = useBusy();
+  const exportReport = (report: ReportName, args: unknown[], fileName: string) =>
+    run(() => exportPdf({ report, args }, fileName, failureText));
+  return [exporting, exportReport];
+}

@@ -1,0 +1,70 @@
+// A table of records that draws only the rows in view: the head stays, the body holds the
+// drawn rows between two spacer rows, and screen readers are told the whole row count.
+import type { ReactNode } from 'react';
+
+import { useVirtualRows } from './virtualRows';
+
+// Every row is drawn this tall (one line of text with a button), so rows need no measuring.
+const ROW_HEIGHT = 53;
+
+interface VirtualTableProps<T> {
+  items: readonly T[];
+  rowKey: (item: T) => string;
+  // The head's cells, in one row.
+  head: ReactNode;
+  columns: number;
+  cells: (item: T, index: number) => ReactNode;
+  rowAttributes?: (item: T) => Record<`data-${string}`, string>;
+  tableAttributes?: Record<`data-${string}`, string>;
+  label?: string;
+}
+
+export function VirtualTable<T>({
+  items,
+  rowKey,
+  head,
+  columns,
+  cells,
+  rowAttributes,
+  tableAttributes,
+  label,
+}: VirtualTableProps<T>) {
+  const { listRef, rows, before, after, listProps, rowTabIndex } = useVirtualRows<HTMLTableSectionElement>({
+    count: items.length,
+    estimateSize: ROW_HEIGHT,
+    rowKey: (index) => rowKey(items[index]),
+    headRows: 1,
+    measure: false,
+  });
+  const spacer = (height: number) =>
+    height > 0 ? (
+      <tr aria-hidden="true">
+        <td colSpan={columns} style={{ height, padding: 0, border: 0 }} />
+      </tr>
+    ) : null;
+  return (
+    <div className="overflow-x-auto">
+      <table className="w-full text-sm" aria-rowcount={items.length + 1} aria-label={label} {...tableAttributes}>
+        <thead>
+          <tr aria-rowindex={1}>{head}</tr>
+        </thead>
+        <tbody ref={listRef} {...listProps}>
+          {spacer(before)}
+          {rows.map((row) => (
+            <tr
+              key={row.key}
+              {...row.props}
+              {...rowAttributes?.(items[row.index])}
+              tabIndex={rowTabIndex(row.index)}
+              style={{ height: ROW_HEIGHT }}
+              className="outline-offset-[-2px]"
+            >
+              {cells(items[row.index], row.index)}
+            </tr>
+          ))}
+          {spacer(after)}
+        </tbody>
+      </table>
+    </div>
+  );
+}

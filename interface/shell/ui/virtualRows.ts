@@ -1,0 +1,229 @@
+// The rows of a long list or table, drawn only while they are in view (plus a margin): the
+// library works out which rows those are, and the screen keeps its own markup. The rows stay in
+// the page's flow between two spacers, so tables keep their columns and lists their borders.
+import { defaultRangeExtractor, useVirtualizer, type Range } from '@tanstack/react-virtual';
+import { useCallback, useLayoutEffect, useRef, useState, type KeyboardEvent } from 'react';
+
+export interface VirtualRowsOptions {
+  count: number;
+  // A row's height before it is measured.
+  estimateSize: number | ((index: number) => number);
+  rowKey: (index: number) => string;
+  // Rows above the first one in the table's head, counted in the row indexes told aloud.
+  headRows?: number;
+  // Rows the keyboard passes over (headings between groups of cards).
+  focusable?: (index: number) => boolean;
+  // Rows of one known height are not measured (a table's: WebKit's table layout moves its
+  // rows again on each measuring, which never settles).
+  measure?: boolean;
+}
+
+export interface VirtualRow {
+  index: number;
+  key: string;
+  // Spread on the row element: it is measured, and its place in the whole list is told.
+  props: {
+    ref: (element: Element | null) => void;
+    'data-index': number;
+    'aria-posinset'?: number;
+    'aria-setsize'?: number;
+    'aria-rowindex'?: number;
+  };
+}
+
+const ignoreElement = () => {};
+
+const KEY_STEPS: Record<string, (index: number, last: number, page: number) => number> = {
+  ArrowDown: (index, last) => Math.min(index + 1, last),
+  ArrowUp: (index) => Math.max(index - 1, 0),
+  PageDown: (index, last, page) => Math.min(index + page, last),
+  PageUp: (index, _last, page) => Math.max(index - page, 0),
+  Home: () => 0,
+  End: (_index, last) => last,
+};
+
+// The nearest ancestor that scrolls vertically; a box that only scrolls sideways (a wide
+// table's) reads as scrolling both ways but never holds more than its height.
+function scrollingAncestor(element: HTMLElement): HTMLElement {
+  for (let node = element.parentElement; node; node = node.parentElement) {
+    if (/(auto|scroll)/.test(getComputedStyle(node).overflowY) && node.scrollHeight > node.clientHeight) return node;
+  }
+  return document.documentElement;
+}
+
+// The list element's top within the content of the element that scrolls it.
+function offsetWithin(list: HTMLElement, scroller: HTMLElement): number {
+  return list.getBoundingClientRect().top - scroller.getBoundingClientRect().top + scroller.scrollTop;
+}
+
+export function useVirtualRows<E extends HTMLElement = HTMLElement>({
+  count,
+  estimateSize,
+  rowKey,
+  headRows,
+  focusable = () => true,
+  measure = true,
+}: VirtualRowsOptions) {
+  const listRef = useRef<E | null>(null);
+  const [scroller, setScroller] = useState<HTMLElement | null>(null);
+  const [scrollMargin, setScrollMargin] = useState(0);
+  // The row the keyboard is on stays drawn, so its focus is not lost when it scrolls away.
+  const focusedIndex = useRef<number | null>(null);
+  const [focused, setFocused] = useState<number | null>(null);
+  const pendingFocus = useRef<number | null>(null);
+
+  // What lies above the list can change size (a form opening, a banner) without this list
+  // rendering again, so its offset is read on every render and whenever the scroller's
+  // content changes size.
+  useLayoutEffect(() => {
+    const list = listRef.current;
+    if (!list) return;
+    // The main area, or the box a list scrolls in of its own.
+    const found = scrollingAncestor(list);
+    if (found !== scroller) setScroller(found);
+    const margin = offsetWithin(list, found);
+    if (Math.abs(margin - scrollMargin) > 0.5) setScrollMargin(margin);
+  });
+  useLayoutEffect(() => {
+    const list = listRef.current;
+    if (!list || !scroller) return;
+    const observer = new ResizeObserver(() => setScrollMargin(offsetWithin(list, scroller)));
+    for (const child of Array.from(scroller.children)) observer.observe(child);
+    return () => observer.disconnect();
+  }, [scroller]);
+
+  const rangeExtractor = useCallback((range: Range) => {
+    const indexes = defaultRangeExtractor(range);
+    const kept = focusedIndex.current;
+    if (kept === null || kept >= range.count || indexes.includes(kept)) return indexes;
+    return [...indexes, kept].sort((a, b) => a - b);
+  }, []);
+
+  const virtualizer = useVirtualizer<HTMLElement, Element>({
+    count,
+    getScrollElement: () => scroller,
+    estimateSize: typeof estimateSize === 'number' ? () => estimateSize : estimateSize,
+    getItemKey: rowKey,
+    overscan: 8,
+    scrollMargin,
+    rangeExtractor,
+    // Before the scroller is known the first screenful is drawn already.
+    initialRect: { width: 1024, height: typeof window === 'undefined' ? 900 : window.innerHeight },
+  });
+
+  const items = virtualizer.getVirtualItems();
+  const total = virtualizer.getTotalSize();
+  const before = items.length > 0 ? items[0].start - scrollMargin : 0;
+  const after = items.length > 0 ? Math.max(total - (items[items.length - 1].end - scrollMargin), 0) : 0;
+
+  const rows: VirtualRow[] = items.map((item) => ({
+    index: item.index,
+    key: String(item.key),
+    props: {
+      ref: measure ? virtualizer.measureElement : ignoreElement,
+      'data-index': item.index,
+      ...(headRows === undefined
+        ? { 'aria-posinset': item.index + 1, 'aria-setsize': count }
+        : { 'aria-rowindex': item.index + 1 + headRows }),
+    },
+  }));
+
+  // The element of a row that takes the keyboard: one marked data-row-focus, or the row.
+  const focusTarget = (index: number): HTMLElement | null => {
+    const row = listRef.current?.querySelector<HTMLElement>(`[data-index="${index}"]`);
+    return row?.matches('[data-row-focus]')
+      ? row
+      : (row?.querySelector<HTMLElement>('[data-row-focus]') ?? row ?? null);
+  };
+  useLayoutEffect(() => {
+    if (pendingFocus.current === null) return;
+    const target = focusTarget(pendingFocus.current);
+    if (target) {
+      pendingFocus.current = null;
+      target.focus({ preventScroll: true });
+    }
+  });
+
+  // Arrow keys, Page Up/Down, Home and End move the focus from row to row through the whole
+  // list, drawing the rows they reach; the keys act only on a row's own focus element, so
+  // fields and buttons inside rows keep theirs.
+  const onKeyDown = (event: KeyboardEvent<HTMLElement>) => {
+    const step = KEY_STEPS[event.key];
+    const target = event.target as HTMLElement;
+    if (!step || !target.matches('[data-row-focus], [data-index]') || count === 0) return;
+    const row = target.closest<HTMLElement>('[data-index]');
+    if (!row || !listRef.current?.contains(row)) return;
+    event.preventDefault();
+    const page = Math.max(
+      1,
+      Math.floor((scroller?.clientHeight ?? window.innerHeight) / (virtualizer.measurementsCache[0]?.size || 1)) - 1,
+    );
+    const from = Number(row.dataset.index);
+    let next = step(from, count - 1, page);
+    // Past rows the keyboard skips, on in the direction of the move, else back.
+    const direction = next >= from ? 1 : -1;
+    for (let probe = next; probe >= 0 && probe < count; probe += direction) {
+      if (focusable(probe)) {
+        next = probe;
+        break;
+      }
+    }
+    if (!focusable(next)) {
+      for (let probe = next; probe >= 0 && probe < count; probe -= direction) {
+        if (focusable(probe)) {
+          next = probe;
+          break;
+        }
+      }
+    }
+    focusedIndex.current = next;
+    setFocused(next);
+    pendingFocus.current = next;
+    virtualizer.scrollToIndex(next, { align: 'auto' });
+    const shown = focusTarget(next);
+    if (shown) {
+      pendingFocus.current = null;
+      shown.focus({ preventScroll: true });
+    }
+  };
+  const onFocus = (event: { target: EventTarget }) => {
+    const row = (event.target as HTMLElement).closest<HTMLElement>('[data-index]');
+    if (!row || !listRef.current?.contains(row)) return;
+    focusedIndex.current = Number(row.dataset.index);
+    setFocused(focusedIndex.current);
+  };
+
+  return {
+    listRef,
+    rows,
+    // Heights of the rows not drawn, above and below the drawn ones.
+    before,
+    after,
+    // Spread on the list element: keyboard movement between rows.
+    listProps: { onKeyDown, onFocus },
+    // For lists whose rows take the focus themselves: one row is in the Tab order, the last
+    // one focused (the first at the start), and the keys move from there.
+    rowTabIndex: (index: number) => (index === (focused !== null && focused < count ? focused : 0) ? 0 : -1),
+    scrollToIndex: (index: number) => virtualizer.scrollToIndex(index, { align: 'start' }),
+  };
+}
+
+// Items cut into rows of `columns`, for card grids drawn one row of cards at a time.
+export function inRowsOf<T>(items: readonly T[], columns: number): T[][] {
+  const rows: T[][] = [];
+  for (let start = 0; start < items.length; start += columns) rows.push(items.slice(start, start + columns));
+  return rows;
+}
+
+// How many columns a card grid shows at the window's width: `steps` pairs a minimum width (the
+// style sheet's breakpoints) with its column count, widest first.
+export function useGridColumns(steps: readonly (readonly [number, number])[], narrowest = 1): number {
+  const pick = () => steps.find(([width]) => window.innerWidth >= width)?.[1] ?? narrowest;
+  const [columns, setColumns] = useState(pick);
+  useLayoutEffect(() => {
+    const onResize = () => setColumns(pick());
+    window.addEventListener('resize', onResize);
+    return () => window.removeEventListener('resize', onResize);
+  });
+  return columns;
+}

@@ -1,0 +1,367 @@
+// The record screens with 1000 records of each kind, in both engines: only the rows in view
+// are drawn, yet the last row is reached by scrolling and by the keyboard, the header's search
+// finds a row far out of view, screen readers are told the whole count, and the Cap Table's
+// percentages and chart are those the screen drew before its lists were windowed.
+import { createHash } from 'node:crypto';
+import { readFileSync, writeFileSync } from 'node:fs';
+import type { ChildProcess } from 'node:child_process';
+
+import { afterAll, beforeAll, describe, expect, it, vi } from 'vitest';
+
+import { haveWebDriver, startChromium, startWindow, startXvfb, type Engine, type EngineName } from './engines';
+import { FULL, fullMinuteBook } from './fullMinuteBook';
+import { binary, removeTempDirs } from './support';
+
+vi.setConfig({ testTimeout: 240_000, hookTimeout: 240_000 });
+
+// The Cap Table of this minute book as the screen drew it with every row in the page.
+// Written by running this file with QUILLSTACK_CAPTURE_CAP_TABLE set against that program.
+const fixtureUrl = new URL('fixtures/cap-table-1000.json', import.meta.url);
+const capture = process.env.QUILLSTACK_CAPTURE_CAP_TABLE === '1';
+
+interface CapTableFigures {
+  chart: string[];
+  legend: Record<string, string>;
+  table: Record<string, string>;
+  summary: string[];
+}
+
+const CONTENT_HASH = createHash('sha256').update('Minutes of the meeting.').digest('hex');
+const q = (text: string) => JSON.stringify(text);
+const nav = (view: string) =>
+  view === 'corporations' ? '//button[@data-corporations-button]' : `//button[@data-nav=${q(view)}]`;
+const button = (text: string) => `//button[normalize-space(.)=${q(text)}]`;
+
+// In the page: scrolls the element that scrolls `rows` (the main area, or the list's own box)
+// until a row holding `text` is drawn; answers what it saw on the way.
+const SCROLL_TO = `
+  const [rowSelector, text] = args;
+  const first = document.querySelector(rowSelector);
+  if (!first) throw new Error('no row ' + rowSelector);
+  let scroller = first.parentElement;
+  const scrolls = (node) => /(auto|scroll)/.test(getComputedStyle(node).overflowY) && node.scrollHeight > node.clientHeight;
+  while (scroller && !scrolls(scroller)) scroller = scroller.parentElement;
+  const frame = () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 20)));
+  let mostDrawn = 0;
+  // Straight to the end: the rows met there are drawn as they are measured, which moves the
+  // end again, so this repeats until the last row shows.
+  for (let step = 0; step < 100; step++) {
+    const rows = [...document.querySelectorAll(rowSelector)];
+    mostDrawn = Math.max(mostDrawn, rows.length);
+    const hit = rows.find((row) => row.textContent.includes(text));
+    if (hit) {
+      const place = hit.closest('[aria-posinset], [aria-rowindex]');
+      return {
+        mostDrawn,
+        posinset: place?.getAttribute('aria-posinset') ?? null,
+        setsize: place?.getAttribute('aria-setsize') ?? null,
+        rowindex: place?.getAttribute('aria-rowindex') ?? null,
+        rowcount: hit.closest('[aria-rowcount]')?.getAttribute('aria-rowcount') ?? null,
+      };
+    }
+    scroller.scrollTop = scroller.scrollHeight;
+    await frame();
+  }
+  throw new Error('never drew ' + text);
+`;
+
+// In the page: the text and index of the row that holds the focus.
+const FOCUSED_ROW = `
+  const row = document.activeElement?.closest('[data-index]');
+  return row ? row.textContent : null;
+`;
+const FOCUSED_INDEX = `
+  const row = document.activeElement?.closest('[data-index]');
+  return row ? Number(row.dataset.index) : null;
+`;
+
+// In the page: the Cap Table's chart, and its legend and table read row by row while the page
+// scrolls through them (all at once where every row is drawn).
+const READ_CAP_TABLE = `
+  const main = document.querySelector('main');
+  const frame = () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 20)));
+  const chart = [...document.querySelectorAll('svg[role="img"] > path, svg[role="img"] > circle')].map((shape) =>
+    shape.tagName === 'path'
+      ? shape.getAttribute('fill') + ' ' + shape.getAttribute('d')
+      : shape.getAttribute('fill') + ' circle r=' + shape.getAttribute('r'),
+  );
+  const legend = {};
+  const table = {};
+  main.scrollTop = 0;
+  for (let step = 0; step < 4000; step++) {
+    for (const item of document.querySelectorAll('[data-testid="cap-table-legend"] > *')) {
+      for (const line of item.matches('li') ? [item] : item.children) {
+        const texts = [...line.querySelectorAll('span')].map((span) => span.textContent);
+        legend[texts[1]] = texts[2];
+      }
+    }
+    for (const row of document.querySelectorAll('[data-testid="holdings-table"] tbody tr[data-holding-id]')) {
+      const cells = [...row.cells].map((cell) => cell.textContent);
+      table[cells[0]] = cells[3];
+    }
+    if (main.scrollTop + main.clientHeight >= main.scrollHeight - 1) break;
+    main.scrollTop += main.clientHeight * 0.8;
+    await frame();
+  }
+  const summary = [...document.querySelectorAll('[data-testid="cap-table-summary"] > *')].map((card) => card.textContent);
+  main.scrollTop = 0;
+  return JSON.stringify({ chart, legend, table, summary });
+`;
+
+interface ListCase {
+  name: string;
+  view: string;
+  screen: string;
+  // Clicks that bring the whole list into the page (a tab, a folder, Expand All).
+  open: string[];
+  rows: string;
+  first: string;
+  last: string;
+  // The screen tells the place as a row index in a table, else as a place in a set: of the
+  // records, or of the accordions' lines (their year and month heads among them).
+  table?: boolean;
+  lines?: boolean;
+  // Rows that take the keyboard.
+  keys?: boolean;
+}
+
+const pad = (n: number) => String(n).padStart(4, '0');
+const LAST = pad(FULL - 1);
+
+const LISTS: ListCase[] = [
+  {
+    name: 'corporations',
+    view: 'corporations',
+    screen: 'corporations',
+    open: [],
+    keys: true,
+    rows: '[data-corporation-id]',
+    first: 'Aaa Full',
+    last: `Corporation ${LAST}`,
+  },
+  {
+    name: 'directors',
+    view: 'directors',
+    screen: 'directors',
+    open: [],
+    rows: '[data-director-id]',
+    first: 'Director 0000',
+    last: `Director ${LAST}`,
+    keys: true,
+  },
+  {
+    name: 'cap table holdings',
+    view: 'captable',
+    screen: 'cap-table',
+    open: [],
+    rows: '[data-testid="holdings-table"] tbody tr[data-index]',
+    first: 'Holder 0000',
+    last: `Holder ${LAST}`,
+    table: true,
+    keys: true,
+  },
+  {
+    name: 'cap table legend',
+    view: 'captable',
+    screen: 'cap-table',
+    open: [],
+    rows: '[data-testid="cap-table-legend"] [role="listitem"]',
+    first: 'Holder 0000',
+    last: `Holder ${LAST}`,
+  },
+  {
+    name: 'share registry',
+    view: 'captable',
+    screen: 'cap-table',
+    open: [button('Registry')],
+    rows: '[data-testid="registry-table"] tbody tr[data-index]',
+    first: 'Holder 0000',
+    last: `Holder ${LAST}`,
+    table: true,
+    keys: true,
+  },
+  {
+    name: 'meetings',
+    view: 'minutes',
+    screen: 'meetings',
+    open: [button('Expand All')],
+    rows: '[data-screen="meetings"] li[data-index]',
+    first: 'Meeting 0000',
+    last: `Meeting ${LAST}`,
+    lines: true,
+    keys: true,
+  },
+  {
+    name: 'resolutions',
+    view: 'resolutions',
+    screen: 'resolutions',
+    open: [button('Expand All')],
+    rows: '[data-screen="resolutions"] li[data-index]',
+    first: 'Resolution 0000',
+    last: `Resolution ${LAST}`,
+    lines: true,
+    keys: true,
+  },
+  {
+    name: 'compliance items',
+    view: 'compliance',
+    screen: 'compliance',
+    open: [],
+    rows: 'li[data-item]',
+    first: 'Requirement 0000',
+    last: `Requirement ${LAST}`,
+    keys: true,
+  },
+  {
+    name: 'documents',
+    view: 'documents',
+    screen: 'documents',
+    open: ['//*[@data-screen="documents"]//button[contains(., "Minutes")]'],
+    rows: '[data-document]',
+    first: 'Document 0000',
+    last: `Document ${LAST}`,
+    keys: true,
+  },
+];
+
+// The window's web process does not yet last through the Cap Table's screens of this book
+// (it ends mid-run), so the window runs the lists before them only.
+const IN_WINDOW = ['corporations', 'directors'];
+
+let xvfb: ChildProcess | undefined;
+let display = '';
+beforeAll(async () => {
+  if (haveWebDriver) ({ xvfb, display } = await startXvfb());
+});
+afterAll(() => {
+  xvfb?.kill('SIGTERM');
+  removeTempDirs();
+});
+
+const engines: EngineName[] = capture ? ['chromium'] : ['chromium', 'webkitgtk'];
+
+describe.skipIf(!binary).each(engines)('a full minute book in %s', (name) => {
+  let engine: Engine;
+  const skip = name === 'webkitgtk' && !haveWebDriver;
+
+  const until = async (check: () => Promise<boolean>, what: string) => {
+    const deadline = Date.now() + 60_000;
+    while (!(await check())) {
+      if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
+      await new Promise((resolve) => setTimeout(resolve, 100));
+    }
+  };
+  const show = async (entry: { view: string; screen: string; open: string[] }) => {
+    await engine.click(nav(entry.view));
+    await until(async () => (await engine.count(`//*[@data-screen=${q(entry.screen)}]`)) > 0, entry.screen);
+    // Each case starts at the top, whatever the one before scrolled.
+    await engine.evaluate(`document.querySelector('main').scrollTop = 0; return true;`);
+    for (const click of entry.open) await engine.click(click);
+  };
+  const drawn = (selector: string, text: string) =>
+    engine.evaluate<number>(
+      `return [...document.querySelectorAll(args[0])].filter((row) => row.textContent.includes(args[1])).length;`,
+      [selector, text],
+    );
+
+  beforeAll(async () => {
+    if (skip) return;
+    engine = name === 'chromium' ? await startChromium() : await startWindow(display);
+    // Restored through the page's own call, then the page starts again on the full book.
+    await engine.evaluate(
+      `const build = ${fullMinuteBook.toString()};
+       const { invoke } = await import('/assets/bridge.js');
+       const now = new Date();
+       const two = (n) => String(n).padStart(2, '0');
+       const today = now.getFullYear() + '-' + two(now.getMonth() + 1) + '-' + two(now.getDate());
+       await invoke('import_from_localstorage', { data: build(today, args[0]) });
+       await invoke('set_setting', { key: 'onboarding_completed', value: true });
+       setTimeout(() => location.reload(), 50);
+       return true;`,
+      [CONTENT_HASH],
+    );
+    await new Promise((resolve) => setTimeout(resolve, 1000));
+    await until(async () => (await engine.count(nav('captable'))) > 0, 'the dashboard');
+  });
+  afterAll(async () => {
+    await engine?.close();
+  });
+
+  it
+    .skipIf(skip || capture)
+    .each(name === 'webkitgtk' ? LISTS.filter((entry) => IN_WINDOW.includes(entry.name)) : LISTS)(
+    '$name: the last row is reached by scrolling',
+    async (entry) => {
+      await show(entry);
+      await until(async () => (await drawn(entry.rows, entry.first)) > 0, entry.first);
+      // Far fewer rows are drawn than the list holds.
+      expect(await drawn(entry.rows, entry.last)).toBe(0);
+      const seen = await engine.evaluate<{
+        mostDrawn: number;
+        posinset: string | null;
+        setsize: string | null;
+        rowindex: string | null;
+        rowcount: string | null;
+      }>(SCROLL_TO, [entry.rows, entry.last]);
+      expect(seen.mostDrawn).toBeLessThan(FULL / 4);
+      if (entry.table) expect([seen.rowindex, seen.rowcount]).toEqual([String(FULL + 1), String(FULL + 1)]);
+      else if (entry.lines) {
+        expect(seen.posinset).toBe(seen.setsize);
+        expect(Number(seen.setsize)).toBeGreaterThan(FULL);
+      } else expect([seen.posinset, seen.setsize]).toEqual([String(FULL), String(FULL)]);
+    },
+  );
+
+  it.skipIf(skip || capture || name === 'webkitgtk').each(LISTS.filter((entry) => entry.keys))(
+    '$name: End on the first row moves the focus to the last',
+    async (entry) => {
+      await show(entry);
+      await until(async () => (await drawn(entry.rows, entry.first)) > 0, entry.first);
+      await engine.evaluate(
+        `const row = [...document.querySelectorAll(args[0])].find((r) => r.textContent.includes(args[1]));
+       const own = row.closest('[data-index]');
+       const target = own.matches('[data-row-focus]') ? own : (own.querySelector('[data-row-focus]') ?? own);
+       target.focus();
+       return true;`,
+        [entry.rows, entry.first],
+      );
+      await engine.press('End');
+      await until(async () => ((await engine.evaluate<string | null>(FOCUSED_ROW)) ?? '').includes(entry.last), 'End');
+      // Home goes back to the first row that takes the keyboard (after a heading, where one leads).
+      await engine.press('Home');
+      await until(async () => ((await engine.evaluate<number | null>(FOCUSED_INDEX)) ?? 99) <= 1, 'Home');
+    },
+  );
+
+  it.skipIf(skip || capture || name === 'webkitgtk').each([
+    { view: 'minutes', screen: 'meetings', rows: '[data-role="meeting-title"]', text: `Meeting ${LAST}` },
+    {
+      view: 'resolutions',
+      screen: 'resolutions',
+      rows: '[data-screen="resolutions"] li[data-index]',
+      text: `Resolution ${LAST}`,
+    },
+  ])('the search on $screen finds a row out of view', async (entry) => {
+    await show({ ...entry, open: [] });
+    expect(await drawn(entry.rows, entry.text)).toBe(0);
+    await engine.fill('//*[@data-global-search]', entry.text);
+    await engine.click(button('Expand All'));
+    await until(async () => (await drawn(entry.rows, entry.text)) === 1, entry.text);
+  });
+
+  it.skipIf(skip || name === 'webkitgtk')(
+    'the Cap Table shows the percentages and chart it showed with every row drawn',
+    async () => {
+      await show({ view: 'captable', screen: 'cap-table', open: [] });
+      await until(async () => (await drawn('[data-testid="holdings-table"] tr', 'Holder 0000')) > 0, 'holdings');
+      const figures = JSON.parse(await engine.evaluate<string>(READ_CAP_TABLE)) as CapTableFigures;
+      if (capture) {
+        writeFileSync(fixtureUrl, `${JSON.stringify(figures, null, 2)}\n`);
+        return;
+      }
+      const pinned = JSON.parse(readFileSync(fixtureUrl, 'utf8')) as CapTableFigures;
+      expect(Object.keys(figures.table)).toHaveLength(FULL);
+      expect(figures).toEqual(pinned);
+    },
+  );
+});
