@@ -517,32 +517,46 @@ TEST(Loopback, AnAuthorisedKeptAliveConnectionOutlastsAConnectionChurn) {
       }
     });
   }
-
+  // New connections of the page's, made beside the kept one so that it never sits idle
+  // waiting for them (a connection idle past its time is closed, as it should be).
+  std::vector<std::string> newcomer_failures;
+  std::thread newcomer([&] {
+    httplib::Client fresh("127.0.0.1", ep.port);
+    fresh.set_keep_alive(false);
+    fresh.set_connection_timeout(10);
+    fresh.set_read_timeout(10);
+    const httplib::Headers good{{"X-QuillStack-Token", ep.token}};
+    for (int i = 0; i < 10; ++i) {
+      auto res = fresh.Post("/invoke/get_setting", good, R"({"key":"k"})", "application/json");
+      if (!res || res->status != 200) {
+        newcomer_failures.push_back(res ? std::to_string(res->status)
+                                        : httplib::to_string(res.error()));
+      }
+    }
+  });
   RawConnection page(ep.port);
-  ASSERT_TRUE(page.connected());
   const std::string request = with_endpoint(
       "POST /invoke/get_setting HTTP/1.1\r\nHost: {host}\r\nX-QuillStack-Token: {token}\r\n"
       "Content-Type: application/json\r\nContent-Length: 11\r\n\r\n{\"key\":\"k\"}",
       ep);
-  httplib::Client fresh("127.0.0.1", ep.port);
-  fresh.set_keep_alive(false);
-  fresh.set_connection_timeout(10);
-  fresh.set_read_timeout(10);
-  const httplib::Headers good{{"X-QuillStack-Token", ep.token}};
-  for (int i = 0; i < 300; ++i) {
-    ASSERT_TRUE(page.send(request)) << "call " << i;
+  bool page_ok = page.connected();
+  EXPECT_TRUE(page_ok);
+  for (int i = 0; page_ok && i < 300; ++i) {
+    page_ok = page.send(request);
+    EXPECT_TRUE(page_ok) << "call " << i;
+    if (!page_ok) break;
     const std::string answer = page.receive_answer(std::chrono::seconds(10));
-    ASSERT_EQ(answer.substr(0, 15), "HTTP/1.1 200 OK") << "call " << i << ": " << answer;
+    page_ok = answer.substr(0, 15) == "HTTP/1.1 200 OK";
+    EXPECT_TRUE(page_ok) << "call " << i << ": " << answer;
+    if (!page_ok) break;
     EXPECT_EQ(answer.substr(answer.size() - 4), "null");
     EXPECT_EQ(answer.find("Connection: close"), std::string::npos) << "call " << i;
-    if (i % 30 == 0) {
-      auto res = fresh.Post("/invoke/get_setting", good, R"({"key":"k"})", "application/json");
-      ASSERT_TRUE(res) << "new connection at call " << i << ": " << httplib::to_string(res.error());
-      EXPECT_EQ(res->status, 200);
-    }
   }
+  // The newcomer's calls end while the churn goes on.
+  newcomer.join();
   stop = true;
   for (auto& t : churners) t.join();
+  EXPECT_TRUE(newcomer_failures.empty()) << newcomer_failures.front();
   EXPECT_GT(churned.load(), 1000u);
 
   for (int i = 0; i < 50 && thread_count(server.pid()) > threads_before + 2; ++i) {
