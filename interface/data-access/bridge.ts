@@ -30,8 +30,13 @@ function tokenFromFragment(): string {
   return new URLSearchParams(hash.startsWith('#') ? hash.slice(1) : hash).get('token') ?? '';
 }
 
-// Read once: the page may change its fragment later, the token stays.
-const loopbackToken = tokenFromFragment();
+// Read once: the page may change its fragment later, the token stays. A worker of the page has
+// no fragment; the page hands it the token.
+let loopbackToken = tokenFromFragment();
+export const pageLoopbackToken = (): string => loopbackToken;
+export function useLoopbackToken(token: string): void {
+  loopbackToken = token;
+}
 
 function failureText(error: unknown): string {
   if (typeof error === 'string') return error;

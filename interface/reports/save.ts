@@ -6,7 +6,7 @@
 //
 // A report given as a request (builder name and records) is built on the report thread, so the
 // page never stalls on a long one; where the page cannot start that thread, it is built here.
-import { shell } from '../data-access/bridge';
+import { pageLoopbackToken, shell } from '../data-access/bridge';
 import { tellMissingFonts } from './fontNotice';
 import type { ReportRequest, WorkerAnswer, WorkerAsk } from './workerProtocol';
 
@@ -36,6 +36,7 @@ function reportWorker(): Worker | null {
     const wait = waiting.get(data.id);
     waiting.delete(data.id);
     if (data.kind === 'failed') wait?.failed(new Error(data.message));
+    else if (data.kind === 'written') wait?.done(new Uint8Array());
     else {
       tellMissingFonts(data.missingPackages);
       wait?.done(data.bytes);
@@ -53,14 +54,17 @@ function reportWorker(): Worker | null {
   return worker;
 }
 
-function inWorker(request: ReportRequest): Promise<Uint8Array> | null {
-  const thread = reportWorker();
-  if (!thread) return null;
+function askWorker(thread: Worker, ask: (id: number) => WorkerAsk, transfer: Transferable[] = []): Promise<Uint8Array> {
   const id = (serial += 1);
   return new Promise((done, failed) => {
     waiting.set(id, { done, failed });
-    thread.postMessage({ kind: 'build', id, ...request } satisfies WorkerAsk);
+    thread.postMessage(ask(id), transfer);
   });
+}
+
+function inWorker(request: ReportRequest): Promise<Uint8Array> | null {
+  const thread = reportWorker();
+  return thread ? askWorker(thread, (id) => ({ kind: 'build', id, ...request })) : null;
 }
 
 async function onPage(request: ReportRequest): Promise<Uint8Array> {
@@ -89,7 +93,13 @@ export async function buildReport(build: ReportBuild, printed?: unknown): Promis
 export async function saveReport(build: ReportBuild, fileName: string, printed?: unknown): Promise<void> {
   const bytes = await buildReport(build, printed);
   const path = await shell.saveDialog(fileName, 'PDF', ['pdf']);
-  if (path) await shell.writeFile(path, bytes);
+  if (!path) return;
+  // Served over http, the running report thread writes the file: turning a large report into
+  // the request's text would hold the page for a long moment.
+  if (worker && /^https?:$/.test(location.protocol)) {
+    const token = pageLoopbackToken();
+    await askWorker(worker, (id) => ({ kind: 'write', id, path, bytes, token }), [bytes.buffer]);
+  } else await shell.writeFile(path, bytes);
 }
 
 // The same, with a failure logged and told in the screen's own sentence.

@@ -584,7 +584,26 @@ function visualOrder(items: Item[]): Item[] {
 
 const shapedCache = new Map<string, Shaped>();
 
+// Shaping never reaches across a blank, and ASCII digits take nothing from their neighbours;
+// so a run is shaped word by word and digit by digit, each piece once per face, and a thousand
+// records that share names and numbers cost a few dozen shapings, not thousands.
+const PIECES = / +|[0-9](?![\p{M}\u200c\u200d])|(?:[0-9](?=[\p{M}\u200c\u200d])|[^ 0-9])+/gu;
+
 function shape(font: Font, key: string, text: string, rtl: boolean, language?: string): Shaped {
+  const pieces = text.match(PIECES) ?? [];
+  if (pieces.length <= 1 || pieces.join('') !== text) return shapePiece(font, key, text, rtl, language);
+  const parts = pieces.map((piece) => shapePiece(font, key, piece, rtl, language));
+  // A right-to-left run's glyphs come in visual order, its last piece first.
+  if (rtl) parts.reverse();
+  return {
+    rtl,
+    glyphs: parts.flatMap((part) => part.glyphs),
+    advances: parts.flatMap((part) => part.advances),
+    offsets: parts.flatMap((part) => part.offsets),
+  };
+}
+
+function shapePiece(font: Font, key: string, text: string, rtl: boolean, language?: string): Shaped {
   const cacheKey = `${key}\u0000${rtl ? 'r' : 'l'}\u0000${language ?? ''}\u0000${text}`;
   let shaped = shapedCache.get(cacheKey);
   if (!shaped) {

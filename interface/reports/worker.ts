@@ -1,7 +1,10 @@
 // The report builder's own thread: a report is shaped and drawn here, so the page keeps
 // answering while a long minute book is made. The page sends the builder's name and its
-// records; font files are fetched by the page and handed over, since only the page's requests
-// reach the shell's font route in every window.
+// records. Served over http (the loopback server), the thread reads the font route itself, so
+// the page never holds the font files; in the window only the page's requests reach the
+// shell's font route, so there the page fetches each file and hands it over.
+import { shell, useLoopbackToken } from '../data-access/bridge';
+import { pageFontSource } from './fontSource';
 import * as builders from './index';
 import { buildWithFonts, setReportFontSource } from './scripts';
 import type { ReportName, WorkerAnswer, WorkerAsk } from './workerProtocol';
@@ -12,12 +15,15 @@ const scope = self as unknown as {
 };
 
 const fontWaits = new Map<string, (bytes: Uint8Array | null) => void>();
+const ownRequests = /^https?:$/.test(self.location.protocol);
 setReportFontSource(
-  (file) =>
-    new Promise((resolve) => {
-      fontWaits.set(file, resolve);
-      scope.postMessage({ kind: 'font', file });
-    }),
+  ownRequests
+    ? pageFontSource
+    : (file) =>
+        new Promise((resolve) => {
+          fontWaits.set(file, resolve);
+          scope.postMessage({ kind: 'font', file });
+        }),
 );
 
 type Builder = (...args: unknown[]) => Uint8Array;
@@ -26,6 +32,19 @@ scope.onmessage = ({ data }) => {
   if (data.kind === 'font') {
     fontWaits.get(data.file)?.(data.bytes);
     fontWaits.delete(data.file);
+    return;
+  }
+  if (data.kind === 'write') {
+    useLoopbackToken(data.token);
+    shell.writeFile(data.path, data.bytes).then(
+      () => scope.postMessage({ kind: 'written', id: data.id }),
+      (error: unknown) =>
+        scope.postMessage({
+          kind: 'failed',
+          id: data.id,
+          message: error instanceof Error ? error.message : String(error),
+        }),
+    );
     return;
   }
   const { id, report, args } = data;
