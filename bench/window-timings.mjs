@@ -231,8 +231,8 @@ async function seed(session) {
 const SCREENS = [
   ["directors", "li[data-director-id]"],
   ["captable", '[data-testid="holdings-table"] tbody tr'],
-  ["minutes", "section[data-year]"],
-  ["resolutions", "section[data-year]"],
+  ["minutes", "[data-year]"],
+  ["resolutions", "[data-year]"],
   ["compliance", "main h1"],
   ["documents", "[data-folder]"],
   ["dashboard", DASHBOARD],

@@ -344,12 +344,13 @@ function copyData(from) {
 // ---- Chromium ----
 
 // The view, its screen, and what shows that the first or the second corporation's records
-// are on it (the timelines show years until opened: Beta's records are fifty years older).
+// are on it (the timelines show years until opened, newest first, and draw only the lines in
+// view: each corporation's newest year; Beta's records are fifty years older).
 const SCREENS = [
   ['directors', 'directors'],
   ['captable', 'cap-table'],
-  ['minutes', 'meetings', ['2003', '1953']],
-  ['resolutions', 'resolutions', ['2003', '1953']],
+  ['minutes', 'meetings', ['2025', '1975']],
+  ['resolutions', 'resolutions', ['2025', '1975']],
   ['compliance', 'compliance'],
   ['documents', 'documents'],
 ];
