@@ -4,8 +4,8 @@ import { useRef, useState } from 'react';
 import { FileText, Upload, X } from 'lucide-react';
 import { useTranslation } from 'react-i18next';
 
-import { api } from '../../data-access/api';
-import { storeAndReload, StoredButNotReloadedError } from '../recordWrites';
+import { StoredButNotReloadedError } from '../recordWrites';
+import { storeDocument } from './storeDocument';
 import { useModalDialog } from '../../shell/useModalDialog';
 import { formatFileSize, nameWithoutExtension, UPLOAD_ACCEPT, uploadProblem } from './format';
 import { primaryButton, secondaryButton } from './ui';
@@ -89,15 +89,7 @@ export function UploadDialog({ selectedCorporationId, setDocuments, onClose }: U
       fileSize: file.size,
     };
     try {
-      await storeAndReload(
-        storedId.current,
-        () => api.documents.create({ corporationId: selectedCorporationId, ...input }),
-        (id) => api.documents.update(id, input),
-        setDocuments,
-        (id) => {
-          storedId.current = id;
-        },
-      );
+      await storeDocument(storedId, selectedCorporationId, input, setDocuments);
       onClose();
     } catch (failure) {
       console.error('Failed to upload file:', failure);

@@ -4,14 +4,13 @@ import { useMemo, useRef, useState } from 'react';
 import { ChevronLeft, FileText, Globe, Save, Search } from 'lucide-react';
 import { useTranslation } from 'react-i18next';
 
-import { api } from '../../data-access/api';
 import type { Corporation } from '../../data-access/types';
 import { getTemplatesForJurisdiction, type DocumentTemplate, type TemplateCategory } from '../../template-library';
 import { JURISDICTIONS, type JurisdictionCode } from '../corporations/jurisdictions';
 import { localeOf } from '../documents/format';
 import { linkButton, primaryButton, secondaryButton } from '../documents/ui';
 import { inputClass, labelClass } from '../../shell/ui';
-import { storeAndReload } from '../recordWrites';
+import { storeDocument } from '../documents/storeDocument';
 import { useInlinePanel } from '../../shell/useModalDialog';
 import { resolveJurisdictionCode } from './jurisdiction';
 import {
@@ -73,15 +72,7 @@ export function TemplatesView({ setDocuments, selectedCorporationId, corporation
       templateType: openTemplate.name,
     };
     try {
-      await storeAndReload(
-        storedId.current,
-        () => api.documents.create({ corporationId: selectedCorporationId, ...input }),
-        (id) => api.documents.update(id, input),
-        setDocuments,
-        (id) => {
-          storedId.current = id;
-        },
-      );
+      await storeDocument(storedId, selectedCorporationId, input, setDocuments);
       setOpenId(null);
       setText('');
       setDocumentName('');
