@@ -21,6 +21,7 @@ import { fileURLToPath, pathToFileURL } from "node:url";
 import { parseArgs } from "node:util";
 
 import { privateMemory } from "./interface/memory.mjs";
+import { windowEnv } from "./interface/window.mjs";
 
 const root = resolve(dirname(fileURLToPath(import.meta.url)), "..");
 const { values: options, positionals } = parseArgs({
@@ -40,8 +41,9 @@ const { default: WebDriver } = await import(
 );
 const RECORDS = 1000;
 
-// The measured program and its scratch folder; set for each program in turn.
+// The measured program, which of the two it is, and its scratch folder; set for each in turn.
 let binary = "";
+let measuring = "current";
 let home = "";
 const children = [];
 const cleanUp = () => {
@@ -79,13 +81,9 @@ async function startXvfb() {
 async function startDriver(display) {
   const port = await freePort();
   const driver = spawn("/usr/bin/WebKitWebDriver", [`--port=${port}`], {
-    env: {
-      ...process.env,
-      DISPLAY: display,
-      XDG_DATA_HOME: join(home, "data"),
-      NO_AT_BRIDGE: "1",
-      GSETTINGS_BACKEND: "memory",
-    },
+    env: windowEnv(display, join(home, "data"), {
+      baseline: measuring === "baseline",
+    }),
     stdio: ["ignore", "ignore", "ignore"],
   });
   children.push(driver);
@@ -330,13 +328,13 @@ async function measure() {
   }
 }
 
-// A window whose web process crashes (its GL compositor on Mesa's software rasteriser under
-// Xvfb) ends the driver's session; the program is measured once more, and
-// if that fails too its figures are left out with the reason.
+// A window whose web process crashes ends the driver's session; the program is measured once
+// more, and if that fails too its figures are left out with the reason.
 const results = {};
 const failures = {};
 for (const [name, program] of programs) {
   binary = program;
+  measuring = name;
   for (let attempt = 1; attempt <= 2 && !results[name]; attempt++) {
     console.error(`measuring ${name} (attempt ${attempt}): ${program}`);
     try {

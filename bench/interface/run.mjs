@@ -17,6 +17,7 @@ import { createInterface } from 'node:readline';
 import { parseArgs } from 'node:util';
 
 import { privateMemory } from './memory.mjs';
+import { windowEnv } from './window.mjs';
 
 const require = createRequire(new URL('../../interface/package.json', import.meta.url));
 const { chromium } = require('playwright-core');
@@ -444,29 +445,22 @@ async function startXvfb() {
 }
 
 // A window whose web process ends answers its probe with WebKit's "Unsupported result type"
-// (its GL compositor on Mesa's software rasteriser crashes now and then under Xvfb; the
-// window says so on its error stream). One more start is tried.
-async function inWindow(bin, display, dataHome, plan, whileOpen) {
+// (the window says so on its error stream). Should that happen, one more start is tried.
+async function inWindow(bin, win, dataHome, plan, whileOpen) {
   try {
-    return await startWindow(bin, display, dataHome, plan, whileOpen);
+    return await startWindow(bin, win, dataHome, plan, whileOpen);
   } catch (error) {
     console.error(`window probe failed (${error.message}); starting once more`);
-    return startWindow(bin, display, dataHome, plan, whileOpen);
+    return startWindow(bin, win, dataHome, plan, whileOpen);
   }
 }
 
-async function startWindow(bin, display, dataHome, plan, whileOpen) {
+async function startWindow(bin, win, dataHome, plan, whileOpen) {
   const file = join(tempDir('probe'), 'probe.js');
   writeFileSync(file, probe(plan));
   const started = Date.now();
   const child = spawn(bin, ['--probe', file], {
-    env: {
-      ...process.env,
-      DISPLAY: display,
-      XDG_DATA_HOME: dataHome,
-      NO_AT_BRIDGE: '1',
-      GSETTINGS_BACKEND: 'memory',
-    },
+    env: windowEnv(win.display, dataHome, win),
     stdio: ['ignore', 'pipe', 'pipe'],
   });
   const line = await waitForLine(child, /^PROBE/, 600000);
@@ -498,7 +492,7 @@ const VISITED = [
 // process checks its memory every 5 s and lets go of a closed screen's pages over a few checks.
 const settle = () => new Promise((r) => setTimeout(r, 20000));
 
-async function windowFigures(bin, display, dataHome, emptyHome, ids) {
+async function windowFigures(bin, win, dataHome, emptyHome, ids) {
   const out = {};
   const starts = [];
   const sinceNavigation = [];
@@ -506,7 +500,7 @@ async function windowFigures(bin, display, dataHome, emptyHome, ids) {
   let emptyMemory = {};
   for (let i = 0; i < runs + 1; i++) {
     // The first start warms the caches; it is not counted.
-    const result = await inWindow(bin, display, dataHome, { roundTrips: 2000 }, async (child) => {
+    const result = await inWindow(bin, win, dataHome, { roundTrips: 2000 }, async (child) => {
       await settle();
       return { memory: privateMemory(child.pid) };
     });
@@ -518,14 +512,14 @@ async function windowFigures(bin, display, dataHome, emptyHome, ids) {
   }
   if (starts.length) out['window start (process to dashboard)'] = Math.min(...starts);
   if (sinceNavigation.length) out['dashboard (reload)'] = Math.min(...sinceNavigation);
-  const screens = await inWindow(bin, display, dataHome, {
+  const screens = await inWindow(bin, win, dataHome, {
     screens: SCREENS,
     markers: MARKERS,
     switchTo: ids,
   });
   for (const [key, value] of Object.entries(screens))
     if (typeof value === 'number' && key !== 'processStart') out[key] = value;
-  const emptyStart = await inWindow(bin, display, emptyHome, {}, async (child) => {
+  const emptyStart = await inWindow(bin, win, emptyHome, {}, async (child) => {
     await settle();
     emptyMemory = privateMemory(child.pid);
   });
@@ -533,7 +527,7 @@ async function windowFigures(bin, display, dataHome, emptyHome, ids) {
   // A start of its own that opens the three largest screens and goes back, so that what they
   // drew and the window kept shows against the idle figure above.
   let visitedMemory = {};
-  await inWindow(bin, display, dataHome, { visit: VISITED, markers: MARKERS }, async (child) => {
+  await inWindow(bin, win, dataHome, { visit: VISITED, markers: MARKERS }, async (child) => {
     await settle();
     visitedMemory = privateMemory(child.pid);
   });
@@ -546,8 +540,8 @@ async function windowFigures(bin, display, dataHome, emptyHome, ids) {
   return out;
 }
 
-async function windowReset(bin, display, dataHome) {
-  const { reset } = await inWindow(bin, display, dataHome, { reset: true });
+async function windowReset(bin, win, dataHome) {
+  const { reset } = await inWindow(bin, win, dataHome, { reset: true });
   return { ...reset, ...sqliteCount(dataHome) };
 }
 
@@ -610,9 +604,11 @@ async function main() {
         }
       }
       if (options.only !== 'chromium') {
-        record('window', await windowFigures(bin, display, stores.full, stores.empty, book.ids));
+        // The window on the shared display, and which of the two programs it is.
+        const win = { display, baseline: name === 'baseline' };
+        record('window', await windowFigures(bin, win, stores.full, stores.empty, book.ids));
         for (const [shape, home] of Object.entries(stores.resets)) {
-          record(`window reset, ${shape}`, await windowReset(bin, display, copyData(home)));
+          record(`window reset, ${shape}`, await windowReset(bin, win, copyData(home)));
         }
       }
     }

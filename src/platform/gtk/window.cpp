@@ -625,9 +625,34 @@ gboolean on_ready(gpointer data) {
   return G_SOURCE_REMOVE;
 }
 
+// Whether the machine has a GPU that GL can drive: a DRM render node, or NVIDIA's own device.
+bool gpu_device_present() {
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", ec)) {
+    if (entry.path().filename().string().starts_with("renderD")) return true;
+  }
+  return std::filesystem::exists("/dev/nvidiactl", ec);
+}
+
+// Without a GPU, GL is Mesa's software rasteriser (llvmpipe), and WebKit's default of two GPU
+// tile painting threads runs two of its contexts at once: the web process then crashes inside
+// it on a large drawing (the Cap Table's chart of a thousand holdings), and each context holds
+// some 45 MiB. Painting the tiles on the CPU is what software GL amounts to anyway, without
+// either. A choice the user made in the environment stays.
+void paint_tiles_on_cpu_without_gpu() {
+  if (g_getenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING") || g_getenv("WEBKIT_SKIA_GPU_PAINTING_THREADS"))
+    return;
+  if (!g_getenv("LIBGL_ALWAYS_SOFTWARE") && gpu_device_present()) return;
+  g_setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", FALSE);
+}
+
 }  // namespace
 
-bool window_display_available() { return gtk_init_check(nullptr, nullptr); }
+bool window_display_available() {
+  // Before the toolkit starts threads of its own: the web processes inherit this environment.
+  paint_tiles_on_cpu_without_gpu();
+  return gtk_init_check(nullptr, nullptr);
+}
 
 int run_window(const AppConfig& config, const WindowOptions& options) {
   // The program's file by name, taken before an update can replace it: /proc/self/exe would

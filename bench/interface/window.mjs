@@ -1,0 +1,19 @@
+// The environment of a window started by the benches under Xvfb: shared by the interface
+// benchmark and bench/window-timings.mjs.
+
+// Today's program paints the window's tiles with WebKit's two GPU painting threads even where
+// GL is Mesa's software rasteriser, as under Xvfb, and its web process crashes inside that
+// rasteriser on the Cap Table of a full book. It is measured with one such thread, which
+// keeps it alive; one context fewer also holds about 45 MiB less than it does in use.
+const BASELINE_ONLY = { WEBKIT_SKIA_GPU_PAINTING_THREADS: '1' };
+
+export function windowEnv(display, dataHome, { baseline = false } = {}) {
+  return {
+    ...process.env,
+    DISPLAY: display,
+    XDG_DATA_HOME: dataHome,
+    NO_AT_BRIDGE: '1',
+    GSETTINGS_BACKEND: 'memory',
+    ...(baseline ? BASELINE_ONLY : {}),
+  };
+}
