@@ -173,7 +173,11 @@ export async function startWebDriver(display: string, home: string): Promise<Dri
   });
   const lines: string[] = [];
   createInterface({ input: child.stdout! }).on('line', (line) => lines.push(line));
-  child.stderr?.resume();
+  // The window's own word that its web process ended is passed on: it explains the failure
+  // that follows.
+  createInterface({ input: child.stderr! }).on('line', (line) => {
+    if (line.startsWith("The window's web process ended")) console.error(line);
+  });
   // The driver answers its status once it listens.
   for (let attempt = 0; attempt < 100; attempt++) {
     try {
@@ -202,9 +206,9 @@ export function windowSession(driver: DriverProcess, args: string[], connectionR
 
 const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
 
-// Sets a date field's value through the input element's own setter, which the page's renderer
+// Sets a field's value through the input element's own setter, which the page's renderer
 // watches, and sends the events a user's entry sends.
-const setDateScript = `const [field, value] = arguments;
+const setValueScript = `const [field, value] = arguments;
   Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(field, value);
   field.dispatchEvent(new Event('input', { bubbles: true }));
   field.dispatchEvent(new Event('change', { bubbles: true }));`;
@@ -279,15 +283,17 @@ export async function startWindow(display: string): Promise<Engine> {
     // Typed keys go to the focused element; should a re-render move the focus meanwhile, the
     // field is typed again. A date field is not typed: WebKit's date parts take keys part by
     // part in the locale's order (a whole date typed gave values like 0015-12-03), so its value
-    // is set as the Chromium driver sets it, followed by the input and change events.
+    // is set as the Chromium driver sets it, followed by the input and change events. A text
+    // field is emptied the same way first: the driver's own clear is not seen by the page's
+    // renderer, which then puts the old text back.
     fill: (xpath, text) =>
       retry(async () => {
         for (let attempt = 0; ; attempt++) {
           const element = await find(xpath);
           if ((await session.getElementProperty(element, 'type')) === 'date') {
-            await session.executeScript(setDateScript, [{ [ELEMENT]: element }, text]);
+            await session.executeScript(setValueScript, [{ [ELEMENT]: element }, text]);
           } else {
-            await session.elementClear(element);
+            await session.executeScript(setValueScript, [{ [ELEMENT]: element }, '']);
             await session.elementSendKeys(element, text);
           }
           const value = await session.getElementProperty(element, 'value');

@@ -4,6 +4,7 @@
 // percentages and chart are those the screen drew before its lists were windowed.
 import { createHash } from 'node:crypto';
 import { readFileSync, writeFileSync } from 'node:fs';
+import { createRequire } from 'node:module';
 import type { ChildProcess } from 'node:child_process';
 
 import { afterAll, beforeAll, describe, expect, it, vi } from 'vitest';
@@ -106,6 +107,20 @@ const READ_CAP_TABLE = `
   const summary = [...document.querySelectorAll('[data-testid="cap-table-summary"] > *')].map((card) => card.textContent);
   main.scrollTop = 0;
   return JSON.stringify({ chart, legend, table, summary });
+`;
+
+// In the page: axe's WCAG rules over the whole page; answers each violation as its rule and
+// element. The colour rule is left to accessibility.test.ts, which weighs it per theme against
+// the product's known colours (the same style sheet in both engines).
+const axeSource = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
+const AXE = `
+  if (!window.axe) { ${axeSource} }
+  const result = await window.axe.run(document, {
+    runOnly: { type: 'tag', values: ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa'] },
+    rules: { 'color-contrast': { enabled: false } },
+    resultTypes: ['violations'],
+  });
+  return result.violations.flatMap((v) => v.nodes.map((node) => args[0] + ': ' + v.id + ' ' + node.target.join(' ')));
 `;
 
 interface ListCase {
@@ -224,10 +239,6 @@ const LISTS: ListCase[] = [
   },
 ];
 
-// The window's web process does not yet last through the Cap Table's screens of this book
-// (it ends mid-run), so the window runs the lists before them only.
-const IN_WINDOW = ['corporations', 'directors'];
-
 let xvfb: ChildProcess | undefined;
 let display = '';
 beforeAll(async () => {
@@ -287,32 +298,27 @@ describe.skipIf(!binary).each(engines)('a full minute book in %s', (name) => {
     await engine?.close();
   });
 
-  it
-    .skipIf(skip || capture)
-    .each(name === 'webkitgtk' ? LISTS.filter((entry) => IN_WINDOW.includes(entry.name)) : LISTS)(
-    '$name: the last row is reached by scrolling',
-    async (entry) => {
-      await show(entry);
-      await until(async () => (await drawn(entry.rows, entry.first)) > 0, entry.first);
-      // Far fewer rows are drawn than the list holds.
-      expect(await drawn(entry.rows, entry.last)).toBe(0);
-      const seen = await engine.evaluate<{
-        mostDrawn: number;
-        posinset: string | null;
-        setsize: string | null;
-        rowindex: string | null;
-        rowcount: string | null;
-      }>(SCROLL_TO, [entry.rows, entry.last]);
-      expect(seen.mostDrawn).toBeLessThan(FULL / 4);
-      if (entry.table) expect([seen.rowindex, seen.rowcount]).toEqual([String(FULL + 1), String(FULL + 1)]);
-      else if (entry.lines) {
-        expect(seen.posinset).toBe(seen.setsize);
-        expect(Number(seen.setsize)).toBeGreaterThan(FULL);
-      } else expect([seen.posinset, seen.setsize]).toEqual([String(FULL), String(FULL)]);
-    },
-  );
+  it.skipIf(skip || capture).each(LISTS)('$name: the last row is reached by scrolling', async (entry) => {
+    await show(entry);
+    await until(async () => (await drawn(entry.rows, entry.first)) > 0, entry.first);
+    // Far fewer rows are drawn than the list holds.
+    expect(await drawn(entry.rows, entry.last)).toBe(0);
+    const seen = await engine.evaluate<{
+      mostDrawn: number;
+      posinset: string | null;
+      setsize: string | null;
+      rowindex: string | null;
+      rowcount: string | null;
+    }>(SCROLL_TO, [entry.rows, entry.last]);
+    expect(seen.mostDrawn).toBeLessThan(FULL / 4);
+    if (entry.table) expect([seen.rowindex, seen.rowcount]).toEqual([String(FULL + 1), String(FULL + 1)]);
+    else if (entry.lines) {
+      expect(seen.posinset).toBe(seen.setsize);
+      expect(Number(seen.setsize)).toBeGreaterThan(FULL);
+    } else expect([seen.posinset, seen.setsize]).toEqual([String(FULL), String(FULL)]);
+  });
 
-  it.skipIf(skip || capture || name === 'webkitgtk').each(LISTS.filter((entry) => entry.keys))(
+  it.skipIf(skip || capture).each(LISTS.filter((entry) => entry.keys))(
     '$name: End on the first row moves the focus to the last',
     async (entry) => {
       await show(entry);
@@ -333,7 +339,7 @@ describe.skipIf(!binary).each(engines)('a full minute book in %s', (name) => {
     },
   );
 
-  it.skipIf(skip || capture || name === 'webkitgtk').each([
+  it.skipIf(skip || capture).each([
     { view: 'minutes', screen: 'meetings', rows: '[data-role="meeting-title"]', text: `Meeting ${LAST}` },
     {
       view: 'resolutions',
@@ -349,19 +355,32 @@ describe.skipIf(!binary).each(engines)('a full minute book in %s', (name) => {
     await until(async () => (await drawn(entry.rows, entry.text)) === 1, entry.text);
   });
 
-  it.skipIf(skip || name === 'webkitgtk')(
-    'the Cap Table shows the percentages and chart it showed with every row drawn',
+  // Chromium's audit of these screens, colours included, is in accessibility.test.ts.
+  it.skipIf(skip || capture || name === 'chromium')(
+    'axe finds no violation on the long screens, at their top and their end',
     async () => {
-      await show({ view: 'captable', screen: 'cap-table', open: [] });
-      await until(async () => (await drawn('[data-testid="holdings-table"] tr', 'Holder 0000')) > 0, 'holdings');
-      const figures = JSON.parse(await engine.evaluate<string>(READ_CAP_TABLE)) as CapTableFigures;
-      if (capture) {
-        writeFileSync(fixtureUrl, `${JSON.stringify(figures, null, 2)}\n`);
-        return;
+      const found: string[] = [];
+      for (const entry of LISTS) {
+        await show(entry);
+        await until(async () => (await drawn(entry.rows, entry.first)) > 0, entry.first);
+        found.push(...(await engine.evaluate<string[]>(AXE, [`${entry.name}, top`])));
+        await engine.evaluate(SCROLL_TO, [entry.rows, entry.last]);
+        found.push(...(await engine.evaluate<string[]>(AXE, [`${entry.name}, end`])));
       }
-      const pinned = JSON.parse(readFileSync(fixtureUrl, 'utf8')) as CapTableFigures;
-      expect(Object.keys(figures.table)).toHaveLength(FULL);
-      expect(figures).toEqual(pinned);
+      expect(found).toEqual([]);
     },
   );
+
+  it.skipIf(skip)('the Cap Table shows the percentages and chart it showed with every row drawn', async () => {
+    await show({ view: 'captable', screen: 'cap-table', open: [] });
+    await until(async () => (await drawn('[data-testid="holdings-table"] tr', 'Holder 0000')) > 0, 'holdings');
+    const figures = JSON.parse(await engine.evaluate<string>(READ_CAP_TABLE)) as CapTableFigures;
+    if (capture) {
+      writeFileSync(fixtureUrl, `${JSON.stringify(figures, null, 2)}\n`);
+      return;
+    }
+    const pinned = JSON.parse(readFileSync(fixtureUrl, 'utf8')) as CapTableFigures;
+    expect(Object.keys(figures.table)).toHaveLength(FULL);
+    expect(figures).toEqual(pinned);
+  });
 });
