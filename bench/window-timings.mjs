@@ -7,8 +7,8 @@
 //     Compliance have been opened and the dashboard is back.
 // With --baseline, every figure is measured for both programs in the same run and printed
 // with its ratio.
-// Usage: node bench/window-timings.mjs [--bin build/quillstack] [--baseline OTHER/quillstack]
-//        (a lone path is taken as --bin)
+// Usage: node bench/window-timings.mjs [--bin build] [--baseline OTHER/build]
+//        (a program or the build folder holding it; a lone path is taken as --bin)
 // Needs Xvfb, WebKitWebDriver (package webkit2gtk-driver) and interface/node_modules.
 import { spawn, spawnSync } from "node:child_process";
 import { mkdtempSync, readFileSync, rmSync } from "node:fs";
@@ -21,7 +21,7 @@ import { fileURLToPath, pathToFileURL } from "node:url";
 import { parseArgs } from "node:util";
 
 import { privateMemory } from "./interface/memory.mjs";
-import { windowEnv } from "./interface/window.mjs";
+import { programPath, windowEnv } from "./interface/window.mjs";
 
 const root = resolve(dirname(fileURLToPath(import.meta.url)), "..");
 const { values: options, positionals } = parseArgs({
@@ -31,10 +31,11 @@ const { values: options, positionals } = parseArgs({
 const programs = [
   [
     "current",
-    resolve(options.bin ?? positionals[0] ?? join(root, "build", "quillstack")),
+    programPath(options.bin ?? positionals[0] ?? join(root, "build")),
   ],
 ];
-if (options.baseline) programs.push(["baseline", resolve(options.baseline)]);
+if (options.baseline)
+  programs.push(["baseline", programPath(options.baseline)]);
 const require = createRequire(join(root, "interface", "package.json"));
 const { default: WebDriver } = await import(
   pathToFileURL(require.resolve("webdriver")).href

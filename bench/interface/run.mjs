@@ -3,7 +3,7 @@
 // and memory. With --baseline, every figure is measured for both programs in the same run and
 // printed with its ratio.
 //
-//   node bench/interface/run.mjs [--bin build/quillstack] [--baseline OTHER/quillstack]
+//   node bench/interface/run.mjs [--bin build/quillstack] [--baseline OTHER/quillstack or OTHER/build]
 //        [--chromium /usr/bin/chromium] [--only chromium|window] [--runs 3]
 //
 // Needs the interface's npm packages (playwright-core), Chromium, Xvfb and sqlite3.
@@ -17,7 +17,7 @@ import { createInterface } from 'node:readline';
 import { parseArgs } from 'node:util';
 
 import { privateMemory } from './memory.mjs';
-import { windowEnv } from './window.mjs';
+import { programPath, windowEnv } from './window.mjs';
 
 const require = createRequire(new URL('../../interface/package.json', import.meta.url));
 const { chromium } = require('playwright-core');
@@ -571,8 +571,8 @@ async function main() {
     console.log(server.url);
     return;
   }
-  const programs = [['current', resolve(options.bin)]];
-  if (options.baseline) programs.push(['baseline', resolve(options.baseline)]);
+  const programs = [['current', programPath(options.bin)]];
+  if (options.baseline) programs.push(['baseline', programPath(options.baseline)]);
   const book = fullBook();
   const figures = {};
   const seedFor = async (bin) => ({

@@ -1,5 +1,13 @@
-// The environment of a window started by the benches under Xvfb: shared by the interface
+// The window's program and environment for the benches under Xvfb: shared by the interface
 // benchmark and bench/window-timings.mjs.
+import { statSync } from 'node:fs';
+import { join, resolve } from 'node:path';
+
+// A program named by its file or by the build folder that holds it.
+export function programPath(path) {
+  const full = resolve(path);
+  return statSync(full, { throwIfNoEntry: false })?.isDirectory() ? join(full, 'quillstack') : full;
+}
 
 // Today's program paints the window's tiles with WebKit's two GPU painting threads even where
 // GL is Mesa's software rasteriser, as under Xvfb, and its web process crashes inside that
