@@ -262,9 +262,16 @@ async function screenTimes(session) {
   return times;
 }
 
-// The private memory of the window's processes together, in MiB.
-const totalPrivateMemory = (pid) =>
-  Object.values(privateMemory(pid)).reduce((sum, mib) => sum + mib, 0);
+// The private memory of the window's processes, in MiB: together, then each.
+function memoryFigures(figures, name, pid) {
+  const byProcess = privateMemory(pid);
+  figures[`${name} (MiB)`] = Object.values(byProcess).reduce(
+    (sum, mib) => sum + mib,
+    0,
+  );
+  for (const [process, mib] of Object.entries(byProcess))
+    figures[`  ${name}, ${process}`] = mib;
+}
 
 // Memory is read after 20 s idle, for both programs alike: the web process checks its memory
 // every 5 s and lets go of a closed screen's pages over a few checks.
@@ -305,7 +312,7 @@ async function measure() {
     figures[`process start to painted dashboard, ${RECORDS} records each`] =
       full.ms;
     await settle();
-    figures["private memory at idle (MiB)"] = totalPrivateMemory(full.pid);
+    memoryFigures(figures, "private memory at idle", full.pid);
     for (const [view, ms] of await screenTimes(full.session)) {
       figures[`${view}, click to painted`] = ms;
     }
@@ -320,8 +327,11 @@ async function measure() {
     );
     await visitLargeScreens(visited.session);
     await settle();
-    figures["private memory after Directors, Cap Table, Compliance (MiB)"] =
-      totalPrivateMemory(visited.pid);
+    memoryFigures(
+      figures,
+      "private memory after Directors, Cap Table, Compliance",
+      visited.pid,
+    );
     await visited.session.deleteSession();
     return figures;
   } finally {
