@@ -24,14 +24,7 @@ function reportWorker(): Worker | null {
     worker = null;
     return null;
   }
-  const ask = (message: WorkerAsk, transfer: Transferable[] = []) => worker?.postMessage(message, transfer);
-  worker.onmessage = async ({ data }: MessageEvent<WorkerAnswer>) => {
-    if (data.kind === 'font') {
-      const { pageFontSource } = await import('./fontSource');
-      const bytes = await pageFontSource(data.file);
-      ask({ kind: 'font', file: data.file, bytes }, bytes ? [bytes.buffer] : []);
-      return;
-    }
+  worker.onmessage = ({ data }: MessageEvent<WorkerAnswer>) => {
     const wait = waiting.get(data.id);
     waiting.delete(data.id);
     if (data.kind === 'failed') wait?.failed(new Error(data.message));
@@ -88,9 +81,9 @@ export async function saveReport(request: ReportRequest, fileName: string): Prom
   const bytes = await buildReport(request);
   const path = await shell.saveDialog(fileName, 'PDF', ['pdf']);
   if (!path) return;
-  // Served over http, the running report thread writes the file: turning a large report into
-  // the request's text would hold the page for a long moment.
-  if (worker && /^https?:$/.test(location.protocol)) {
+  // The running report thread writes the file (to the loopback server, or in the window to its
+  // own scheme): turning a large report into the call's text would hold the page.
+  if (worker) {
     const token = pageLoopbackToken();
     await askWorker(worker, (id) => ({ kind: 'write', id, path, bytes, token }), [bytes.buffer]);
   } else await shell.writeFile(path, bytes);

@@ -1,6 +1,7 @@
 // Every report the screens save is built on the report thread, in Debian's Chromium against
 // `quillstack --serve`: the page asks the thread for the report by name, the thread answers
-// with the finished file, and the saved file is that report.
+// with the finished file, and the saved file is that report. In the program's own window the
+// thread also reads the fonts and writes the file itself, so the page never holds either.
 import { execFileSync } from 'node:child_process';
 import { existsSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
@@ -8,6 +9,7 @@ import { join } from 'node:path';
 import { chromium, type BrowserContext, type Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
+import { callInPage, haveWebDriver, poll, startWindow, windowDisplay } from './engines';
 import { binary, callCommand, startLoopback, tempDir, type LoopbackServer } from './support';
 
 const chromiumPath = process.env.QUILLSTACK_CHROMIUM ?? '/usr/bin/chromium';
@@ -211,5 +213,66 @@ describe.skipIf(!binary)('reports built on the report thread', () => {
     expect(asked.map((ask) => ask.report)).toEqual([report.report]);
     expect(log.answered.filter((answer) => answer.id === asked[0].id).map((answer) => answer.kind)).toContain('done');
     expect(alerts).toEqual([]);
+  });
+});
+
+describe.skipIf(!binary || !haveWebDriver)('a report saved in the window', () => {
+  const display = windowDisplay();
+
+  it('is built, given its fonts and written by the report thread, not the page', { timeout: 240_000 }, async () => {
+    const engine = await startWindow(display());
+    try {
+      const names = ['محمد عبد الله', '王芳'];
+      const { id: corporationId } = await callInPage<{ id: string }>(engine, 'create_corporation', {
+        input: {
+          name: CORPORATION,
+          registrationNumber: 'BC1',
+          incorporationDate: '2020-03-01',
+          jurisdiction: 'Ontario',
+        },
+      });
+      for (const name of names)
+        await callInPage(engine, 'create_director', {
+          input: { corporationId, name, position: 'Director', appointmentDate: '2021-01-15', status: 'Active' },
+        });
+      // The screens read their lists at start.
+      await engine.restart();
+      await poll(
+        () => engine.count(`//button[@data-nav="directors"]`),
+        (n) => n > 0,
+      );
+      await engine.evaluate(`(${watchReportThread.toString()})();`);
+      await engine.click(`//button[@data-nav="directors"]`);
+      await poll(
+        () => engine.count(`//*[normalize-space(.)=${JSON.stringify(names[1])}]`),
+        (n) => n > 0,
+      );
+      await engine.click(`//button[normalize-space(.)="Export PDF"]`);
+
+      const file = join(engine.saveDir, `${CORPORATION}_Directors.pdf`);
+      await poll(
+        () => existsSync(file) && readFileSync(file).toString('latin1').includes('%%EOF'),
+        (whole) => whole,
+        60_000,
+      );
+      const text = execFileSync('pdftotext', ['-enc', 'UTF-8', file, '-']).toString('utf8');
+      expect(text).toContain(names[1]);
+      expect(text.replace(/[\s\u200e\u200f\u202a-\u202e]/g, '')).toContain(names[0].replace(/\s/g, ''));
+
+      const { log, pageFonts } = await engine.evaluate<{ log: ThreadLog; pageFonts: string[] }>(
+        `return {
+           log: window.reportThread,
+           pageFonts: performance.getEntriesByType('resource').map((e) => e.name).filter((n) => n.includes('/fonts/')),
+         };`,
+      );
+      expect(log.asked.map((ask) => ask.report)).toEqual(['buildDirectorsPdf']);
+      const kinds = log.answered.map((answer) => answer.kind);
+      expect(kinds).toContain('done');
+      expect(kinds).toContain('written');
+      expect(pageFonts).toEqual([]);
+      expect(engine.dialogs).toEqual([]);
+    } finally {
+      await engine.close();
+    }
   });
 });
