@@ -123,14 +123,16 @@ void serve_thread_write(Shell& shell, WebKitURISchemeRequest* request) {
     }
     g_object_unref(body);
   }
+  // As for the page's own calls: only while the window shows the application's page.
+  const bool local = shell.view && is_own_page_uri(shell, webkit_web_view_get_uri(shell.view));
   const std::string name = "fs.write_file";
-  if (!shell_operation_granted(*shell.config, name, shell.config->window.label, true)) {
+  if (!shell_operation_granted(*shell.config, name, shell.config->window.label, local)) {
     finish_with_text(request, 400, shell_refusal_text(name));
     return;
   }
   const Answer answer =
       call_shell_operation(*shell.config, *shell.session, shell.services,
-                           ShellCall{name, args, shell.config->window.label, true, {}});
+                           ShellCall{name, args, shell.config->window.label, local, {}});
   finish_with_text(request, answer.status == Answer::Status::Ok ? 200 : 400, answer.text);
 }
 
