@@ -6,7 +6,9 @@
 //
 // WebKit has no long-task entries, so the stall is probed: a timer that asks to run every
 // 5 ms notes the largest gap between its runs, and an animation-frame loop the largest gap
-// between frames. A page that stays free shows gaps near 5 ms and one frame (17 ms).
+// between frames. A page that stays free shows gaps near 5 ms and one frame (17 ms); on a
+// machine with more runnable threads than cores a gap also counts the time the page's thread
+// waited for a core.
 //
 // Used by bench/minute_book_scripts_bench.mjs, which seeds each program's database;
 // `windowColumn(builds, seeded)` takes its [label, build folder] pairs and `seeded(binary)`,
