@@ -20,7 +20,7 @@ import { createInterface } from "node:readline";
 import { fileURLToPath, pathToFileURL } from "node:url";
 import { parseArgs } from "node:util";
 
-import { privateMemory } from "./interface/memory.mjs";
+import { dirtyMemory, privateMemory } from "./interface/memory.mjs";
 import { programPath, windowEnv } from "./interface/window.mjs";
 
 const root = resolve(dirname(fileURLToPath(import.meta.url)), "..");
@@ -271,6 +271,9 @@ function memoryFigures(figures, name, pid) {
   );
   for (const [process, mib] of Object.entries(byProcess))
     figures[`  ${name}, ${process}`] = mib;
+  figures[`  ${name}, written pages only`] = Object.values(
+    dirtyMemory(pid),
+  ).reduce((sum, mib) => sum + mib, 0);
 }
 
 // Memory is read after 20 s idle, for both programs alike: the web process checks its memory

@@ -2,9 +2,9 @@
 // bench/window-timings.mjs.
 import { readFileSync, readdirSync } from 'node:fs';
 
-// The private memory (clean and dirty pages of its own) of a process and its descendants, in
-// MiB by process name: the window's own process, its network and web processes.
-export function privateMemory(pid) {
+// The given smaps fields of a process and its descendants, summed, in MiB by process name: the
+// window's own process, its network and web processes.
+function memoryOf(pid, fields) {
   const children = new Map();
   for (const entry of readdirSync('/proc')) {
     if (!/^\d+$/.test(entry)) continue;
@@ -22,7 +22,7 @@ export function privateMemory(pid) {
       const name = readFileSync(`/proc/${p}/comm`, 'utf8').trim();
       const rollup = readFileSync(`/proc/${p}/smaps_rollup`, 'utf8');
       const kb = (field) => Number(new RegExp(`^${field}:\\s+(\\d+)`, 'm').exec(rollup)?.[1] ?? 0);
-      out[name] = (out[name] ?? 0) + (kb('Private_Clean') + kb('Private_Dirty')) / 1024;
+      out[name] = (out[name] ?? 0) + fields.reduce((sum, field) => sum + kb(field), 0) / 1024;
     } catch {
       // The process went away.
     }
@@ -31,3 +31,11 @@ export function privateMemory(pid) {
   visit(pid);
   return out;
 }
+
+// The private memory (clean and dirty pages of its own). A library's clean pages count as
+// private only while no other process maps them, so this figure moves with what else runs.
+export const privateMemory = (pid) => memoryOf(pid, ['Private_Clean', 'Private_Dirty']);
+
+// Only the pages the processes wrote (their heaps, stacks and relocated data): the same
+// whatever else runs on the machine.
+export const dirtyMemory = (pid) => memoryOf(pid, ['Private_Dirty']);

@@ -16,7 +16,7 @@ import { join, resolve } from 'node:path';
 import { createInterface } from 'node:readline';
 import { parseArgs } from 'node:util';
 
-import { privateMemory } from './memory.mjs';
+import { dirtyMemory, privateMemory } from './memory.mjs';
 import { programPath, windowEnv } from './window.mjs';
 
 const require = createRequire(new URL('../../interface/package.json', import.meta.url));
@@ -497,18 +497,21 @@ async function windowFigures(bin, win, dataHome, emptyHome, ids) {
   const starts = [];
   const sinceNavigation = [];
   let memory = {};
+  let written = {};
   let emptyMemory = {};
+  let emptyWritten = {};
   for (let i = 0; i < runs + 1; i++) {
     // The first start warms the caches; it is not counted.
     const result = await inWindow(bin, win, dataHome, { roundTrips: 2000 }, async (child) => {
       await settle();
-      return { memory: privateMemory(child.pid) };
+      return { memory: privateMemory(child.pid), written: dirtyMemory(child.pid) };
     });
     if (i === 0) continue;
     if (result.processStart !== undefined) starts.push(result.processStart);
     if (result.firstPaint) sinceNavigation.push(result.firstPaint.sinceNavigation);
     out.roundTrip = Math.min(out.roundTrip ?? Infinity, result.roundTrip.mean);
     memory = result.memory;
+    written = result.written;
   }
   if (starts.length) out['window start (process to dashboard)'] = Math.min(...starts);
   if (sinceNavigation.length) out['dashboard (reload)'] = Math.min(...sinceNavigation);
@@ -522,19 +525,27 @@ async function windowFigures(bin, win, dataHome, emptyHome, ids) {
   const emptyStart = await inWindow(bin, win, emptyHome, {}, async (child) => {
     await settle();
     emptyMemory = privateMemory(child.pid);
+    emptyWritten = dirtyMemory(child.pid);
   });
   if (emptyStart.processStart !== undefined) out['window start, empty store'] = emptyStart.processStart;
   // A start of its own that opens the three largest screens and goes back, so that what they
   // drew and the window kept shows against the idle figure above.
   let visitedMemory = {};
+  let visitedWritten = {};
   await inWindow(bin, win, dataHome, { visit: VISITED, markers: MARKERS }, async (child) => {
     await settle();
     visitedMemory = privateMemory(child.pid);
+    visitedWritten = dirtyMemory(child.pid);
   });
   const total = (m) => Object.values(m).reduce((a, b) => a + b, 0);
   out['memory, full book (MB)'] = total(memory);
   out['memory, empty store (MB)'] = total(emptyMemory);
   out['memory, after Directors, Cap Table, Compliance (MB)'] = total(visitedMemory);
+  // A library's clean pages count as private only while nothing else maps them; the pages
+  // written are the same whatever else runs on the machine.
+  out['written pages, full book (MB)'] = total(written);
+  out['written pages, empty store (MB)'] = total(emptyWritten);
+  out['written pages, after Directors, Cap Table, Compliance (MB)'] = total(visitedWritten);
   out.memoryByProcess = memory;
   out.memoryByProcessAfterScreens = visitedMemory;
   return out;
@@ -616,7 +627,7 @@ async function main() {
     xvfb?.kill('SIGTERM');
     for (const dir of madeDirs) rmSync(dir, { recursive: true, force: true });
   }
-  console.log('Times in milliseconds, best of', runs, 'runs; memory in MB of private pages.');
+  console.log('Times in milliseconds, best of', runs, 'runs; memory in MB of private pages, and of those written.');
   for (const [group, current] of Object.entries(figures.current)) {
     table(group, current, figures.baseline?.[group]);
   }
