@@ -213,6 +213,9 @@ export const shell = {
 };
 
 function bytesToBase64(bytes: Uint8Array): string {
+  // The engine's own encoder, where it has one, is far quicker on a report of a megabyte.
+  const native = (bytes as Uint8Array & { toBase64?: () => string }).toBase64;
+  if (typeof native === 'function') return native.call(bytes);
   let binary = '';
   for (let i = 0; i < bytes.length; i += 0x8000) {
     binary += String.fromCharCode(...bytes.subarray(i, i + 0x8000));

@@ -54,6 +54,43 @@ function reportWorker(): Worker | null {
   return worker;
 }
 
+// The strings in the records with characters beyond Helvetica's own, each once.
+function textsNeedingFonts(printed: unknown): string[] {
+  const texts = new Set<string>();
+  const seen = new Set<object>();
+  const visit = (value: unknown): void => {
+    if (typeof value === 'string') {
+      if (/[^\n\x20-\x7e\xa0-\xff]/.test(value)) texts.add(value);
+    } else if (value !== null && typeof value === 'object' && !seen.has(value)) {
+      seen.add(value);
+      for (const item of Object.values(value)) visit(item);
+    }
+  };
+  visit(printed);
+  return [...texts];
+}
+
+let preparing: ReturnType<typeof setTimeout> | undefined;
+
+// Readies the report thread for the records the screens now hold, once the page is idle: it
+// starts, reads the faces for the scripts those records use, and parses their tables, so a
+// first report does not wait for that. Records that Helvetica prints whole start nothing; a
+// page that never prints then holds no thread and no font. Called again as lists change, the
+// thread reads only what it has not read yet.
+export function prepareReports(printed: unknown): void {
+  clearTimeout(preparing);
+  preparing = setTimeout(() => {
+    const idle = globalThis.requestIdleCallback ?? ((run: () => void) => setTimeout(run, 0));
+    idle(
+      () => {
+        const texts = textsNeedingFonts(printed);
+        if (texts.length > 0) reportWorker()?.postMessage({ kind: 'prepare', printed: texts } satisfies WorkerAsk);
+      },
+      { timeout: 2000 },
+    );
+  }, 100);
+}
+
 function askWorker(thread: Worker, ask: (id: number) => WorkerAsk, transfer: Transferable[] = []): Promise<Uint8Array> {
   const id = (serial += 1);
   return new Promise((done, failed) => {

@@ -349,26 +349,35 @@ async function loadFaces(ids: Iterable<string>): Promise<void> {
   );
 }
 
-// The faces the strings anywhere in a report's data may need, both weights of each.
-function facesFor(printed: unknown): Set<string> {
-  const keys = new Set<FaceKey>();
+// Every string anywhere in a report's data, once per object.
+function eachString(printed: unknown, use: (text: string) => void): void {
   const seen = new Set<object>();
   const visit = (value: unknown): void => {
-    if (typeof value === 'string') {
-      if (ASCII.test(value)) return;
-      for (const ch of value) {
-        if (helveticaPrints(ch) && !ATTACHES.test(ch)) continue;
-        const face = scriptFace(ch);
-        keys.add('sans');
-        if (face) keys.add(face);
-        else if (!BIDI_CONTROL.test(ch)) for (const symbols of SYMBOL_FACES) keys.add(symbols);
-      }
-    } else if (value !== null && typeof value === 'object' && !seen.has(value)) {
+    if (typeof value === 'string') use(value);
+    else if (value !== null && typeof value === 'object' && !seen.has(value)) {
       seen.add(value);
       for (const item of Object.values(value)) visit(item);
     }
   };
   visit(printed);
+}
+
+// Whether Helvetica prints the character, or the faces must be looked at.
+const needsFaces = (ch: string): boolean => !helveticaPrints(ch) || ATTACHES.test(ch);
+
+// The faces the strings anywhere in a report's data may need, both weights of each.
+function facesFor(printed: unknown): Set<string> {
+  const keys = new Set<FaceKey>();
+  eachString(printed, (value) => {
+    if (ASCII.test(value)) return;
+    for (const ch of value) {
+      if (!needsFaces(ch)) continue;
+      const face = scriptFace(ch);
+      keys.add('sans');
+      if (face) keys.add(face);
+      else if (!BIDI_CONTROL.test(ch)) for (const symbols of SYMBOL_FACES) keys.add(symbols);
+    }
+  });
   return new Set([...keys].flatMap((key) => [faceId(key, 'normal'), faceId(key, 'bold')]));
 }
 
@@ -403,6 +412,48 @@ export async function buildWithFonts(
     bytes = await build();
   }
   return { bytes, missingPackages: [...missing] };
+}
+
+// Characters already laid out ahead of a report, so that records loaded again cost nothing.
+const rehearsed = new Set<string>();
+const REHEARSAL_LINES = 64;
+
+// Readies the report fonts for the records a report will print, before it is asked for: the
+// faces their strings need are read, and a few of those strings that between them hold every
+// character not laid out before are laid out and embedded in a throwaway document, in both
+// weights. That reads each face's layout tables and warms the writer, which a first report
+// would otherwise wait for. Nothing is told to the user here; the report itself does that.
+// The rehearsal gives way as soon as `reportWaiting` says a report has been asked for.
+export async function prepareReportFonts(printed: unknown, reportWaiting: () => boolean = () => false): Promise<void> {
+  await loadFaces(facesFor(printed));
+  if (reportWaiting()) return;
+  const lines: string[] = [];
+  eachString(printed, (value) => {
+    if (lines.length >= REHEARSAL_LINES || ASCII.test(value)) return;
+    for (const line of cleanText(value).split('\n')) {
+      const chars = [...line].slice(0, 200);
+      const fresh = chars.filter((ch) => needsFaces(ch) && !rehearsed.has(ch));
+      if (fresh.length === 0 || lines.length >= REHEARSAL_LINES) continue;
+      for (const ch of fresh) rehearsed.add(ch);
+      lines.push(chars.join(''));
+    }
+  });
+  if (lines.length === 0) return;
+  const doc = new jsPDF({ unit: 'pt', format: 'letter' });
+  installScripts(doc);
+  doc.setFontSize(10);
+  // A line at a time, between which the thread answers its messages.
+  for (const weight of ['normal', 'bold'] as const)
+    for (const [i, line] of lines.entries()) {
+      await new Promise((next) => setTimeout(next, 0));
+      if (reportWaiting()) {
+        for (const ch of lines.join('')) rehearsed.delete(ch);
+        return;
+      }
+      doc.setFont('helvetica', weight);
+      doc.text(line, 40, 40 + (i % 60) * 12);
+    }
+  doc.output('arraybuffer');
 }
 
 // ---- splitting a line into runs -----------------------------------------------------------
@@ -965,7 +1016,8 @@ function drawFaceRun(
 ): void {
   const fonts = documentFonts.get(doc) as DocumentFonts;
   const embedded = fonts.use(run.font);
-  const scale = size / run.font.unitsPerEm;
+  const unitsPerEm = run.font.unitsPerEm;
+  const scale = size / unitsPerEm;
   const pageHeight = doc.internal.pageSize.getHeight();
   // A run carries its typed text, since its glyphs may stand in another order (a Devanagari
   // vowel sign before its consonant).
@@ -981,7 +1033,7 @@ function drawFaceRun(
   const { glyphs, advances, offsets } = run.shaped;
   glyphs.forEach((glyph, i) => {
     const gid = embedded.subset.includeGlyph(glyph);
-    const width = (glyph.advanceWidth * 1000) / run.font.unitsPerEm;
+    const width = (glyph.advanceWidth * 1000) / unitsPerEm;
     embedded.widths.set(gid, width);
     // Readers order a right-to-left run's glyphs right to left and then spell each glyph's
     // text out in the same direction, so a ligature there (lam-alef) is mapped backwards to
@@ -996,7 +1048,7 @@ function drawFaceRun(
     }
     parts.push(`<${hex4(gid)}>`);
     // The shaped advance, where it differs from the glyph's own width.
-    const adjust = width - (advances[i] * 1000) / run.font.unitsPerEm;
+    const adjust = width - (advances[i] * 1000) / unitsPerEm;
     if (Math.abs(adjust) > 0.001) parts.push(num(adjust));
     pen += advances[i] * scale;
   });
@@ -1060,6 +1112,16 @@ export function installScripts(doc: jsPDF): void {
   const originalText = doc.text.bind(doc) as TextFn;
   const originalUnitWidth = doc.getStringUnitWidth.bind(doc);
   const originalSplit = doc.splitTextToSize.bind(doc);
+  // The table layout asks for the list of fonts for every cell it styles, and the writer
+  // builds it anew each time; it changes only when a font is added.
+  const originalFontList = doc.getFontList.bind(doc);
+  const originalAddFont = doc.addFont.bind(doc) as (...args: unknown[]) => string;
+  let fontList: ReturnType<jsPDF['getFontList']> | null = null;
+  doc.getFontList = () => (fontList ??= originalFontList());
+  (doc as unknown as { addFont: unknown }).addFont = (...args: unknown[]) => {
+    fontList = null;
+    return originalAddFont(...args);
+  };
   const weight = (): Weight => (doc.getFont().fontStyle === 'bold' ? 'bold' : 'normal');
   // Helvetica's widths are kept by Unicode character, so text is measured as typed, not in
   // its single-byte form.

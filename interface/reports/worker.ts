@@ -6,7 +6,7 @@
 import { shell, useLoopbackToken } from '../data-access/bridge';
 import { pageFontSource } from './fontSource';
 import * as builders from './index';
-import { buildWithFonts, setReportFontSource } from './scripts';
+import { buildWithFonts, prepareReportFonts, setReportFontSource } from './scripts';
 import type { ReportName, WorkerAnswer, WorkerAsk } from './workerProtocol';
 
 const scope = self as unknown as {
@@ -28,6 +28,17 @@ setReportFontSource(
 
 type Builder = (...args: unknown[]) => Uint8Array;
 
+// Readying the fonts and building reports take turns, so that a report asked for meanwhile
+// starts from the faces already read.
+let turn: Promise<unknown> = Promise.resolve();
+// Reports asked for and not started yet.
+let reportsAsked = 0;
+const inTurn = <T>(step: () => Promise<T>): Promise<T> => {
+  const next = turn.then(step);
+  turn = next.catch(() => undefined);
+  return next;
+};
+
 scope.onmessage = ({ data }) => {
   if (data.kind === 'font') {
     fontWaits.get(data.file)?.(data.bytes);
@@ -47,9 +58,17 @@ scope.onmessage = ({ data }) => {
     );
     return;
   }
+  if (data.kind === 'prepare') {
+    void inTurn(() => prepareReportFonts(data.printed, () => reportsAsked > 0));
+    return;
+  }
   const { id, report, args } = data;
   const build = (builders as unknown as Record<ReportName, Builder>)[report];
-  buildWithFonts(() => build(...args), args).then(
+  reportsAsked += 1;
+  inTurn(() => {
+    reportsAsked -= 1;
+    return buildWithFonts(() => build(...args), args);
+  }).then(
     ({ bytes, missingPackages }) => scope.postMessage({ kind: 'done', id, bytes, missingPackages }, [bytes.buffer]),
     (error: unknown) =>
       scope.postMessage({ kind: 'failed', id, message: error instanceof Error ? error.message : String(error) }),

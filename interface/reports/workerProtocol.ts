@@ -18,6 +18,8 @@ export interface ReportRequest {
 export type WorkerAsk =
   | ({ kind: 'build'; id: number } & ReportRequest)
   | { kind: 'font'; file: string; bytes: Uint8Array | null }
+  // Ahead of any report: the records the reports may print, whose fonts are readied at once.
+  | { kind: 'prepare'; printed: unknown }
   // Served over http: a finished report written to the path the save dialog answered.
   | { kind: 'write'; id: number; path: string; bytes: Uint8Array; token: string };
 
