@@ -300,6 +300,8 @@ export function setReportFontSource(next: FontSource): void {
   faces.clear();
   wanted.clear();
   layouts.clear();
+  rehearsed.clear();
+  written.clear();
   resetMissingFontsNotice();
 }
 
@@ -417,17 +419,19 @@ export async function buildWithFonts(
 // Characters already laid out ahead of a report, so that records loaded again cost nothing.
 const rehearsed = new Set<string>();
 const REHEARSAL_LINES = 64;
+// Faces whose subsets a rehearsal has written out once.
+const written = new Set<string>();
 
 // Readies the report fonts for the records a report will print, before it is asked for: the
 // faces their strings need are read, and a few of those strings that between them hold every
-// character not laid out before are laid out and embedded in a throwaway document, in both
-// weights. That reads each face's layout tables and warms the writer, which a first report
-// would otherwise wait for. Nothing is told to the user here; the report itself does that.
-// The rehearsal gives way as soon as `reportWaiting` says a report has been asked for.
+// character not laid out before are laid out in throwaway documents, in both weights, each as
+// soon as its faces have arrived (the large CJK collection arrives last). That parses each
+// face's tables and warms the writer, which a first report would otherwise wait for.
+// Once every face is in, the rehearsal gives way to a report asked for meanwhile
+// (`reportWaiting`). Nothing is told to the user here; the report itself does that.
 export async function prepareReportFonts(printed: unknown, reportWaiting: () => boolean = () => false): Promise<void> {
-  await loadFaces(facesFor(printed));
-  if (reportWaiting()) return;
-  const lines: string[] = [];
+  const arriving = new Map([...facesFor(printed)].map((id) => [id, loadFaces([id]).then(() => id)]));
+  const lines: { text: string; faces: Set<string> }[] = [];
   eachString(printed, (value) => {
     if (lines.length >= REHEARSAL_LINES || ASCII.test(value)) return;
     for (const line of cleanText(value).split('\n')) {
@@ -435,25 +439,38 @@ export async function prepareReportFonts(printed: unknown, reportWaiting: () => 
       const fresh = chars.filter((ch) => needsFaces(ch) && !rehearsed.has(ch));
       if (fresh.length === 0 || lines.length >= REHEARSAL_LINES) continue;
       for (const ch of fresh) rehearsed.add(ch);
-      lines.push(chars.join(''));
+      const text = chars.join('');
+      lines.push({ text, faces: facesFor(text) });
     }
   });
-  if (lines.length === 0) return;
-  const doc = new jsPDF({ unit: 'pt', format: 'letter' });
-  installScripts(doc);
-  doc.setFontSize(10);
-  // A line at a time, between which the thread answers its messages.
-  for (const weight of ['normal', 'bold'] as const)
-    for (const [i, line] of lines.entries()) {
-      await new Promise((next) => setTimeout(next, 0));
-      if (reportWaiting()) {
-        for (const ch of lines.join('')) rehearsed.delete(ch);
-        return;
-      }
-      doc.setFont('helvetica', weight);
-      doc.text(line, 40, 40 + (i % 60) * 12);
+  while (lines.length > 0) {
+    for (const id of [...arriving.keys()]) if (faces.has(id)) arriving.delete(id);
+    const ready = lines.findIndex((line) => [...line.faces].every((id) => faces.has(id)));
+    if (ready < 0) {
+      if (arriving.size === 0) break;
+      arriving.delete(await Promise.race(arriving.values()));
+      continue;
     }
-  doc.output('arraybuffer');
+    if (arriving.size === 0 && reportWaiting()) break;
+    const [line] = lines.splice(ready, 1);
+    // Each line in a document of its own, written out when it brings a face not written before
+    // (the first subset of a face reads its outline tables), so that no step is long.
+    const doc = new jsPDF({ unit: 'pt', format: 'letter' });
+    installScripts(doc);
+    doc.setFontSize(10);
+    for (const weight of ['normal', 'bold'] as const) {
+      doc.setFont('helvetica', weight);
+      doc.text(line.text, 40, 40);
+    }
+    if ([...line.faces].some((id) => !written.has(id))) {
+      doc.output('arraybuffer');
+      for (const id of line.faces) written.add(id);
+    }
+    // Between two lines the thread answers its messages.
+    await new Promise((next) => setTimeout(next, 0));
+  }
+  for (const { text } of lines) for (const ch of text) rehearsed.delete(ch);
+  await Promise.all(arriving.values());
 }
 
 // ---- splitting a line into runs -----------------------------------------------------------
@@ -836,6 +853,7 @@ interface PutFontArgs {
   putStream: (options: {
     data: string;
     filters?: string[];
+    alreadyAppliedFilters?: string[];
     objectId?: number;
     additionalKeyValues?: { key: string; value: string | number }[];
   }) => void;
@@ -888,18 +906,39 @@ function toUnicodeCmap(unicode: Map<number, string>): string {
   return lines.join('\n');
 }
 
+// The subset font programs last written, compressed, by face and by the glyphs they hold in
+// order: a report saved again draws the same glyphs, and encoding and compressing the subsets
+// is the largest part of writing it out.
+const programs = new WeakMap<Font, { glyphs: string; data: string; length: number }[]>();
+const flate = (data: string): string =>
+  (
+    jsPDF.API as unknown as { processDataByFilters(data: string, filters: string[]): { data: string } }
+  ).processDataByFilters(data, ['FlateEncode']).data;
+
+function compressedProgram(font: Font, subset: Subset): { data: string; length: number } {
+  const glyphs = (subset as unknown as { glyphs?: number[] }).glyphs?.join(',');
+  const kept = programs.get(font) ?? [];
+  const known = glyphs === undefined ? undefined : kept.find((program) => program.glyphs === glyphs);
+  if (known) return known;
+  const encoded = subset.encode();
+  const program = { glyphs: glyphs ?? '', data: flate(binary(encoded)), length: encoded.length };
+  if (glyphs !== undefined) programs.set(font, [program, ...kept].slice(0, 2));
+  return program;
+}
+
 function putEmbedded(embedded: Embedded, args: PutFontArgs): void {
   const { font, subset, widths, unicode, tag } = embedded;
   const { out, newObject, putStream } = args;
   const scale = 1000 / font.unitsPerEm;
   const cff = font['CFF '] !== undefined && font['CFF '] !== null;
   const name = `${tag}+${font.postscriptName.replace(/[^A-Za-z0-9-]/g, '')}`;
-  const program = subset.encode();
+  const program = compressedProgram(font, subset);
 
   const fileId = newObject();
   putStream({
-    data: binary(program),
-    filters: ['FlateEncode'],
+    data: program.data,
+    filters: [],
+    alreadyAppliedFilters: ['/FlateDecode'],
     objectId: fileId,
     additionalKeyValues: cff
       ? [{ key: 'Subtype', value: '/CIDFontType0C' }]
