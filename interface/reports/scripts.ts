@@ -1148,6 +1148,15 @@ type TextFn = (text: string | string[], x: number, y: number, options?: Record<s
 // plain text takes the writer's own paths unchanged.
 export function installScripts(doc: jsPDF): void {
   documentFonts.set(doc, new DocumentFonts(doc));
+  // Text reaches the writer only in Helvetica's own characters, where its Arabic letter-form
+  // pass finds nothing to do and only scans every string once more.
+  const events = doc.internal.events as unknown as {
+    getTopics(): Record<string, Record<string, [unknown, boolean]>>;
+    unsubscribe(token: string): boolean;
+  };
+  const arabicForms = (jsPDF.API as unknown as { processArabic?: unknown }).processArabic;
+  for (const [token, [callback]] of Object.entries(events.getTopics().preProcessText ?? {}))
+    if (callback === arabicForms) events.unsubscribe(token);
   const originalText = doc.text.bind(doc) as TextFn;
   const originalUnitWidth = doc.getStringUnitWidth.bind(doc);
   const originalSplit = doc.splitTextToSize.bind(doc);
