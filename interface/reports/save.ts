@@ -70,7 +70,7 @@ function textsNeedingFonts(printed: unknown): string[] {
   return [...texts];
 }
 
-let preparing: ReturnType<typeof setTimeout> | undefined;
+let preparing: (() => void) | undefined;
 
 // Readies the report thread for the records the screens now hold, once the page is idle: it
 // starts, reads the faces for the scripts those records use, and parses their tables, so a
@@ -78,17 +78,18 @@ let preparing: ReturnType<typeof setTimeout> | undefined;
 // page that never prints then holds no thread and no font. Called again as lists change, the
 // thread reads only what it has not read yet.
 export function prepareReports(printed: unknown): void {
-  clearTimeout(preparing);
-  preparing = setTimeout(() => {
-    const idle = globalThis.requestIdleCallback ?? ((run: () => void) => setTimeout(run, 0));
-    idle(
-      () => {
-        const texts = textsNeedingFonts(printed);
-        if (texts.length > 0) reportWorker()?.postMessage({ kind: 'prepare', printed: texts } satisfies WorkerAsk);
-      },
-      { timeout: 2000 },
-    );
-  }, 100);
+  preparing?.();
+  const ready = () => {
+    const texts = textsNeedingFonts(printed);
+    if (texts.length > 0) reportWorker()?.postMessage({ kind: 'prepare', printed: texts } satisfies WorkerAsk);
+  };
+  if (typeof requestIdleCallback === 'function') {
+    const handle = requestIdleCallback(ready, { timeout: 1000 });
+    preparing = () => cancelIdleCallback(handle);
+  } else {
+    const handle = setTimeout(ready, 50);
+    preparing = () => clearTimeout(handle);
+  }
 }
 
 function askWorker(thread: Worker, ask: (id: number) => WorkerAsk, transfer: Transferable[] = []): Promise<Uint8Array> {

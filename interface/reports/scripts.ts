@@ -380,7 +380,9 @@ function facesFor(printed: unknown): Set<string> {
       else if (!BIDI_CONTROL.test(ch)) for (const symbols of SYMBOL_FACES) keys.add(symbols);
     }
   });
-  return new Set([...keys].flatMap((key) => [faceId(key, 'normal'), faceId(key, 'bold')]));
+  // The large CJK collection first, so that it is not queued behind the small files.
+  const ordered = [...keys].sort((a, b) => Number(b === 'cjk') - Number(a === 'cjk'));
+  return new Set(ordered.flatMap((key) => [faceId(key, 'normal'), faceId(key, 'bold')]));
 }
 
 // Builds a report. The fonts that the strings of `printed` (the records the report prints)
