@@ -8,6 +8,7 @@
 // page never stalls on a long one; where the page cannot start that thread, it is built here.
 import { pageLoopbackToken, shell } from '../data-access/bridge';
 import { tellMissingFonts } from './fontNotice';
+import { CJK_COLLECTION, CJK_SCRIPTS, pageFontSource } from './fontSource';
 import type { ReportRequest, WorkerAnswer, WorkerAsk } from './workerProtocol';
 
 export type { ReportRequest };
@@ -28,7 +29,6 @@ function reportWorker(): Worker | null {
   const ask = (message: WorkerAsk, transfer: Transferable[] = []) => worker?.postMessage(message, transfer);
   worker.onmessage = async ({ data }: MessageEvent<WorkerAnswer>) => {
     if (data.kind === 'font') {
-      const { pageFontSource } = await import('./fontSource');
       const bytes = await pageFontSource(data.file);
       ask({ kind: 'font', file: data.file, bytes }, bytes ? [bytes.buffer] : []);
       return;
@@ -71,6 +71,8 @@ function textsNeedingFonts(printed: unknown): string[] {
 }
 
 let preparing: (() => void) | undefined;
+// Files the page has read for the report thread: each once.
+const handedFiles = new Set<string>();
 
 // Readies the report thread for the records the screens now hold, once the page is idle: it
 // starts, reads the faces for the scripts those records use, and parses their tables, so a
@@ -81,7 +83,21 @@ export function prepareReports(printed: unknown): void {
   preparing?.();
   const ready = () => {
     const texts = textsNeedingFonts(printed);
-    if (texts.length > 0) reportWorker()?.postMessage({ kind: 'prepare', printed: texts } satisfies WorkerAsk);
+    const thread = texts.length > 0 ? reportWorker() : null;
+    if (!thread) return;
+    // The CJK collection is read here at once, while the thread's own script still loads;
+    // once a report has been asked for, the thread has read the fonts itself.
+    const handed =
+      serial === 0 && !handedFiles.has(CJK_COLLECTION) && texts.some((text) => CJK_SCRIPTS.test(text))
+        ? [CJK_COLLECTION]
+        : [];
+    thread.postMessage({ kind: 'prepare', printed: texts, handed } satisfies WorkerAsk);
+    for (const file of handed) {
+      handedFiles.add(file);
+      void pageFontSource(file).then((bytes) =>
+        thread.postMessage({ kind: 'font', file, bytes } satisfies WorkerAsk, bytes ? [bytes.buffer] : []),
+      );
+    }
   };
   if (typeof requestIdleCallback === 'function') {
     const handle = requestIdleCallback(ready, { timeout: 1000 });

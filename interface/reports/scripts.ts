@@ -19,7 +19,7 @@ import { ThaiShaper } from 'fontkit/shapers/ThaiShaper';
 import { UniversalShaper } from 'fontkit/shapers/UniversalShaper';
 import { jsPDF } from 'jspdf';
 import { flattenSubroutines } from './cffFlatten';
-import { pageFontSource } from './fontSource';
+import { CJK_COLLECTION, CJK_SCRIPTS, pageFontSource } from './fontSource';
 import { resetMissingFontsNotice, tellMissingFonts } from './fontNotice';
 
 export { missingFontsText, setMissingFontsNotice, tellMissingFonts } from './fontNotice';
@@ -257,7 +257,7 @@ const notoFace = (base: string, bold: boolean): Record<Weight, FaceFile> => {
 
 // One member of the CJK collection draws Han, kana and hangul; Japanese and Korean lines get
 // their own glyph forms from its language tables.
-const CJK: FaceFile = { file: 'NotoSansCJK-Regular.ttc', face: 'NotoSansCJKsc-Regular' };
+const CJK: FaceFile = { file: CJK_COLLECTION, face: 'NotoSansCJKsc-Regular' };
 const FACES = new Map<FaceKey, Record<Weight, FaceFile>>([
   ['sans', notoFace('', true)],
   ['arabic', notoFace('Arabic', true)],
@@ -486,7 +486,7 @@ const SCRIPT_FACES: [RegExp, FaceKey][] = [
   [/^[\p{Script=Latin}\p{Script=Greek}\p{Script=Cyrillic}]/u, 'sans'],
   [/^\p{Script=Arabic}/u, 'arabic'],
   [/^\p{Script=Devanagari}/u, 'devanagari'],
-  [/^[\p{Script=Han}\p{Script=Hiragana}\p{Script=Katakana}\p{Script=Hangul}\p{Script=Bopomofo}]/u, 'cjk'],
+  [new RegExp(`^${CJK_SCRIPTS.source}`, 'u'), 'cjk'],
   ...SCRIPT_FILES.map(([base, , script]): [RegExp, FaceKey] => [
     new RegExp(`^\\p{Script=${script ?? base}}`, 'u'),
     base,

@@ -16,15 +16,18 @@ const scope = self as unknown as {
 
 const fontWaits = new Map<string, (bytes: Uint8Array | null) => void>();
 const ownRequests = /^https?:$/.test(self.location.protocol);
-setReportFontSource(
-  ownRequests
-    ? pageFontSource
-    : (file) =>
-        new Promise((resolve) => {
-          fontWaits.set(file, resolve);
-          scope.postMessage({ kind: 'font', file });
-        }),
-);
+// Files the page said it reads itself: each is taken from it once.
+const handed = new Map<string, Promise<Uint8Array | null>>();
+const askPage = (file: string) =>
+  new Promise<Uint8Array | null>((resolve) => {
+    fontWaits.set(file, resolve);
+    scope.postMessage({ kind: 'font', file });
+  });
+setReportFontSource((file) => {
+  const fromPage = handed.get(file);
+  handed.delete(file);
+  return fromPage ?? (ownRequests ? pageFontSource(file) : askPage(file));
+});
 
 type Builder = (...args: unknown[]) => Uint8Array;
 
@@ -59,6 +62,7 @@ scope.onmessage = ({ data }) => {
     return;
   }
   if (data.kind === 'prepare') {
+    for (const file of data.handed) handed.set(file, new Promise((resolve) => fontWaits.set(file, resolve)));
     void inTurn(() => prepareReportFonts(data.printed, () => reportsAsked > 0));
     return;
   }

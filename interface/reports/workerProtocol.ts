@@ -19,7 +19,8 @@ export type WorkerAsk =
   | ({ kind: 'build'; id: number } & ReportRequest)
   | { kind: 'font'; file: string; bytes: Uint8Array | null }
   // Ahead of any report: the records the reports may print, whose fonts are readied at once.
-  | { kind: 'prepare'; printed: unknown }
+  // `handed`: files the page reads itself and hands over as they arrive.
+  | { kind: 'prepare'; printed: unknown; handed: string[] }
   // Served over http: a finished report written to the path the save dialog answered.
   | { kind: 'write'; id: number; path: string; bytes: Uint8Array; token: string };
 
