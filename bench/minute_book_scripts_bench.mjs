@@ -8,14 +8,18 @@
 // freshly loaded page: at once when the Settings screen shows, and as a user meets it, a few
 // seconds later (the page may ready its report fonts meanwhile; the longest main-thread task
 // of that wait is printed too).
+// The same minute book is then saved in each program's own window (minute_book_scripts_window.mjs).
 // Run by hand: node bench/minute_book_scripts_bench.mjs [build-dir] [baseline-build-dir]
-//   (defaults: build and /work/baseline/build). Needs /usr/bin/chromium and interface/node_modules.
+//   (defaults: build and /work/baseline/build). Needs /usr/bin/chromium, Xvfb, WebKitWebDriver
+//   and interface/node_modules.
 import { spawn } from 'node:child_process';
 import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
+
+import { windowColumn, windowTable } from './minute_book_scripts_window.mjs';
 
 const root = resolve(dirname(fileURLToPath(import.meta.url)), '..');
 const builds = [
@@ -250,3 +254,16 @@ const row = (r) =>
   `directors report ${r.chinese.ms} ms, ${r.chinese.kib.toFixed(1)} KiB (longest ${r.chinese.longest.toFixed(0)} ms)`;
 console.log('Chromium, 1000 mixed-script records:');
 for (const r of results) console.log(row(r));
+
+// The window reads the database the loopback server seeded and left.
+const windowRows = await windowColumn(builds, async (binary) => {
+  const server = await serve(binary);
+  try {
+    await fill(server.call);
+  } finally {
+    server.child.kill('SIGTERM');
+    await new Promise((done) => server.child.once('exit', done));
+  }
+  return server.home;
+});
+console.log(windowTable(windowRows));

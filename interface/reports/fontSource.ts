@@ -1,6 +1,3 @@
-// The report fonts as the page (and, served over http, the report thread) reads them: the
-// window and the loopback server both answer GET /fonts/{file} for the files of their fixed
-// list.
 // The CJK collection, by far the largest file, and the characters it draws: the page asks for it
 // itself as soon as the records it holds have one, so that it arrives while the report thread
 // is still starting.
@@ -8,6 +5,9 @@ export const CJK_COLLECTION = 'NotoSansCJK-Regular.ttc';
 export const CJK_SCRIPTS =
   /[\p{Script=Han}\p{Script=Hiragana}\p{Script=Katakana}\p{Script=Hangul}\p{Script=Bopomofo}]/u;
 
+// The report fonts as the report thread (or the page, where that thread cannot start) reads
+// them: the window and the loopback server both answer GET /fonts/{file} for the files of
+// their fixed list.
 export async function pageFontSource(file: string): Promise<Uint8Array | null> {
   try {
     const response = await fetch(`/fonts/${encodeURIComponent(file)}`);

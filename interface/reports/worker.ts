@@ -1,8 +1,8 @@
 // The report builder's own thread: a report is shaped and drawn here, so the page keeps
 // answering while a long minute book is made. The page sends the builder's name and its
-// records. Served over http (the loopback server), the thread reads the font route itself, so
-// the page never holds the font files; in the window only the page's requests reach the
-// shell's font route, so there the page fetches each file and hands it over.
+// records. The thread reads the font route itself (the loopback server and the window's own
+// scheme both answer a worker's requests); only the CJK collection may be read by the page
+// while this thread starts, and is handed over (moved, not copied) as soon as it arrives.
 import { shell, useLoopbackToken } from '../data-access/bridge';
 import { pageFontSource } from './fontSource';
 import * as builders from './index';
@@ -14,19 +14,13 @@ const scope = self as unknown as {
   onmessage: ((event: MessageEvent<WorkerAsk>) => void) | null;
 };
 
+// Files the page said it reads itself and hands over: each is taken from it once.
 const fontWaits = new Map<string, (bytes: Uint8Array | null) => void>();
-const ownRequests = /^https?:$/.test(self.location.protocol);
-// Files the page said it reads itself: each is taken from it once.
 const handed = new Map<string, Promise<Uint8Array | null>>();
-const askPage = (file: string) =>
-  new Promise<Uint8Array | null>((resolve) => {
-    fontWaits.set(file, resolve);
-    scope.postMessage({ kind: 'font', file });
-  });
 setReportFontSource((file) => {
   const fromPage = handed.get(file);
   handed.delete(file);
-  return fromPage ?? (ownRequests ? pageFontSource(file) : askPage(file));
+  return fromPage ?? pageFontSource(file);
 });
 
 type Builder = (...args: unknown[]) => Uint8Array;

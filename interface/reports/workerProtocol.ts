@@ -17,15 +17,15 @@ export interface ReportRequest {
 
 export type WorkerAsk =
   | ({ kind: 'build'; id: number } & ReportRequest)
+  // A file the page read itself for the thread (see `handed`).
   | { kind: 'font'; file: string; bytes: Uint8Array | null }
   // Ahead of any report: the records the reports may print, whose fonts are readied at once.
   // `handed`: files the page reads itself and hands over as they arrive.
   | { kind: 'prepare'; printed: unknown; handed: string[] }
-  // Served over http: a finished report written to the path the save dialog answered.
+  // A finished report written to the path the save dialog answered.
   | { kind: 'write'; id: number; path: string; bytes: Uint8Array; token: string };
 
 export type WorkerAnswer =
-  | { kind: 'font'; file: string }
   | { kind: 'done'; id: number; bytes: Uint8Array; missingPackages: string[] }
   | { kind: 'written'; id: number }
   | { kind: 'failed'; id: number; message: string };
