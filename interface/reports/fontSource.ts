@@ -1,6 +1,6 @@
-// The CJK collection, by far the largest file, and the characters it draws: the page asks for it
-// itself as soon as the records it holds have one, so that it arrives while the report thread
-// is still starting.
+// The CJK collection, by far the largest file, and the characters it draws: the report thread
+// asks for it first thing when the records the page holds have one, so that it arrives while
+// the thread's script is still loading.
 export const CJK_COLLECTION = 'NotoSansCJK-Regular.ttc';
 export const CJK_SCRIPTS =
   /[\p{Script=Han}\p{Script=Hiragana}\p{Script=Katakana}\p{Script=Hangul}\p{Script=Bopomofo}]/u;

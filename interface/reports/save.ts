@@ -8,7 +8,7 @@
 // here.
 import { pageLoopbackToken, shell } from '../data-access/bridge';
 import { tellMissingFonts } from './fontNotice';
-import { CJK_COLLECTION, CJK_SCRIPTS, pageFontSource } from './fontSource';
+import { CJK_COLLECTION, CJK_SCRIPTS } from './fontSource';
 import type { ReportRequest, WorkerAnswer, WorkerAsk } from './workerProtocol';
 
 export type { ReportRequest };
@@ -64,8 +64,6 @@ function textsNeedingFonts(printed: unknown): string[] {
 }
 
 let preparing: (() => void) | undefined;
-// Files the page has read for the report thread: each once.
-const handedFiles = new Set<string>();
 
 // Readies the report thread for the records the screens now hold, once the page is idle: it
 // starts, reads the faces for the scripts those records use, and parses their tables, so a
@@ -78,19 +76,8 @@ export function prepareReports(printed: unknown): void {
     const texts = textsNeedingFonts(printed);
     const thread = texts.length > 0 ? reportWorker() : null;
     if (!thread) return;
-    // The CJK collection is read here at once, while the thread's own script still loads;
-    // once a report has been asked for, the thread has read the fonts itself.
-    const handed =
-      serial === 0 && !handedFiles.has(CJK_COLLECTION) && texts.some((text) => CJK_SCRIPTS.test(text))
-        ? [CJK_COLLECTION]
-        : [];
-    thread.postMessage({ kind: 'prepare', printed: texts, handed } satisfies WorkerAsk);
-    for (const file of handed) {
-      handedFiles.add(file);
-      void pageFontSource(file).then((bytes) =>
-        thread.postMessage({ kind: 'font', file, bytes } satisfies WorkerAsk, bytes ? [bytes.buffer] : []),
-      );
-    }
+    const early = texts.some((text) => CJK_SCRIPTS.test(text)) ? [CJK_COLLECTION] : [];
+    thread.postMessage({ kind: 'prepare', printed: texts, early } satisfies WorkerAsk);
   };
   if (typeof requestIdleCallback === 'function') {
     const handle = requestIdleCallback(ready, { timeout: 1000 });

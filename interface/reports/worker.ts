@@ -1,12 +1,9 @@
 // The report builder's own thread: a report is shaped and drawn here, so the page keeps
 // answering while a long minute book is made. The page sends the builder's name and its
 // records. The thread reads the font route itself (the loopback server and the window's own
-// scheme both answer a worker's requests); only the CJK collection may be read by the page
-// while this thread starts, and is handed over (moved, not copied) as soon as it arrives.
+// scheme both answer a worker's requests), so the page never holds the font files.
 import { shell, useLoopbackToken } from '../data-access/bridge';
 import { pageFontSource } from './fontSource';
-import * as builders from './index';
-import { buildWithFonts, prepareReportFonts, setReportFontSource } from './scripts';
 import type { ReportName, WorkerAnswer, WorkerAsk } from './workerProtocol';
 
 const scope = self as unknown as {
@@ -14,13 +11,21 @@ const scope = self as unknown as {
   onmessage: ((event: MessageEvent<WorkerAsk>) => void) | null;
 };
 
-// Files the page said it reads itself and hands over: each is taken from it once.
-const fontWaits = new Map<string, (bytes: Uint8Array | null) => void>();
-const handed = new Map<string, Promise<Uint8Array | null>>();
-setReportFontSource((file) => {
-  const fromPage = handed.get(file);
-  handed.delete(file);
-  return fromPage ?? pageFontSource(file);
+// Files asked for before the script layer has loaded, each taken from here once, and the files
+// the script layer has asked for.
+const early = new Map<string, Promise<Uint8Array | null>>();
+const requested = new Set<string>();
+
+// The builders and the script layer are most of this thread's script: they load while the
+// first font files are already on their way.
+const loaded = Promise.all([import('./index'), import('./scripts')]).then(([builders, scripts]) => {
+  scripts.setReportFontSource((file) => {
+    requested.add(file);
+    const ahead = early.get(file);
+    early.delete(file);
+    return ahead ?? pageFontSource(file);
+  });
+  return { builders, scripts };
 });
 
 type Builder = (...args: unknown[]) => Uint8Array;
@@ -37,11 +42,6 @@ const inTurn = <T>(step: () => Promise<T>): Promise<T> => {
 };
 
 scope.onmessage = ({ data }) => {
-  if (data.kind === 'font') {
-    fontWaits.get(data.file)?.(data.bytes);
-    fontWaits.delete(data.file);
-    return;
-  }
   if (data.kind === 'write') {
     useLoopbackToken(data.token);
     shell.writeFile(data.path, data.bytes).then(
@@ -56,16 +56,17 @@ scope.onmessage = ({ data }) => {
     return;
   }
   if (data.kind === 'prepare') {
-    for (const file of data.handed) handed.set(file, new Promise((resolve) => fontWaits.set(file, resolve)));
-    void inTurn(() => prepareReportFonts(data.printed, () => reportsAsked > 0));
+    for (const file of data.early) if (!early.has(file) && !requested.has(file)) early.set(file, pageFontSource(file));
+    void inTurn(async () => (await loaded).scripts.prepareReportFonts(data.printed, () => reportsAsked > 0));
     return;
   }
   const { id, report, args } = data;
-  const build = (builders as unknown as Record<ReportName, Builder>)[report];
   reportsAsked += 1;
-  inTurn(() => {
+  inTurn(async () => {
+    const { builders, scripts } = await loaded;
     reportsAsked -= 1;
-    return buildWithFonts(() => build(...args), args);
+    const build = (builders as unknown as Record<ReportName, Builder>)[report];
+    return scripts.buildWithFonts(() => build(...args), args);
   }).then(
     ({ bytes, missingPackages }) => scope.postMessage({ kind: 'done', id, bytes, missingPackages }, [bytes.buffer]),
     (error: unknown) =>

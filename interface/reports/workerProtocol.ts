@@ -17,11 +17,9 @@ export interface ReportRequest {
 
 export type WorkerAsk =
   | ({ kind: 'build'; id: number } & ReportRequest)
-  // A file the page read itself for the thread (see `handed`).
-  | { kind: 'font'; file: string; bytes: Uint8Array | null }
-  // Ahead of any report: the records the reports may print, whose fonts are readied at once.
-  // `handed`: files the page reads itself and hands over as they arrive.
-  | { kind: 'prepare'; printed: unknown; handed: string[] }
+  // Ahead of any report: the strings the reports may print, whose fonts are readied at once;
+  // `early`: files to ask for before the thread's script layer has loaded.
+  | { kind: 'prepare'; printed: unknown; early: string[] }
   // A finished report written to the path the save dialog answered.
   | { kind: 'write'; id: number; path: string; bytes: Uint8Array; token: string };
 
