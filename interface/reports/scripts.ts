@@ -452,9 +452,10 @@ const written = new Set<string>();
 // faces their strings need are read, and a few of those strings that between them hold every
 // character not laid out before are laid out in throwaway documents, in both weights, each as
 // soon as its faces have arrived (the large CJK collection arrives last). That parses each
-// face's tables and warms the writer, which a first report would otherwise wait for.
-// Once every face is in, the rehearsal gives way to a report asked for meanwhile
-// (`reportWaiting`). Nothing is told to the user here; the report itself does that.
+// face's tables and warms the writer, which a first report would otherwise wait for. A report
+// asked for meanwhile (`reportWaiting`) is waited for only by the line in hand: the rehearsal
+// stops once every face is in, and until then lays out the regular weight alone. Nothing is
+// told to the user here; the report itself does that.
 export async function prepareReportFonts(printed: unknown, reportWaiting: () => boolean = () => false): Promise<void> {
   const arriving = new Map([...facesFor(printed)].map((id) => [id, loadFaces([id]).then(() => id)]));
   const lines: { text: string; faces: Set<string> }[] = [];
@@ -481,14 +482,16 @@ export async function prepareReportFonts(printed: unknown, reportWaiting: () => 
     const [line] = lines.splice(ready, 1);
     // Each line in a document of its own, written out when it brings a face not written before
     // (the first subset of a face reads its outline tables), so that no step is long.
+    // With a report waiting for the last faces, only the regular weight is laid out, which
+    // that report needs for most of its text; the rest is left to it.
     const doc = new jsPDF({ unit: 'pt', format: 'letter' });
     installScripts(doc);
     doc.setFontSize(10);
-    for (const weight of ['normal', 'bold'] as const) {
+    for (const weight of reportWaiting() ? (['normal'] as const) : (['normal', 'bold'] as const)) {
       doc.setFont('helvetica', weight);
       doc.text(line.text, 40, 40);
     }
-    if ([...line.faces].some((id) => !written.has(id))) {
+    if (!reportWaiting() && [...line.faces].some((id) => !written.has(id))) {
       doc.output('arraybuffer');
       for (const id of line.faces) written.add(id);
     }
