@@ -450,12 +450,12 @@ const written = new Set<string>();
 
 // Readies the report fonts for the records a report will print, before it is asked for: the
 // faces their strings need are read, and a few of those strings that between them hold every
-// character not laid out before are laid out in throwaway documents, in both weights, each as
-// soon as its faces have arrived (the large CJK collection arrives last). That parses each
-// face's tables and warms the writer, which a first report would otherwise wait for. A report
-// asked for meanwhile (`reportWaiting`) is waited for only by the line in hand: the rehearsal
-// stops once every face is in, and until then lays out the regular weight alone. Nothing is
-// told to the user here; the report itself does that.
+// character not laid out before are laid out in throwaway documents: each in the regular weight
+// as soon as its faces have arrived (the large CJK collection arrives last), then all in both
+// weights and written out. That parses each face's tables and warms the writer, which a first
+// report would otherwise wait for. A report asked for meanwhile (`reportWaiting`) waits only
+// for the line in hand: the rehearsal then stops once every face is in. Nothing is told to the
+// user here; the report itself does that.
 export async function prepareReportFonts(printed: unknown, reportWaiting: () => boolean = () => false): Promise<void> {
   const arriving = new Map([...facesFor(printed)].map((id) => [id, loadFaces([id]).then(() => id)]));
   const lines: { text: string; faces: Set<string> }[] = [];
@@ -470,32 +470,41 @@ export async function prepareReportFonts(printed: unknown, reportWaiting: () => 
       lines.push({ text, faces: facesFor(text) });
     }
   });
-  while (lines.length > 0) {
+  // First the regular weight of each line, which most of a report's text is drawn in, as soon
+  // as its faces are in.
+  const scratch = new jsPDF({ unit: 'pt', format: 'letter' });
+  installScripts(scratch);
+  scratch.setFontSize(10);
+  const waiting = [...lines];
+  while (waiting.length > 0) {
     for (const id of [...arriving.keys()]) if (faces.has(id)) arriving.delete(id);
-    const ready = lines.findIndex((line) => [...line.faces].every((id) => faces.has(id)));
+    const ready = waiting.findIndex((line) => [...line.faces].every((id) => faces.has(id)));
     if (ready < 0) {
       if (arriving.size === 0) break;
       arriving.delete(await Promise.race(arriving.values()));
       continue;
     }
     if (arriving.size === 0 && reportWaiting()) break;
-    const [line] = lines.splice(ready, 1);
-    // Each line in a document of its own, written out when it brings a face not written before
-    // (the first subset of a face reads its outline tables), so that no step is long.
-    // With a report waiting for the last faces, only the regular weight is laid out, which
-    // that report needs for most of its text; the rest is left to it.
+    scratch.text(waiting.splice(ready, 1)[0].text, 40, 40);
+    // Between two lines the thread answers its messages.
+    await new Promise((next) => setTimeout(next, 0));
+  }
+  // Then, with no report waiting, both weights, each line in a document of its own that is
+  // written out when it brings a face not written before (the first subset of a face reads its
+  // outline tables), so that no step is long.
+  while (waiting.length === 0 && lines.length > 0 && !reportWaiting()) {
+    const line = lines.shift() as (typeof lines)[number];
     const doc = new jsPDF({ unit: 'pt', format: 'letter' });
     installScripts(doc);
     doc.setFontSize(10);
-    for (const weight of reportWaiting() ? (['normal'] as const) : (['normal', 'bold'] as const)) {
+    for (const weight of ['normal', 'bold'] as const) {
       doc.setFont('helvetica', weight);
       doc.text(line.text, 40, 40);
     }
-    if (!reportWaiting() && [...line.faces].some((id) => !written.has(id))) {
+    if ([...line.faces].some((id) => !written.has(id))) {
       doc.output('arraybuffer');
       for (const id of line.faces) written.add(id);
     }
-    // Between two lines the thread answers its messages.
     await new Promise((next) => setTimeout(next, 0));
   }
   for (const { text } of lines) for (const ch of text) rehearsed.delete(ch);
