@@ -367,6 +367,12 @@ describe('fonts readied ahead of a report', () => {
       setReportFontSource(systemFont);
     }
   });
+
+  it('keeps a directors report with two Chinese names under 25 kB, made once or again', async () => {
+    const directors = [director('张伟', 'Active'), director('王芳', 'Active')];
+    const build = () => withReportFonts(() => buildDirectorsPdf(directors, corporation), [directors, corporation]);
+    for (const bytes of [await build(), await build()]) expect(bytes.length).toBeLessThan(25_000);
+  });
 });
 
 // ---- text that must come back as typed ---------------------------------------------------
