@@ -4,7 +4,10 @@
 // then again), and a directors report with two Chinese names saved from the Directors screen.
 // For each press: the time from the press to the saved file, the longest task of the page's
 // main thread while it ran, and the file's size. Today's program and this one run side by
-// side, each with its own embedded interface.
+// side, each with its own embedded interface. The first press is timed twice, each time on a
+// freshly loaded page: at once when the Settings screen shows, and as a user meets it, a few
+// seconds later (the page may ready its report fonts meanwhile; the longest main-thread task
+// of that wait is printed too).
 // The same minute book is then saved in each program's own window (minute_book_scripts_window.mjs).
 // Run by hand: node bench/minute_book_scripts_bench.mjs [build-dir] [baseline-build-dir]
 //   (defaults: build and /work/baseline/build). Needs /usr/bin/chromium, Xvfb, WebKitWebDriver
@@ -41,6 +44,8 @@ const SCRIPTS = [
 const names = SCRIPTS.flat();
 const name = (i) => `${names[i % names.length]} ${i}`;
 const EACH = 200;
+// How long the user takes from seeing the Settings screen to pressing its button.
+const SETTLE_MS = 3000;
 
 async function serve(binary) {
   const home = mkdtempSync(join(tmpdir(), 'quillstack-scripts-bench-'));
@@ -194,6 +199,22 @@ async function chineseDirectors(binary) {
   }
 }
 
+// The first press on a fresh page, made a moment after the Settings screen shows.
+async function settledFirst(server) {
+  const context = await browser.newContext({ viewport: { width: 1400, height: 900 } });
+  const page = await context.newPage();
+  await page.addInitScript(WATCH);
+  await page.goto(server.url);
+  await page.click('[data-nav="settings"]');
+  await page.getByRole('button', { name: 'Export Summary PDF' }).waitFor();
+  await page.evaluate(() => (globalThis.__longest = 0));
+  await page.waitForTimeout(SETTLE_MS);
+  const waitLongest = await page.evaluate(() => globalThis.__longest);
+  const result = await press(page, server.saveDir, 'Export Summary PDF', '_Minute_Book_Summary.pdf');
+  await context.close();
+  return { ...result, waitLongest };
+}
+
 const browser = await chromium.launch({
   executablePath: process.env.QUILLSTACK_CHROMIUM ?? '/usr/bin/chromium',
 });
@@ -214,7 +235,8 @@ try {
       const first = await press(page, server.saveDir, 'Export Summary PDF', '_Minute_Book_Summary.pdf');
       const again = await press(page, server.saveDir, 'Export Summary PDF', '_Minute_Book_Summary.pdf');
       await context.close();
-      results.push({ label, first, again, chinese: await chineseDirectors(join(dir, 'quillstack')) });
+      const settled = await settledFirst(server);
+      results.push({ label, first, again, settled, chinese: await chineseDirectors(join(dir, 'quillstack')) });
     } finally {
       server.child.kill('SIGTERM');
       rmSync(server.home, { recursive: true, force: true });
@@ -227,6 +249,8 @@ try {
 const row = (r) =>
   `${r.label.padEnd(6)} minute book first ${String(r.first.ms).padStart(5)} ms (longest main-thread task ${r.first.longest.toFixed(0)} ms, ${r.first.kib.toFixed(0)} KiB), ` +
   `again ${String(r.again.ms).padStart(5)} ms (longest ${r.again.longest.toFixed(0)} ms); ` +
+  `first ${SETTLE_MS / 1000} s after the screen shows ${String(r.settled.ms).padStart(5)} ms ` +
+  `(longest ${r.settled.longest.toFixed(0)} ms, while waiting ${r.settled.waitLongest.toFixed(0)} ms); ` +
   `directors report ${r.chinese.ms} ms, ${r.chinese.kib.toFixed(1)} KiB (longest ${r.chinese.longest.toFixed(0)} ms)`;
 console.log('Chromium, 1000 mixed-script records:');
 for (const r of results) console.log(row(r));

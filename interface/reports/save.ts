@@ -8,6 +8,7 @@
 // here.
 import { pageLoopbackToken, shell } from '../data-access/bridge';
 import { tellMissingFonts } from './fontNotice';
+import { CJK_COLLECTION, CJK_SCRIPTS } from './fontSource';
 import type { ReportRequest, WorkerAnswer, WorkerAsk } from './workerProtocol';
 
 export type { ReportRequest };
@@ -44,6 +45,47 @@ function reportWorker(): Worker | null {
     waiting.clear();
   };
   return worker;
+}
+
+// The strings in the records with characters beyond Helvetica's own, each once.
+function textsNeedingFonts(printed: unknown): string[] {
+  const texts = new Set<string>();
+  const seen = new Set<object>();
+  const visit = (value: unknown): void => {
+    if (typeof value === 'string') {
+      if (/[^\n\x20-\x7e\xa0-\xff]/.test(value)) texts.add(value);
+    } else if (value !== null && typeof value === 'object' && !seen.has(value)) {
+      seen.add(value);
+      for (const item of Object.values(value)) visit(item);
+    }
+  };
+  visit(printed);
+  return [...texts];
+}
+
+let preparing: (() => void) | undefined;
+
+// Readies the report thread for the records the screens now hold, once the page is idle: it
+// starts, reads the faces for the scripts those records use, and parses their tables, so a
+// first report does not wait for that. Records that Helvetica prints whole start nothing; a
+// page that never prints then holds no thread and no font. Called again as lists change, the
+// thread reads only what it has not read yet.
+export function prepareReports(printed: unknown): void {
+  preparing?.();
+  const ready = () => {
+    const texts = textsNeedingFonts(printed);
+    const thread = texts.length > 0 ? reportWorker() : null;
+    if (!thread) return;
+    const early = texts.some((text) => CJK_SCRIPTS.test(text)) ? [CJK_COLLECTION] : [];
+    thread.postMessage({ kind: 'prepare', printed: texts, early } satisfies WorkerAsk);
+  };
+  if (typeof requestIdleCallback === 'function') {
+    const handle = requestIdleCallback(ready, { timeout: 1000 });
+    preparing = () => cancelIdleCallback(handle);
+  } else {
+    const handle = setTimeout(ready, 50);
+    preparing = () => clearTimeout(handle);
+  }
 }
 
 function askWorker(thread: Worker, ask: (id: number) => WorkerAsk, transfer: Transferable[] = []): Promise<Uint8Array> {

@@ -29,6 +29,7 @@ import {
   CORE_FONT_PACKAGE,
   layoutLine,
   missingFontsText,
+  prepareReportFonts,
   setMissingFontsNotice,
   setReportFontSource,
   withReportFonts,
@@ -326,6 +327,51 @@ describe('fonts loaded before the build', () => {
     } finally {
       setReportFontSource(systemFont);
     }
+  });
+});
+
+describe('fonts readied ahead of a report', () => {
+  // Without the parts that differ between two runs: the creation time and the file's id.
+  const steady = (bytes: Uint8Array) =>
+    Buffer.from(bytes)
+      .toString('latin1')
+      .replace(/\/CreationDate \([^)]*\)|\/ID \[[^\]]*\]/g, '');
+
+  it('reads the faces ahead, and reports made from them again or with other names are whole', async () => {
+    const fetched: string[] = [];
+    setReportFontSource(async (file) => (fetched.push(file), systemFont(file)));
+    try {
+      const build = (directors: ReturnType<typeof director>[]) =>
+        withReportFonts(() => buildDirectorsPdf(directors, corporation), [directors, corporation]);
+      const first = [director('王芳', 'Active'), director('राजेश कुमार', 'Active'), director('Łukasz', 'Active')];
+      await prepareReportFonts([first, corporation]);
+      const ahead = [...fetched].sort();
+      expect(ahead).toEqual(expect.arrayContaining(['NotoSansCJK-Regular.ttc', 'NotoSansDevanagari-Regular.ttf']));
+
+      const once = await build(first);
+      const again = await build(first);
+      expect(fetched.sort()).toEqual(ahead);
+      expect(steady(again)).toBe(steady(once));
+
+      // Other names need other glyphs: the saved subsets are not reused for them.
+      const other = [director('张伟', 'Active'), director('प्रिया', 'Active'), director('Łukasz', 'Active')];
+      const reused = await build(other);
+      setReportFontSource(systemFont);
+      expect(steady(reused)).toBe(steady(await build(other)));
+      expectAll(
+        pdfText(reused),
+        other.map((d) => d.name),
+        true,
+      );
+    } finally {
+      setReportFontSource(systemFont);
+    }
+  });
+
+  it('keeps a directors report with two Chinese names under 25 kB, made once or again', async () => {
+    const directors = [director('张伟', 'Active'), director('王芳', 'Active')];
+    const build = () => withReportFonts(() => buildDirectorsPdf(directors, corporation), [directors, corporation]);
+    for (const bytes of [await build(), await build()]) expect(bytes.length).toBeLessThan(25_000);
   });
 });
 

@@ -19,7 +19,7 @@ import { ThaiShaper } from 'fontkit/shapers/ThaiShaper';
 import { UniversalShaper } from 'fontkit/shapers/UniversalShaper';
 import { jsPDF } from 'jspdf';
 import { flattenSubroutines } from './cffFlatten';
-import { pageFontSource } from './fontSource';
+import { CJK_COLLECTION, CJK_SCRIPTS, pageFontSource } from './fontSource';
 import { resetMissingFontsNotice, tellMissingFonts } from './fontNotice';
 
 export { missingFontsText, setMissingFontsNotice, tellMissingFonts } from './fontNotice';
@@ -281,7 +281,7 @@ const notoFace = (base: string, bold: boolean): Record<Weight, FaceFile> => {
 
 // One member of the CJK collection draws Han, kana and hangul; Japanese and Korean lines get
 // their own glyph forms from its language tables.
-const CJK: FaceFile = { file: 'NotoSansCJK-Regular.ttc', face: 'NotoSansCJKsc-Regular' };
+const CJK: FaceFile = { file: CJK_COLLECTION, face: 'NotoSansCJKsc-Regular' };
 const FACES = new Map<FaceKey, Record<Weight, FaceFile>>([
   ['sans', notoFace('', true)],
   ['arabic', notoFace('Arabic', true)],
@@ -324,6 +324,8 @@ export function setReportFontSource(next: FontSource): void {
   faces.clear();
   wanted.clear();
   layouts.clear();
+  rehearsed.clear();
+  written.clear();
   resetMissingFontsNotice();
 }
 
@@ -373,27 +375,38 @@ async function loadFaces(ids: Iterable<string>): Promise<void> {
   );
 }
 
-// The faces the strings anywhere in a report's data may need, both weights of each.
-function facesFor(printed: unknown): Set<string> {
-  const keys = new Set<FaceKey>();
+// Every string anywhere in a report's data, once per object.
+function eachString(printed: unknown, use: (text: string) => void): void {
   const seen = new Set<object>();
   const visit = (value: unknown): void => {
-    if (typeof value === 'string') {
-      if (ASCII.test(value)) return;
-      for (const ch of value) {
-        if (helveticaPrints(ch) && !ATTACHES.test(ch)) continue;
-        const face = scriptFace(ch);
-        keys.add('sans');
-        if (face) keys.add(face);
-        else if (!BIDI_CONTROL.test(ch)) for (const symbols of SYMBOL_FACES) keys.add(symbols);
-      }
-    } else if (value !== null && typeof value === 'object' && !seen.has(value)) {
+    if (typeof value === 'string') use(value);
+    else if (value !== null && typeof value === 'object' && !seen.has(value)) {
       seen.add(value);
       for (const item of Object.values(value)) visit(item);
     }
   };
   visit(printed);
-  return new Set([...keys].flatMap((key) => [faceId(key, 'normal'), faceId(key, 'bold')]));
+}
+
+// Whether Helvetica prints the character, or the faces must be looked at.
+const needsFaces = (ch: string): boolean => !helveticaPrints(ch) || ATTACHES.test(ch);
+
+// The faces the strings anywhere in a report's data may need, both weights of each.
+function facesFor(printed: unknown): Set<string> {
+  const keys = new Set<FaceKey>();
+  eachString(printed, (value) => {
+    if (ASCII.test(value)) return;
+    for (const ch of value) {
+      if (!needsFaces(ch)) continue;
+      const face = scriptFace(ch);
+      keys.add('sans');
+      if (face) keys.add(face);
+      else if (!BIDI_CONTROL.test(ch)) for (const symbols of SYMBOL_FACES) keys.add(symbols);
+    }
+  });
+  // The large CJK collection first, so that it is not queued behind the small files.
+  const ordered = [...keys].sort((a, b) => Number(b === 'cjk') - Number(a === 'cjk'));
+  return new Set(ordered.flatMap((key) => [faceId(key, 'normal'), faceId(key, 'bold')]));
 }
 
 // Builds a report. The fonts that the strings of `printed` (the records the report prints)
@@ -429,6 +442,75 @@ export async function buildWithFonts(
   return { bytes, missingPackages: [...missing] };
 }
 
+// Characters already laid out ahead of a report, so that records loaded again cost nothing.
+const rehearsed = new Set<string>();
+const REHEARSAL_LINES = 64;
+// Faces whose subsets a rehearsal has written out once.
+const written = new Set<string>();
+
+// Readies the report fonts for the records a report will print, before it is asked for: the
+// faces their strings need are read, and a few of those strings that between them hold every
+// character not laid out before are laid out in throwaway documents: each in the regular weight
+// as soon as its faces have arrived (the large CJK collection arrives last), then all in both
+// weights and written out. That parses each face's tables and warms the writer, which a first
+// report would otherwise wait for. A report asked for meanwhile (`reportWaiting`) waits only
+// for the line in hand: the rehearsal then stops once every face is in. Nothing is told to the
+// user here; the report itself does that.
+export async function prepareReportFonts(printed: unknown, reportWaiting: () => boolean = () => false): Promise<void> {
+  const arriving = new Map([...facesFor(printed)].map((id) => [id, loadFaces([id]).then(() => id)]));
+  const lines: { text: string; faces: Set<string> }[] = [];
+  eachString(printed, (value) => {
+    if (lines.length >= REHEARSAL_LINES || ASCII.test(value)) return;
+    for (const line of cleanText(value).split('\n')) {
+      const chars = [...line].slice(0, 200);
+      const fresh = chars.filter((ch) => needsFaces(ch) && !rehearsed.has(ch));
+      if (fresh.length === 0 || lines.length >= REHEARSAL_LINES) continue;
+      for (const ch of fresh) rehearsed.add(ch);
+      const text = chars.join('');
+      lines.push({ text, faces: facesFor(text) });
+    }
+  });
+  // First the regular weight of each line, which most of a report's text is drawn in, as soon
+  // as its faces are in.
+  const scratch = new jsPDF({ unit: 'pt', format: 'letter' });
+  installScripts(scratch);
+  scratch.setFontSize(10);
+  const waiting = [...lines];
+  while (waiting.length > 0) {
+    for (const id of [...arriving.keys()]) if (faces.has(id)) arriving.delete(id);
+    const ready = waiting.findIndex((line) => [...line.faces].every((id) => faces.has(id)));
+    if (ready < 0) {
+      if (arriving.size === 0) break;
+      arriving.delete(await Promise.race(arriving.values()));
+      continue;
+    }
+    if (arriving.size === 0 && reportWaiting()) break;
+    scratch.text(waiting.splice(ready, 1)[0].text, 40, 40);
+    // Between two lines the thread answers its messages.
+    await new Promise((next) => setTimeout(next, 0));
+  }
+  // Then, with no report waiting, both weights, each line in a document of its own that is
+  // written out when it brings a face not written before (the first subset of a face reads its
+  // outline tables), so that no step is long.
+  while (waiting.length === 0 && lines.length > 0 && !reportWaiting()) {
+    const line = lines.shift() as (typeof lines)[number];
+    const doc = new jsPDF({ unit: 'pt', format: 'letter' });
+    installScripts(doc);
+    doc.setFontSize(10);
+    for (const weight of ['normal', 'bold'] as const) {
+      doc.setFont('helvetica', weight);
+      doc.text(line.text, 40, 40);
+    }
+    if ([...line.faces].some((id) => !written.has(id))) {
+      doc.output('arraybuffer');
+      for (const id of line.faces) written.add(id);
+    }
+    await new Promise((next) => setTimeout(next, 0));
+  }
+  for (const { text } of lines) for (const ch of text) rehearsed.delete(ch);
+  await Promise.all(arriving.values());
+}
+
 // ---- splitting a line into runs -----------------------------------------------------------
 
 type Face = FaceKey | 'helv' | 'box';
@@ -440,7 +522,7 @@ const SCRIPT_FACES: [RegExp, FaceKey][] = [
   [/^[\p{Script=Latin}\p{Script=Greek}\p{Script=Cyrillic}]/u, 'sans'],
   [/^\p{Script=Arabic}/u, 'arabic'],
   [/^\p{Script=Devanagari}/u, 'devanagari'],
-  [/^[\p{Script=Han}\p{Script=Hiragana}\p{Script=Katakana}\p{Script=Hangul}\p{Script=Bopomofo}]/u, 'cjk'],
+  [new RegExp(`^${CJK_SCRIPTS.source}`, 'u'), 'cjk'],
   ...SCRIPT_FILES.map(([base, , script]): [RegExp, FaceKey] => [
     new RegExp(`^\\p{Script=${script ?? base}}`, 'u'),
     base,
@@ -809,6 +891,7 @@ interface PutFontArgs {
   putStream: (options: {
     data: string;
     filters?: string[];
+    alreadyAppliedFilters?: string[];
     objectId?: number;
     additionalKeyValues?: { key: string; value: string | number }[];
   }) => void;
@@ -861,18 +944,39 @@ function toUnicodeCmap(unicode: Map<number, string>): string {
   return lines.join('\n');
 }
 
+// The subset font programs last written, compressed, by face and by the glyphs they hold in
+// order: a report saved again draws the same glyphs, and encoding and compressing the subsets
+// is the largest part of writing it out.
+const programs = new WeakMap<Font, { glyphs: string; data: string; length: number }[]>();
+const flate = (data: string): string =>
+  (
+    jsPDF.API as unknown as { processDataByFilters(data: string, filters: string[]): { data: string } }
+  ).processDataByFilters(data, ['FlateEncode']).data;
+
+function compressedProgram(font: Font, subset: Subset): { data: string; length: number } {
+  const glyphs = (subset as unknown as { glyphs?: number[] }).glyphs?.join(',');
+  const kept = programs.get(font) ?? [];
+  const known = glyphs === undefined ? undefined : kept.find((program) => program.glyphs === glyphs);
+  if (known) return known;
+  const encoded = subset.encode();
+  const program = { glyphs: glyphs ?? '', data: flate(binary(encoded)), length: encoded.length };
+  if (glyphs !== undefined) programs.set(font, [program, ...kept].slice(0, 2));
+  return program;
+}
+
 function putEmbedded(embedded: Embedded, args: PutFontArgs): void {
   const { font, subset, widths, unicode, tag } = embedded;
   const { out, newObject, putStream } = args;
   const scale = 1000 / font.unitsPerEm;
   const cff = font['CFF '] !== undefined && font['CFF '] !== null;
   const name = `${tag}+${font.postscriptName.replace(/[^A-Za-z0-9-]/g, '')}`;
-  const program = subset.encode();
+  const program = compressedProgram(font, subset);
 
   const fileId = newObject();
   putStream({
-    data: binary(program),
-    filters: ['FlateEncode'],
+    data: program.data,
+    filters: [],
+    alreadyAppliedFilters: ['/FlateDecode'],
     objectId: fileId,
     additionalKeyValues: cff
       ? [{ key: 'Subtype', value: '/CIDFontType0C' }]
@@ -989,7 +1093,8 @@ function drawFaceRun(
 ): void {
   const fonts = documentFonts.get(doc) as DocumentFonts;
   const embedded = fonts.use(run.font);
-  const scale = size / run.font.unitsPerEm;
+  const unitsPerEm = run.font.unitsPerEm;
+  const scale = size / unitsPerEm;
   const pageHeight = doc.internal.pageSize.getHeight();
   // A run carries its typed text, since its glyphs may stand in another order (a Devanagari
   // vowel sign before its consonant).
@@ -1005,7 +1110,7 @@ function drawFaceRun(
   const { glyphs, advances, offsets } = run.shaped;
   glyphs.forEach((glyph, i) => {
     const gid = embedded.subset.includeGlyph(glyph);
-    const width = (glyph.advanceWidth * 1000) / run.font.unitsPerEm;
+    const width = (glyph.advanceWidth * 1000) / unitsPerEm;
     embedded.widths.set(gid, width);
     // Readers order a right-to-left run's glyphs right to left and then spell each glyph's
     // text out in the same direction, so a ligature there (lam-alef) is mapped backwards to
@@ -1020,7 +1125,7 @@ function drawFaceRun(
     }
     parts.push(`<${hex4(gid)}>`);
     // The shaped advance, where it differs from the glyph's own width.
-    const adjust = width - (advances[i] * 1000) / run.font.unitsPerEm;
+    const adjust = width - (advances[i] * 1000) / unitsPerEm;
     if (Math.abs(adjust) > 0.001) parts.push(num(adjust));
     pen += advances[i] * scale;
   });
@@ -1081,9 +1186,28 @@ type TextFn = (text: string | string[], x: number, y: number, options?: Record<s
 // plain text takes the writer's own paths unchanged.
 export function installScripts(doc: jsPDF): void {
   documentFonts.set(doc, new DocumentFonts(doc));
+  // Text reaches the writer only in Helvetica's own characters, where its Arabic letter-form
+  // pass finds nothing to do and only scans every string once more.
+  const events = doc.internal.events as unknown as {
+    getTopics(): Record<string, Record<string, [unknown, boolean]>>;
+    unsubscribe(token: string): boolean;
+  };
+  const arabicForms = (jsPDF.API as unknown as { processArabic?: unknown }).processArabic;
+  for (const [token, [callback]] of Object.entries(events.getTopics().preProcessText ?? {}))
+    if (callback === arabicForms) events.unsubscribe(token);
   const originalText = doc.text.bind(doc) as TextFn;
   const originalUnitWidth = doc.getStringUnitWidth.bind(doc);
   const originalSplit = doc.splitTextToSize.bind(doc);
+  // The table layout asks for the list of fonts for every cell it styles, and the writer
+  // builds it anew each time; it changes only when a font is added.
+  const originalFontList = doc.getFontList.bind(doc);
+  const originalAddFont = doc.addFont.bind(doc) as (...args: unknown[]) => string;
+  let fontList: ReturnType<jsPDF['getFontList']> | null = null;
+  doc.getFontList = () => (fontList ??= originalFontList());
+  (doc as unknown as { addFont: unknown }).addFont = (...args: unknown[]) => {
+    fontList = null;
+    return originalAddFont(...args);
+  };
   const weight = (): Weight => (doc.getFont().fontStyle === 'bold' ? 'bold' : 'normal');
   // Helvetica's widths are kept by Unicode character, so text is measured as typed, not in
   // its single-byte form.

@@ -17,6 +17,9 @@ export interface ReportRequest {
 
 export type WorkerAsk =
   | ({ kind: 'build'; id: number } & ReportRequest)
+  // Ahead of any report: the strings the reports may print, whose fonts are readied at once;
+  // `early`: files to ask for before the thread's script layer has loaded.
+  | { kind: 'prepare'; printed: unknown; early: string[] }
   // A finished report written to the path the save dialog answered.
   | { kind: 'write'; id: number; path: string; bytes: Uint8Array; token: string };
 

@@ -26,6 +26,7 @@ import { DocumentsView } from '../screens/documents';
 import { MeetingsView } from '../screens/meetings';
 import { ResolutionsView } from '../screens/resolutions';
 import type { RevealRequest } from '../screens/governance-common/useRevealRecord';
+import { prepareReports } from '../reports/save';
 import { applyTheme, initTheme, readStoredTheme } from '../styles/themes';
 import { DashboardView } from './DashboardView';
 import { Layout, type ViewId } from './Layout';
@@ -179,6 +180,15 @@ export function App() {
     document.addEventListener('mousedown', closeSwitcher);
     return () => document.removeEventListener('mousedown', closeSwitcher);
   }, []);
+
+  // With the lists in, the report thread readies at idle the fonts that the selected
+  // corporation's reports need.
+  useEffect(() => {
+    if (loading) return;
+    const corporation = corporations.find((c) => c.id === selectedId);
+    const { directors, meetings, resolutions, documents, shareholdings, shareTransactions } = lists;
+    prepareReports([corporation, directors, meetings, resolutions, documents, shareholdings, shareTransactions]);
+  }, [loading, corporations, selectedId, lists]);
 
   useEffect(() => {
     const [theme] = readStoredTheme();

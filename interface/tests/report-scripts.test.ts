@@ -138,4 +138,48 @@ describe.skipIf(!binary)('reports saved from the screens', () => {
       alerts.length = 0;
     }
   });
+
+  it('once the lists are in, the fonts their names need are read before any press; Latin records start no thread', async () => {
+    const fonts: string[] = [];
+    const workers: string[] = [];
+    page.on('request', (request) => {
+      if (request.url().includes('/fonts/')) fonts.push(new URL(request.url()).pathname);
+    });
+    page.on('worker', (worker) => workers.push(worker.url()));
+    await page.goto('about:blank');
+    await page.goto(server.url);
+    await expect
+      .poll(() => fonts, { timeout: 20_000 })
+      .toEqual(expect.arrayContaining(['/fonts/NotoSansArabic-Regular.ttf', '/fonts/NotoSansCJK-Regular.ttc']));
+    expect(workers).toHaveLength(1);
+
+    const latin = await core<{ id: string }>('create_corporation', {
+      input: {
+        name: 'Brontë & Søn ApS',
+        registrationNumber: 'DK-1',
+        incorporationDate: '2020-01-15',
+        jurisdiction: '',
+      },
+    });
+    await core('create_director', {
+      input: {
+        corporationId: latin.id,
+        name: 'Zoë Åberg',
+        position: 'Director',
+        appointmentDate: '2021-01-15',
+        status: 'Active',
+      },
+    });
+    await page.evaluate((id) => localStorage.setItem('quillstack_selected_corporation', id), latin.id);
+    workers.length = 0;
+    fonts.length = 0;
+    await page.goto('about:blank');
+    await page.goto(server.url);
+    await page.click('[data-nav="directors"]');
+    await page.getByText('Zoë Åberg').first().waitFor();
+    // Past the idle moment at which the thread would have started.
+    await page.waitForTimeout(3000);
+    expect(workers).toEqual([]);
+    expect(fonts).toEqual([]);
+  });
 });
