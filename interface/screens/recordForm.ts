@@ -7,7 +7,9 @@ import { exportPdf } from '../reports/save';
 import type { ReportName } from '../reports/workerProtocol';
 import { storeAndReload } from './recordWrites';
 
-export function useRecordForm<V>(empty: V) {
+// `onClose` resets what a screen keeps beside the form (its tab, a file chooser) whenever the
+// form closes, a successful save included.
+export function useRecordForm<V>(empty: V, { onClose }: { onClose?: () => void } = {}) {
   const [isOpen, setOpen] = useState(false);
   const [editingId, setEditingId] = useState<string | null>(null);
   const [values, setValues] = useState<V>(empty);
@@ -23,6 +25,7 @@ export function useRecordForm<V>(empty: V) {
     setEditingId(null);
     setValues(empty);
     setError('');
+    onClose?.();
   };
 
   // Blank, prefilled, or filled from the record `id` for editing.
@@ -38,12 +41,14 @@ export function useRecordForm<V>(empty: V) {
 
   // Stores the record (an update while editing, else a create) and awaits the reload; then the
   // form closes. A failure is worded by `failureText` and shown in the form, which stays open
-  // with its values.
+  // with its values; a screen that tells failures in an alert box passes `tell`, which is told
+  // even when the form has been closed meanwhile.
   const save = async (
     create: () => Promise<{ id: string }>,
     change: (id: string) => Promise<unknown>,
     reload: () => Promise<unknown>,
     failureText: (failure: unknown) => string,
+    tell?: (text: string) => void,
   ) => {
     const current = session.current;
     setError('');
@@ -54,13 +59,14 @@ export function useRecordForm<V>(empty: V) {
       });
       if (session.current === current) close();
     } catch (failure) {
-      if (session.current === current) setError(failureText(failure));
+      if (tell) tell(failureText(failure));
+      else if (session.current === current) setError(failureText(failure));
     } finally {
       setSaving(false);
     }
   };
 
-  return { isOpen, editingId, values, error, setError, saving, setSaving, open, close, update, save };
+  return { isOpen, editingId, values, setValues, error, setError, saving, setSaving, open, close, update, save };
 }
 
 // A flag set while `run`'s step runs, cleared however it ends.
