@@ -41,21 +41,24 @@ export function useRecordForm<V>(empty: V, { onClose }: { onClose?: () => void }
 
   // Stores the record (an update while editing, else a create) and awaits the reload; then the
   // form closes. A failure is worded by `failureText` and shown in the form, which stays open
-  // with its values; a screen that tells failures in an alert box passes `tell`, which is told
-  // even when the form has been closed meanwhile.
+  // with its values. Options: `tell`, for a screen that tells failures in an alert box (told
+  // even when the form has been closed meanwhile); `kept`, told the id of a stored record that
+  // the open form now edits because a later step failed.
   const save = async (
     create: () => Promise<{ id: string }>,
     change: (id: string) => Promise<unknown>,
     reload: () => Promise<unknown>,
     failureText: (failure: unknown) => string,
-    tell?: (text: string) => void,
+    { tell, kept }: { tell?: (text: string) => void; kept?: (id: string) => void } = {},
   ) => {
     const current = session.current;
     setError('');
     setSaving(true);
     try {
       await storeAndReload(editingId, create, change, reload, (id) => {
-        if (session.current === current) setEditingId(id);
+        if (session.current !== current) return;
+        kept?.(id);
+        setEditingId(id);
       });
       if (session.current === current) close();
     } catch (failure) {

@@ -206,7 +206,7 @@ export function ComplianceView({
       (id) => api.compliance.updateItem(id, payload),
       setComplianceItems,
       (error) => errorMessageOr(error, t('compliance.errors.saveFailed')),
-      (text) => window.alert(text),
+      { tell: (text) => window.alert(text) },
     );
   };
 
