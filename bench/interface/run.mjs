@@ -398,6 +398,8 @@ async function chromiumScreens(bin, dataHome, ids) {
         timeout: 60000,
       });
       reloads.push(await handle.jsonValue());
+      // The lists the dashboard does not draw come after it is painted: counted once all is in.
+      await page.waitForLoadState('networkidle');
       perLoad = requests.filter((r) => r.startsWith('list_directors')).length;
     }
     out['dashboard (reload)'] = Math.min(...reloads);

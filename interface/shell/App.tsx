@@ -18,19 +18,11 @@ import type {
   ShareTransaction,
   Shareholding,
 } from '../data-access/types';
-import { CapTableView } from '../screens/cap-table';
-import { ComplianceView } from '../screens/compliance';
-import { CorporationsView, WelcomeDialog } from '../screens/corporations';
-import { DirectorsView } from '../screens/directors';
-import { DocumentsView } from '../screens/documents';
-import { MeetingsView } from '../screens/meetings';
-import { ResolutionsView } from '../screens/resolutions';
 import type { RevealRequest } from '../screens/governance-common/useRevealRecord';
 import { applyTheme, initTheme, readStoredTheme } from '../styles/themes';
 import { DashboardView } from './DashboardView';
 import { Layout, type ViewId } from './Layout';
 import { LockScreen } from './LockScreen';
-import { SettingsView } from './SettingsView';
 import { useLockState } from './useLockState';
 import { readAuditLogLimit, STORAGE_KEYS } from './utils';
 import { Spinner } from './ui';
@@ -58,27 +50,112 @@ const EMPTY_LISTS: CorporationLists = {
   auditLogs: [],
 };
 
-// The template library is a large part of the script: it loads when its screen first opens.
-const TemplatesView = lazy(() => import('../screens/templates').then((module) => ({ default: module.TemplatesView })));
+// The screens other than the dashboard are scripts of their own, so that the page's first
+// script holds only what its first frame draws. They are fetched once the dashboard is
+// painted (see `prefetchScreens`), and each the moment its view opens if that comes first.
+function once<T>(load: () => Promise<T>): () => Promise<T> {
+  let loading: Promise<T> | null = null;
+  return () => (loading ??= load());
+}
+const SCREEN_MODULES = {
+  corporations: once(() => import('../screens/corporations')),
+  directors: once(() => import('../screens/directors')),
+  capTable: once(() => import('../screens/cap-table')),
+  meetings: once(() => import('../screens/meetings')),
+  resolutions: once(() => import('../screens/resolutions')),
+  compliance: once(() => import('../screens/compliance')),
+  documents: once(() => import('../screens/documents')),
+  // The template library is a large part of it.
+  templates: once(() => import('../screens/templates')),
+  settings: once(() => import('./SettingsView')),
+};
+function prefetchScreens(): void {
+  for (const load of Object.values(SCREEN_MODULES)) {
+    load().catch((failure: unknown) => console.error('Failed to load a screen:', failure));
+  }
+}
+const CorporationsView = lazy(() => SCREEN_MODULES.corporations().then((m) => ({ default: m.CorporationsView })));
+const WelcomeDialog = lazy(() => SCREEN_MODULES.corporations().then((m) => ({ default: m.WelcomeDialog })));
+const DirectorsView = lazy(() => SCREEN_MODULES.directors().then((m) => ({ default: m.DirectorsView })));
+const CapTableView = lazy(() => SCREEN_MODULES.capTable().then((m) => ({ default: m.CapTableView })));
+const MeetingsView = lazy(() => SCREEN_MODULES.meetings().then((m) => ({ default: m.MeetingsView })));
+const ResolutionsView = lazy(() => SCREEN_MODULES.resolutions().then((m) => ({ default: m.ResolutionsView })));
+const ComplianceView = lazy(() => SCREEN_MODULES.compliance().then((m) => ({ default: m.ComplianceView })));
+const DocumentsView = lazy(() => SCREEN_MODULES.documents().then((m) => ({ default: m.DocumentsView })));
+const TemplatesView = lazy(() => SCREEN_MODULES.templates().then((m) => ({ default: m.TemplatesView })));
+const SettingsView = lazy(() => SCREEN_MODULES.settings().then((m) => ({ default: m.SettingsView })));
 
 // Views that show their screen even with no corporation selected.
 const VIEWS_WITHOUT_SELECTION: readonly ViewId[] = ['dashboard', 'corporations', 'settings'];
 // Views whose screens filter by the header's search term, which therefore survives a switch.
 const VIEWS_KEEPING_SEARCH: readonly ViewId[] = ['minutes', 'resolutions'];
 
+// The lists the dashboard draws. A load asks for these first and applies them as soon as they
+// are in, so that the dashboard is painted without waiting for the other five.
+type DashboardLists = Pick<CorporationLists, 'meetings' | 'resolutions' | 'auditLogs'>;
+type OtherLists = Omit<CorporationLists, keyof DashboardLists>;
+
+// Views drawn from the corporation list and the dashboard's lists alone; the others wait for
+// the rest of the first load.
+const VIEWS_OF_DASHBOARD_LISTS: readonly ViewId[] = [
+  'dashboard',
+  'corporations',
+  'minutes',
+  'resolutions',
+  'templates',
+];
+
+async function loadDashboardLists(corporationId: string): Promise<DashboardLists> {
+  const [meetings, resolutions, auditLogs] = await Promise.all([
+    api.meetings.list(corporationId),
+    api.resolutions.list(corporationId),
+    api.audit.list(corporationId, readAuditLogLimit()),
+  ]);
+  return { meetings, resolutions, auditLogs };
+}
+
+async function loadOtherLists(corporationId: string): Promise<OtherLists> {
+  const [directors, documents, shareholdings, shareTransactions, complianceItems] = await Promise.all([
+    api.directors.list(corporationId),
+    api.documents.list(corporationId),
+    api.shareholdings.list(corporationId),
+    api.shareTransactions.list(corporationId),
+    api.compliance.listItems(corporationId),
+  ]);
+  return { directors, documents, shareholdings, shareTransactions, complianceItems };
+}
+
 async function loadCorporationLists(corporationId: string): Promise<CorporationLists> {
-  const [directors, meetings, resolutions, documents, shareholdings, shareTransactions, complianceItems, auditLogs] =
-    await Promise.all([
-      api.directors.list(corporationId),
-      api.meetings.list(corporationId),
-      api.resolutions.list(corporationId),
-      api.documents.list(corporationId),
-      api.shareholdings.list(corporationId),
-      api.shareTransactions.list(corporationId),
-      api.compliance.listItems(corporationId),
-      api.audit.list(corporationId, readAuditLogLimit()),
-    ]);
-  return { directors, meetings, resolutions, documents, shareholdings, shareTransactions, complianceItems, auditLogs };
+  const [dashboard, others] = await Promise.all([loadDashboardLists(corporationId), loadOtherLists(corporationId)]);
+  return { ...dashboard, ...others };
+}
+
+// Resolves once the frame after the current one has been painted, or after a short while
+// where the page draws no frames (a hidden window), so that nothing waits on it for long.
+function afterPaint(): Promise<void> {
+  return new Promise((resolve) => {
+    const fallback = setTimeout(resolve, 100);
+    requestAnimationFrame(() =>
+      setTimeout(() => {
+        clearTimeout(fallback);
+        resolve();
+      }, 0),
+    );
+  });
+}
+
+// The corporation list of the first full load is asked for as the script starts, before the
+// first render, so that its answer is on its way while the page draws.
+let startCorporations: Promise<Corporation[]> | null = null;
+export function requestCorporationsAtStart(): void {
+  startCorporations = api.corporations.list();
+  // Its failure is handled where the full load takes it.
+  startCorporations.catch(() => undefined);
+}
+function corporationList(): Promise<Corporation[]> {
+  const early = startCorporations;
+  startCorporations = null;
+  return early ?? api.corporations.list();
 }
 
 // An onboarding setting counts as set unless it is absent, null, false, 0 or empty.
@@ -99,6 +176,9 @@ export function App() {
   });
   const [corporations, setCorporationList] = useState<Corporation[]>([]);
   const [lists, setLists] = useState<CorporationLists>(EMPTY_LISTS);
+  // Until the lists other than the dashboard's have come in once, the screens drawn from them
+  // wait, rather than show the selected corporation without its records.
+  const [otherListsPending, setOtherListsPending] = useState(true);
   const [recurringEvents, setRecurringEvents] = useState<RecurringEvent[]>([]);
   const [selectedId, setSelectedId] = useState(() => localStorage.getItem(STORAGE_KEYS.SELECTED_CORPORATION) ?? '');
   const [switcherOpen, setSwitcherOpen] = useState(false);
@@ -126,30 +206,60 @@ export function App() {
     setCorporationList(list);
   }, []);
 
+  // The two halves of load `number` of a corporation's lists; a load that a newer one has
+  // overtaken applies nothing.
+  const applyDashboardLists = useCallback((number: number, dashboard: DashboardLists) => {
+    if (requestCounter.current === number) setLists((current) => ({ ...current, ...dashboard }));
+  }, []);
+  const loadRemainingLists = useCallback(async (number: number, corporationId: string) => {
+    try {
+      const others = await loadOtherLists(corporationId);
+      if (requestCounter.current === number) setLists((current) => ({ ...current, ...others }));
+    } finally {
+      if (requestCounter.current === number) setOtherListsPending(false);
+    }
+  }, []);
+
   const fullLoad = useCallback(async () => {
     setLoading(true);
     setLoadError(null);
     fullLoadRunning.current = true;
+    const failed = (failure: unknown) => {
+      console.error('Error loading data:', failure);
+      setLoadError(failure instanceof Error ? failure.message : t('app.loadDataFailed'));
+    };
+    // What the dashboard does not draw, loaded once the dashboard is painted.
+    let remaining: (() => Promise<void>) | null = null;
     try {
-      const list = await api.corporations.list();
+      const list = await corporationList();
       replaceCorporations(list);
+      let otherLists = async () => {};
       if (list.length > 0) {
         const stored = localStorage.getItem(STORAGE_KEYS.SELECTED_CORPORATION) ?? '';
         const chosen = list.some((c) => c.id === stored) ? stored : list[0].id;
         setSelectedId(chosen);
         const number = ++requestCounter.current;
-        const loaded = await loadCorporationLists(chosen);
-        if (requestCounter.current === number) setLists(loaded);
+        applyDashboardLists(number, await loadDashboardLists(chosen));
+        otherLists = () => loadRemainingLists(number, chosen);
+      } else {
+        setOtherListsPending(false);
       }
-      setRecurringEvents(await api.compliance.listRecurringEvents());
+      remaining = async () => {
+        await otherLists();
+        setRecurringEvents(await api.compliance.listRecurringEvents());
+      };
     } catch (failure) {
-      console.error('Error loading data:', failure);
-      setLoadError(failure instanceof Error ? failure.message : t('app.loadDataFailed'));
+      failed(failure);
+      setOtherListsPending(false);
     } finally {
       fullLoadRunning.current = false;
       setLoading(false);
     }
-  }, [replaceCorporations, t]);
+    if (remaining) {
+      await afterPaint();
+      await remaining().catch(failed);
+    }
+  }, [replaceCorporations, applyDashboardLists, loadRemainingLists, t]);
 
   // Loads everything again while the screens stay as they are (no loading screen): after a
   // change that no single reload covers, such as a fresh start that stopped partway. A
@@ -162,7 +272,10 @@ export function App() {
     if (id !== '' && list.some((c) => c.id === id)) {
       const number = ++requestCounter.current;
       const loaded = await loadCorporationLists(id);
-      if (requestCounter.current === number) setLists(loaded);
+      if (requestCounter.current === number) {
+        setLists(loaded);
+        setOtherListsPending(false);
+      }
     }
     setRecurringEvents(await api.compliance.listRecurringEvents());
   }, [replaceCorporations]);
@@ -197,16 +310,20 @@ export function App() {
     if (selectedId === '') {
       requestCounter.current += 1;
       setLists(EMPTY_LISTS);
+      setOtherListsPending(false);
       return;
     }
     if (fullLoadRunning.current) return;
     const number = ++requestCounter.current;
-    loadCorporationLists(selectedId).then(
-      (loaded) => {
-        if (requestCounter.current === number) setLists(loaded);
-      },
-      (failure: unknown) => console.error('Error loading corporation data:', failure),
-    );
+    (async () => {
+      applyDashboardLists(number, await loadDashboardLists(selectedId));
+      if (requestCounter.current !== number) return;
+      await afterPaint();
+      await loadRemainingLists(number, selectedId);
+    })().catch((failure: unknown) => {
+      console.error('Error loading corporation data:', failure);
+      if (requestCounter.current === number) setOtherListsPending(false);
+    });
   }, [selectedId]);
 
   // Selection repair: a selection that names no listed corporation moves to the first one.
@@ -316,7 +433,12 @@ export function App() {
   useEffect(() => {
     if (firstPaintMarked.current || checking || locked || loading) return;
     firstPaintMarked.current = true;
-    requestAnimationFrame(() => setTimeout(() => performance.mark('quillstack-first-paint'), 0));
+    requestAnimationFrame(() =>
+      setTimeout(() => {
+        performance.mark('quillstack-first-paint');
+        prefetchScreens();
+      }, 0),
+    );
   }, [checking, locked, loading]);
 
   // Before the screens have been shown there is nothing to keep, and while the data loads the
@@ -373,6 +495,9 @@ export function App() {
           </div>
         </div>
       );
+    }
+    if (otherListsPending && !VIEWS_OF_DASHBOARD_LISTS.includes(view)) {
+      return <Spinner className="mx-auto h-8 w-8 text-primary" />;
     }
     switch (view) {
       case 'dashboard':
@@ -449,13 +574,11 @@ export function App() {
         );
       case 'templates':
         return (
-          <Suspense fallback={<Spinner className="mx-auto h-8 w-8 text-primary" />}>
-            <TemplatesView
-              setDocuments={reloads.setDocuments}
-              selectedCorporationId={selectedId}
-              corporations={corporations}
-            />
-          </Suspense>
+          <TemplatesView
+            setDocuments={reloads.setDocuments}
+            selectedCorporationId={selectedId}
+            corporations={corporations}
+          />
         );
       case 'documents':
         return (
@@ -526,13 +649,15 @@ export function App() {
           hasPassword={hasPassword}
           onLock={() => void lock()}
         >
-          {screen()}
+          <Suspense fallback={<Spinner className="mx-auto h-8 w-8 text-primary" />}>{screen()}</Suspense>
         </Layout>
         {welcomeShown && (
-          <WelcomeDialog
-            onComplete={(corporation) => void onWelcomeComplete(corporation)}
-            onSkip={() => setWelcomeShown(false)}
-          />
+          <Suspense fallback={null}>
+            <WelcomeDialog
+              onComplete={(corporation) => void onWelcomeComplete(corporation)}
+              onSkip={() => setWelcomeShown(false)}
+            />
+          </Suspense>
         )}
       </div>
     </>
