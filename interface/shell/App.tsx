@@ -144,18 +144,28 @@ function afterPaint(): Promise<void> {
   });
 }
 
-// The corporation list of the first full load is asked for as the script starts, before the
-// first render, so that its answer is on its way while the page draws.
-let startCorporations: Promise<Corporation[]> | null = null;
-export function requestCorporationsAtStart(): void {
-  startCorporations = api.corporations.list();
-  // Its failure is handled where the full load takes it.
-  startCorporations.catch(() => undefined);
+// The first full load's requests are sent as the script starts, before the first render, so
+// that their answers are on their way while the page draws: the corporation list, and the
+// dashboard's lists of the stored selection, used when that corporation is still listed.
+interface StartRequests {
+  corporations: Promise<Corporation[]>;
+  dashboard: { corporationId: string; lists: Promise<DashboardLists> } | null;
 }
-function corporationList(): Promise<Corporation[]> {
-  const early = startCorporations;
-  startCorporations = null;
-  return early ?? api.corporations.list();
+let startRequests: StartRequests | null = null;
+export function requestStartLists(): void {
+  const stored = localStorage.getItem(STORAGE_KEYS.SELECTED_CORPORATION) ?? '';
+  startRequests = {
+    corporations: api.corporations.list(),
+    dashboard: stored === '' ? null : { corporationId: stored, lists: loadDashboardLists(stored) },
+  };
+  // A failure is handled where the full load takes the answer, or not at all when it is unused.
+  startRequests.corporations.catch(() => undefined);
+  startRequests.dashboard?.lists.catch(() => undefined);
+}
+function takeStartRequests(): StartRequests {
+  const taken = startRequests ?? { corporations: api.corporations.list(), dashboard: null };
+  startRequests = null;
+  return taken;
 }
 
 // An onboarding setting counts as set unless it is absent, null, false, 0 or empty.
@@ -231,7 +241,8 @@ export function App() {
     // What the dashboard does not draw, loaded once the dashboard is painted.
     let remaining: (() => Promise<void>) | null = null;
     try {
-      const list = await corporationList();
+      const early = takeStartRequests();
+      const list = await early.corporations;
       replaceCorporations(list);
       let otherLists = async () => {};
       if (list.length > 0) {
@@ -239,7 +250,9 @@ export function App() {
         const chosen = list.some((c) => c.id === stored) ? stored : list[0].id;
         setSelectedId(chosen);
         const number = ++requestCounter.current;
-        applyDashboardLists(number, await loadDashboardLists(chosen));
+        const dashboard =
+          early.dashboard?.corporationId === chosen ? early.dashboard.lists : loadDashboardLists(chosen);
+        applyDashboardLists(number, await dashboard);
         otherLists = () => loadRemainingLists(number, chosen);
       } else {
         setOtherListsPending(false);
@@ -315,10 +328,11 @@ export function App() {
     }
     if (fullLoadRunning.current) return;
     const number = ++requestCounter.current;
+    // The other lists are asked for as soon as the dashboard's are in: a screen drawn from them
+    // waits no longer than for all eight at once.
     (async () => {
       applyDashboardLists(number, await loadDashboardLists(selectedId));
       if (requestCounter.current !== number) return;
-      await afterPaint();
       await loadRemainingLists(number, selectedId);
     })().catch((failure: unknown) => {
       console.error('Error loading corporation data:', failure);

@@ -428,6 +428,7 @@ export function ComplianceView({
                     </div>
                   </div>
                   <RowActions
+                    t={t}
                     className="flex shrink-0 items-center gap-0.5 opacity-0 transition group-focus-within:opacity-100 group-hover:opacity-100"
                     onEdit={() => openEdit(item)}
                     onDelete={() => void remove(item)}

@@ -2,6 +2,7 @@
 // action buttons, the record form's dialog and a record's details dialog. Each screen passes
 // its own texts, icon and colours.
 import { Download, Eye, Pencil, Plus, Trash, type LucideIcon } from 'lucide-react';
+import type { TFunction } from 'i18next';
 import type { ReactNode } from 'react';
 
 import { useTranslation } from '../../i18n';
@@ -137,19 +138,21 @@ export function FirstRecordCard({
   );
 }
 
-// A row's buttons: view (where the screen has a details dialog), edit and delete.
+// A row's buttons: view (where the screen has a details dialog), edit and delete. The screen
+// passes its `t`, so that the many rows of a long list do not each follow the language.
 export function RowActions({
+  t,
   className,
   onView,
   onEdit,
   onDelete,
 }: {
+  t: TFunction;
   className: string;
   onView?: () => void;
   onEdit: () => void;
   onDelete: () => void;
 }) {
-  const { t } = useTranslation();
   return (
     <div className={className}>
       {onView ? (

@@ -130,6 +130,7 @@ export function MeetingsView({
       marker={<FileText className="h-5 w-5 shrink-0 text-emerald-600 dark:text-emerald-400" />}
       actions={
         <RowActions
+          t={t}
           className="flex shrink-0 items-center gap-1"
           onView={() => setShown(meeting)}
           onEdit={() => openEdit(meeting)}

@@ -188,6 +188,7 @@ export function ResolutionsView({
       marker={statusTile(resolution.status, 'sm')}
       actions={
         <RowActions
+          t={t}
           className="flex shrink-0 items-center gap-1"
           onView={() => setShown(resolution)}
           onEdit={() => openEdit(resolution)}
