@@ -23,7 +23,13 @@ import type { Corporation, Shareholding, ShareTransaction } from '../../data-acc
 import { askConfirmation } from '../../shell/dialogs';
 import { useInlinePanel } from '../../shell/useModalDialog';
 import { dateFormat, formatLocalDate, parseLocalDate } from '../../shell/utils';
-import { dangerIconButtonClass, iconButtonClass, localeOf, secondaryButtonClass } from '../corporations/controls';
+import {
+  dangerIconButtonClass,
+  EntityHeader,
+  iconButtonClass,
+  localeOf,
+  secondaryButtonClass,
+} from '../corporations/controls';
 import { useRecordForm, useReportExport } from '../recordForm';
 import {
   ErrorBanner,
@@ -245,16 +251,13 @@ export function CapTableView({
 
   return (
     <div className="space-y-6" data-screen="cap-table">
-      <header className="flex flex-wrap items-center justify-between gap-4">
-        <div className="flex items-center gap-3">
-          <div className="flex h-12 w-12 items-center justify-center rounded-xl bg-accent-captable/10 text-accent-captable">
-            <TrendingUp className="h-7 w-7" aria-hidden="true" />
-          </div>
-          <div>
-            <h1 className="text-2xl font-semibold tracking-tight text-accent-captable">{t('capTable.title')}</h1>
-            <p className="text-sm text-muted-foreground">{t('capTable.subtitle')}</p>
-          </div>
-        </div>
+      <EntityHeader
+        icon={TrendingUp}
+        accentClass="bg-accent-captable/10 text-accent-captable"
+        title={t('capTable.title')}
+        titleClass="text-accent-captable"
+        subtitle={t('capTable.subtitle')}
+      >
         <div className="flex flex-wrap items-center gap-3">
           <button
             type="button"
@@ -270,7 +273,7 @@ export function CapTableView({
             {tabButton('registry', t('capTable.registry'), <ScrollText className="h-4 w-4" aria-hidden="true" />)}
           </div>
         </div>
-      </header>
+      </EntityHeader>
 
       {tab === 'shareholders' ? (
         <>

@@ -24,7 +24,14 @@ import type { Corporation } from '../../data-access/types';
 import { askConfirmation } from '../../shell/dialogs';
 import { useModalDialog } from '../../shell/useModalDialog';
 import { dateFormat, parseLocalDate } from '../../shell/utils';
-import { dangerIconButtonClass, iconButtonClass, localeOf, secondaryButtonClass } from './controls';
+import {
+  dangerIconButtonClass,
+  EntityHeader,
+  FirstEntityCard,
+  iconButtonClass,
+  localeOf,
+  secondaryButtonClass,
+} from './controls';
 import { useBusy, useRecordForm } from '../recordForm';
 import {
   ErrorBanner,
@@ -201,18 +208,12 @@ export function CorporationsView({
 
   return (
     <div className="space-y-6" data-screen="corporations">
-      <header className="flex flex-wrap items-center justify-between gap-4">
-        <div className="flex items-center gap-3">
-          <div className="flex h-12 w-12 items-center justify-center rounded-xl bg-accent-corporations/10 text-accent-corporations">
-            <Building2 className="h-7 w-7" aria-hidden="true" />
-          </div>
-          <div>
-            <h1 className="text-2xl font-semibold tracking-tight text-foreground">{t('corporations.title')}</h1>
-            <p className="text-sm text-muted-foreground">
-              {t('corporations.registeredCount', { count: corporations.length })}
-            </p>
-          </div>
-        </div>
+      <EntityHeader
+        icon={Building2}
+        accentClass="bg-accent-corporations/10 text-accent-corporations"
+        title={t('corporations.title')}
+        subtitle={t('corporations.registeredCount', { count: corporations.length })}
+      >
         {!formOpen && (
           <button
             ref={addButton}
@@ -223,20 +224,17 @@ export function CorporationsView({
             <Plus className="h-4 w-4" aria-hidden="true" /> {t('common.add')}
           </button>
         )}
-      </header>
+      </EntityHeader>
 
       {corporations.length === 0 ? (
-        <div className="card flex flex-col items-center px-6 py-16 text-center">
-          <div className="mb-4 flex h-16 w-16 items-center justify-center rounded-2xl bg-accent-corporations/10 text-accent-corporations">
-            <Building2 className="h-8 w-8" aria-hidden="true" />
-          </div>
-          <h2 className="text-lg font-semibold text-foreground">{t('corporations.noCorporations')}</h2>
-          <p className="mt-1 max-w-md text-sm text-muted-foreground">{t('corporations.emptyDescription')}</p>
-          <button type="button" className="btn-primary mt-6 inline-flex items-center gap-2" onClick={openNew}>
-            <Plus className="h-4 w-4" aria-hidden="true" />
-            {t('corporations.createCorporation')}
-          </button>
-        </div>
+        <FirstEntityCard
+          icon={Building2}
+          accentClass="bg-accent-corporations/10 text-accent-corporations"
+          title={t('corporations.noCorporations')}
+          description={t('corporations.emptyDescription')}
+          addText={t('corporations.createCorporation')}
+          onAdd={openNew}
+        />
       ) : (
         <VirtualCardGrid
           sections={[{ key: 'all', items: corporations }]}
