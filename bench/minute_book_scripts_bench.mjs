@@ -5,14 +5,18 @@
 // For each press: the time from the press to the saved file, the longest task of the page's
 // main thread while it ran, and the file's size. Today's program and this one run side by
 // side, each with its own embedded interface.
+// The same minute book is then saved in each program's own window (minute_book_scripts_window.mjs).
 // Run by hand: node bench/minute_book_scripts_bench.mjs [build-dir] [baseline-build-dir]
-//   (defaults: build and /work/baseline/build). Needs /usr/bin/chromium and interface/node_modules.
+//   (defaults: build and /work/baseline/build). Needs /usr/bin/chromium, Xvfb, WebKitWebDriver
+//   and interface/node_modules.
 import { spawn } from 'node:child_process';
 import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
+
+import { windowColumn, windowTable } from './minute_book_scripts_window.mjs';
 
 const root = resolve(dirname(fileURLToPath(import.meta.url)), '..');
 const builds = [
@@ -226,3 +230,16 @@ const row = (r) =>
   `directors report ${r.chinese.ms} ms, ${r.chinese.kib.toFixed(1)} KiB (longest ${r.chinese.longest.toFixed(0)} ms)`;
 console.log('Chromium, 1000 mixed-script records:');
 for (const r of results) console.log(row(r));
+
+// The window reads the database the loopback server seeded and left.
+const windowRows = await windowColumn(builds, async (binary) => {
+  const server = await serve(binary);
+  try {
+    await fill(server.call);
+  } finally {
+    server.child.kill('SIGTERM');
+    await new Promise((done) => server.child.once('exit', done));
+  }
+  return server.home;
+});
+console.log(windowTable(windowRows));

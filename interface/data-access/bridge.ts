@@ -90,12 +90,15 @@ async function windowCallWithEvents(
 }
 
 // Chromium sends a large text body slowly (about 3 MB/s: a 45 MB restore took 17 s where a
-// Blob of the same bytes takes about 1 s), so a large call's JSON goes as a Blob.
+// Blob of the same bytes takes about 1 s), so a large call's JSON goes as a Blob. The window's
+// own scheme (which the report thread writes through) is handed only a body's text, never a
+// Blob's.
 const LARGE_BODY_CHARS = 1 << 20;
 
 function requestBody(args: CallArgs): string | Blob {
   const json = JSON.stringify(args);
-  return json.length < LARGE_BODY_CHARS ? json : new Blob([json], { type: 'application/json' });
+  const http = /^https?:$/.test(globalThis.location?.protocol ?? '');
+  return json.length < LARGE_BODY_CHARS || !http ? json : new Blob([json], { type: 'application/json' });
 }
 
 // The loopback server answers with one JSON line per event as it happens, then the answer.
@@ -199,7 +202,7 @@ export const shell = {
     shellCall<string | null>('dialog.save', { defaultName, filterName, extensions }),
   // Writes the whole file; only the path the save dialog answered last is accepted.
   writeFile: (path: string, bytes: Uint8Array) =>
-    shellCall<null>('fs.write_file', { path, data: bytesToBase64(bytes) }),
+    bytesToBase64(bytes).then((data) => shellCall<null>('fs.write_file', { path, data })),
   // The newer version's description, or null when the endpoint offers none.
   checkForUpdate: () => shellCall<UpdateDescription | null>('updater.check'),
   // Downloads, verifies and installs the update the check found, handing the download's
@@ -212,10 +215,16 @@ export const shell = {
   relaunch: () => shellCall<null>('process.relaunch'),
 };
 
-function bytesToBase64(bytes: Uint8Array): string {
-  let binary = '';
-  for (let i = 0; i < bytes.length; i += 0x8000) {
-    binary += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
-  }
-  return btoa(binary);
+// The engine writes the Base64 text itself, off the script: a loop over a 1 MB report's bytes
+// held the window's page for half a second.
+function bytesToBase64(bytes: Uint8Array): Promise<string> {
+  return new Promise((resolve, reject) => {
+    const reader = new FileReader();
+    reader.onload = () => {
+      const url = String(reader.result);
+      resolve(url.slice(url.indexOf(',') + 1));
+    };
+    reader.onerror = () => reject(reader.error);
+    reader.readAsDataURL(new Blob([bytes as Uint8Array<ArrayBuffer>]));
+  });
 }

@@ -1,6 +1,6 @@
-// The report fonts as the page (and, served over http, the report thread) reads them: the
-// window and the loopback server both answer GET /fonts/{file} for the files of their fixed
-// list.
+// The report fonts as the report thread (or the page, where that thread cannot start) reads
+// them: the window and the loopback server both answer GET /fonts/{file} for the files of
+// their fixed list.
 export async function pageFontSource(file: string): Promise<Uint8Array | null> {
   try {
     const response = await fetch(`/fonts/${encodeURIComponent(file)}`);

@@ -1,17 +1,16 @@
 // Saving a finished report: its bytes are built first (with the fonts its text needs, see
 // scripts.ts), then the save dialog (one "PDF" filter) asks for a path and the bytes are
 // written there. A cancelled dialog ends quietly; failures are left to the caller, which words
-// them for its screen. `printed` is the data the report prints, so that the fonts for its
-// names are fetched before the one build.
+// them for its screen.
 //
-// A report given as a request (builder name and records) is built on the report thread, so the
-// page never stalls on a long one; where the page cannot start that thread, it is built here.
+// A report is asked for by its builder's name and records, and built on the report thread, so
+// the page never stalls on a long one; where the page cannot start that thread, it is built
+// here.
 import { pageLoopbackToken, shell } from '../data-access/bridge';
 import { tellMissingFonts } from './fontNotice';
 import type { ReportRequest, WorkerAnswer, WorkerAsk } from './workerProtocol';
 
 export type { ReportRequest };
-export type ReportBuild = (() => Uint8Array | Promise<Uint8Array>) | ReportRequest;
 
 let worker: Worker | null | undefined;
 let serial = 0;
@@ -25,14 +24,7 @@ function reportWorker(): Worker | null {
     worker = null;
     return null;
   }
-  const ask = (message: WorkerAsk, transfer: Transferable[] = []) => worker?.postMessage(message, transfer);
-  worker.onmessage = async ({ data }: MessageEvent<WorkerAnswer>) => {
-    if (data.kind === 'font') {
-      const { pageFontSource } = await import('./fontSource');
-      const bytes = await pageFontSource(data.file);
-      ask({ kind: 'font', file: data.file, bytes }, bytes ? [bytes.buffer] : []);
-      return;
-    }
+  worker.onmessage = ({ data }: MessageEvent<WorkerAnswer>) => {
     const wait = waiting.get(data.id);
     waiting.delete(data.id);
     if (data.kind === 'failed') wait?.failed(new Error(data.message));
@@ -73,44 +65,34 @@ async function onPage(request: ReportRequest): Promise<Uint8Array> {
   return withReportFonts(() => build(...request.args), request.args);
 }
 
-export async function buildReport(build: ReportBuild, printed?: unknown): Promise<Uint8Array> {
-  if (typeof build !== 'function') {
-    const threaded = inWorker(build);
-    if (threaded) {
-      try {
-        return await threaded;
-      } catch (error) {
-        if (!(error instanceof Error && error.message === 'report thread unavailable')) throw error;
-      }
+export async function buildReport(request: ReportRequest): Promise<Uint8Array> {
+  const threaded = inWorker(request);
+  if (threaded) {
+    try {
+      return await threaded;
+    } catch (error) {
+      if (!(error instanceof Error && error.message === 'report thread unavailable')) throw error;
     }
-    return onPage(build);
   }
-  // Loaded on use, so that a screen importing this module does not pull in the PDF writer.
-  const { withReportFonts } = await import('./scripts');
-  return withReportFonts(build, printed);
+  return onPage(request);
 }
 
-export async function saveReport(build: ReportBuild, fileName: string, printed?: unknown): Promise<void> {
-  const bytes = await buildReport(build, printed);
+export async function saveReport(request: ReportRequest, fileName: string): Promise<void> {
+  const bytes = await buildReport(request);
   const path = await shell.saveDialog(fileName, 'PDF', ['pdf']);
   if (!path) return;
-  // Served over http, the running report thread writes the file: turning a large report into
-  // the request's text would hold the page for a long moment.
-  if (worker && /^https?:$/.test(location.protocol)) {
+  // The running report thread writes the file (to the loopback server, or in the window to its
+  // own scheme): turning a large report into the call's text would hold the page.
+  if (worker) {
     const token = pageLoopbackToken();
     await askWorker(worker, (id) => ({ kind: 'write', id, path, bytes, token }), [bytes.buffer]);
   } else await shell.writeFile(path, bytes);
 }
 
 // The same, with a failure logged and told in the screen's own sentence.
-export async function exportPdf(
-  build: ReportBuild,
-  fileName: string,
-  failureText: string,
-  printed?: unknown,
-): Promise<void> {
+export async function exportPdf(request: ReportRequest, fileName: string, failureText: string): Promise<void> {
   try {
-    await saveReport(build, fileName, printed);
+    await saveReport(request, fileName);
   } catch (error) {
     console.error('Failed to export PDF:', error);
     window.alert(failureText);

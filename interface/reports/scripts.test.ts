@@ -12,6 +12,7 @@ import {
   buildMeetingsPdf,
   buildMinuteBookSummaryPdf,
   buildResolutionPdf,
+  PDF_PAGE_HEIGHT,
 } from './index';
 import {
   corporation,
@@ -386,6 +387,13 @@ const printedDate = (year: number, month: number, day: number) => {
 const LATIN_WORDS = 'Alpha Bravo Charlie Delta Echo Foxtrot Golf Hotel India Juliett Kilo Lima Mike'.split(' ');
 const ARABIC_PARAGRAPH = `قرار ${LATIN_WORDS.map((word) => `${word} المجلس`).join(' ')}`;
 
+// An emoji is no letter: after a Latin word inside or at the end of a right-to-left
+// paragraph it stands on the paragraph's side of that word (left of it), and before the
+// paragraph's first letter it stands rightmost. The last paragraph wraps; 🫠 is newer than
+// the bidi table's data.
+const EMOJI_BESIDE = ['Anna', 'Bravo', 'Charlie', 'Zulu'];
+const EMOJI_PARAGRAPHS = ['قرار Anna 😀 المجلس', 'قرار Bravo 😀', '😀 قرار Charlie', `${ARABIC_PARAGRAPH} Zulu 😀`];
+
 // Runs the report's locale for dates: the system locale a user in Egypt has.
 async function withArabicLocale<T>(run: () => Promise<T>): Promise<T> {
   const original = Date.prototype.toLocaleDateString;
@@ -500,6 +508,28 @@ const CASES: Case[] = [
         .sort((a, b) => a[0] - b[0])
         .flatMap(([, placed]) => placed.sort((a, b) => b.x - a.x).map((p) => p.word));
       expect(order).toEqual(LATIN_WORDS);
+    },
+  },
+  {
+    label: 'an emoji inside and at the end of an Arabic paragraph stands where the paragraph puts it',
+    read: () =>
+      readBack(() => buildMeetingPdf(meeting('2024-01-01', 'المجلس', EMOJI_PARAGRAPHS.join('\n')), corporation)),
+    typed: EMOJI_PARAGRAPHS.slice(0, 3),
+    boxes: EMOJI_PARAGRAPHS.length,
+    more: ({ bytes }) => {
+      // The emoji prints as an outlined box, drawn as a rectangle from its baseline.
+      const runs = probePdf(bytes)[0].texts;
+      const drawn = Buffer.from(bytes).toString('latin1');
+      const boxes = [...drawn.matchAll(/([\d.]+) ([\d.]+) [\d.]+ [\d.]+ re S Q/g)].map((m) => ({
+        x: Number(m[1]),
+        y: PDF_PAGE_HEIGHT - Number(m[2]),
+      }));
+      const sides = EMOJI_BESIDE.map((word) => {
+        const latin = runs.find((run) => run.text.trim() === word);
+        const emoji = boxes.find((box) => latin && Math.abs(box.y - latin.y) < 0.01);
+        return emoji && latin ? (emoji.x < latin.x ? 'left' : 'right') : 'missing';
+      });
+      expect(sides).toEqual(['left', 'left', 'right', 'left']);
     },
   },
   {

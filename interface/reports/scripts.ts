@@ -36,6 +36,30 @@ fontkit.registerShaper(UniversalShaper);
 
 const bidi = bidiFactory();
 
+// bidi-js classes each UTF-16 unit on its own, so both halves of an emoji (or of any other
+// character past U+FFFF) would count as left-to-right letters. Such a character is handed over
+// as two units of a stand-in of its own class; pictographs newer than the library's table are
+// neutral signs like the rest.
+const STAND_INS: Record<string, string> = {
+  L: 'A',
+  R: '\u05d0',
+  AL: '\u0627',
+  EN: '0',
+  AN: '\u0660',
+  ET: '#',
+  NSM: '\u0300',
+  BN: '\u00ad',
+};
+const PICTOGRAPH = /^(?=[\u{1f300}-\u{1faff}])\p{Extended_Pictographic}$/u;
+
+function embeddingLevels(text: string): ReturnType<typeof bidi.getEmbeddingLevels> {
+  const units = text.replace(/[\u{10000}-\u{10ffff}]/gu, (c) => {
+    const unit = STAND_INS[PICTOGRAPH.test(c) ? 'ON' : bidi.getBidiCharTypeName(c)] ?? '!';
+    return unit + unit;
+  });
+  return bidi.getEmbeddingLevels(units);
+}
+
 export type Weight = 'normal' | 'bold';
 
 // ---- Helvetica's own characters -----------------------------------------------------------
@@ -492,7 +516,7 @@ const covers = (font: Font, text: string): boolean =>
 // character goes down its own chain of faces (its script's face, Noto Sans, Helvetica, the
 // symbol faces) to the first that has it, and prints as a box when none has.
 function itemsOf(line: string, weight: Weight, lost: Set<string>): Item[] {
-  const { levels } = bidi.getEmbeddingLevels(line);
+  const { levels } = embeddingLevels(line);
   const items: Item[] = [];
   let unit = 0;
   for (const ch of line) {
@@ -720,7 +744,7 @@ function wrapMixed(text: string, width: number, measure: (line: string) => numbe
   const out: string[] = [];
   for (const paragraph of text.split('\n')) {
     const mark = HAS_RTL.test(paragraph)
-      ? bidi.getEmbeddingLevels(paragraph).paragraphs[0]?.level === 1
+      ? embeddingLevels(paragraph).paragraphs[0]?.level === 1
         ? RTL_MARK
         : LTR_MARK
       : '';

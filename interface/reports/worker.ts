@@ -1,8 +1,7 @@
 // The report builder's own thread: a report is shaped and drawn here, so the page keeps
 // answering while a long minute book is made. The page sends the builder's name and its
-// records. Served over http (the loopback server), the thread reads the font route itself, so
-// the page never holds the font files; in the window only the page's requests reach the
-// shell's font route, so there the page fetches each file and hands it over.
+// records. The thread reads the font route itself (the loopback server and the window's own
+// scheme both answer a worker's requests), so the page never holds the font files.
 import { shell, useLoopbackToken } from '../data-access/bridge';
 import { pageFontSource } from './fontSource';
 import * as builders from './index';
@@ -14,26 +13,11 @@ const scope = self as unknown as {
   onmessage: ((event: MessageEvent<WorkerAsk>) => void) | null;
 };
 
-const fontWaits = new Map<string, (bytes: Uint8Array | null) => void>();
-const ownRequests = /^https?:$/.test(self.location.protocol);
-setReportFontSource(
-  ownRequests
-    ? pageFontSource
-    : (file) =>
-        new Promise((resolve) => {
-          fontWaits.set(file, resolve);
-          scope.postMessage({ kind: 'font', file });
-        }),
-);
+setReportFontSource(pageFontSource);
 
 type Builder = (...args: unknown[]) => Uint8Array;
 
 scope.onmessage = ({ data }) => {
-  if (data.kind === 'font') {
-    fontWaits.get(data.file)?.(data.bytes);
-    fontWaits.delete(data.file);
-    return;
-  }
   if (data.kind === 'write') {
     useLoopbackToken(data.token);
     shell.writeFile(data.path, data.bytes).then(

@@ -17,12 +17,10 @@ export interface ReportRequest {
 
 export type WorkerAsk =
   | ({ kind: 'build'; id: number } & ReportRequest)
-  | { kind: 'font'; file: string; bytes: Uint8Array | null }
-  // Served over http: a finished report written to the path the save dialog answered.
+  // A finished report written to the path the save dialog answered.
   | { kind: 'write'; id: number; path: string; bytes: Uint8Array; token: string };
 
 export type WorkerAnswer =
-  | { kind: 'font'; file: string }
   | { kind: 'done'; id: number; bytes: Uint8Array; missingPackages: string[] }
   | { kind: 'written'; id: number }
   | { kind: 'failed'; id: number; message: string };

@@ -8,7 +8,6 @@ import { api } from '../../data-access/api';
 import { exportPdf } from '../../reports/save';
 import { shell } from '../../data-access/bridge';
 import type { Corporation, Document } from '../../data-access/types';
-import { loadReports } from '../../shell/reportsOnDemand';
 import {
   attachedFile,
   buildCertificateOfAuthenticity,
@@ -127,12 +126,13 @@ export async function saveDocumentPdf(
 ): Promise<void> {
   const { t } = context;
   if (!(await verifiedBeforeSaving(document, context, t('documents.pdfNotCreated')))) return;
-  const { buildDocumentPdf } = await loadReports();
+  // Built on the report thread, which is handed only what the report prints (not the
+  // attached file's bytes).
+  const { name, category, version, content, createdAt, hash } = document;
   return exportPdf(
-    () => buildDocumentPdf(document, corporation),
+    { report: 'buildDocumentPdf', args: [{ name, category, version, content, createdAt, hash }, corporation] },
     `${document.name}.pdf`,
     t('documents.errors.pdfExportFailed'),
-    [document, corporation],
   );
 }
 

@@ -96,6 +96,46 @@ void serve_report_font(WebKitURISchemeRequest* request, const char* path) {
   g_bytes_unref(body);
 }
 
+void finish_with_text(WebKitURISchemeRequest* request, guint status, const std::string& text) {
+  GBytes* body = g_bytes_new(text.data(), text.size());
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(body);
+  WebKitURISchemeResponse* response =
+      webkit_uri_scheme_response_new(stream, static_cast<gint64>(text.size()));
+  webkit_uri_scheme_response_set_status(response, status, nullptr);
+  webkit_uri_scheme_response_set_content_type(response, "text/plain; charset=utf-8");
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+  g_object_unref(stream);
+  g_bytes_unref(body);
+}
+
+// The report thread has no script-message handler: it writes the file the save dialog chose by
+// posting the operation's arguments to /shell/fs.write_file under the page's own scheme, as it
+// does to the loopback server, so a large report never passes through the page's thread. The
+// answer is the loopback server's: the result's JSON, or the failure text with status 400.
+void serve_thread_write(Shell& shell, WebKitURISchemeRequest* request) {
+  std::string args;
+  if (GInputStream* body = webkit_uri_scheme_request_get_http_body(request)) {
+    char chunk[1 << 16];
+    gssize got = 0;
+    while ((got = g_input_stream_read(body, chunk, sizeof chunk, nullptr, nullptr)) > 0) {
+      args.append(chunk, static_cast<size_t>(got));
+    }
+    g_object_unref(body);
+  }
+  // As for the page's own calls: only while the window shows the application's page.
+  const bool local = shell.view && is_own_page_uri(shell, webkit_web_view_get_uri(shell.view));
+  const std::string name = "fs.write_file";
+  if (!shell_operation_granted(*shell.config, name, shell.config->window.label, local)) {
+    finish_with_text(request, 400, shell_refusal_text(name));
+    return;
+  }
+  const Answer answer =
+      call_shell_operation(*shell.config, *shell.session, shell.services,
+                           ShellCall{name, args, shell.config->window.label, local, {}});
+  finish_with_text(request, answer.status == Answer::Status::Ok ? 200 : 400, answer.text);
+}
+
 void serve_embedded_file(WebKitURISchemeRequest* request, gpointer data) {
   auto* shell = static_cast<Shell*>(data);
   if (!is_own_page_uri(*shell, webkit_uri_scheme_request_get_uri(request))) {
@@ -103,6 +143,15 @@ void serve_embedded_file(WebKitURISchemeRequest* request, gpointer data) {
     return;
   }
   const char* path = webkit_uri_scheme_request_get_path(request);
+  const char* method = webkit_uri_scheme_request_get_http_method(request);
+  if (method && std::string_view(method) == "POST") {
+    if (path && std::string_view(path) == "/shell/fs.write_file") {
+      serve_thread_write(*shell, request);
+    } else {
+      finish_not_found(request);
+    }
+    return;
+  }
   if (is_report_font_path(path)) {
     serve_report_font(request, path);
     return;
