@@ -355,14 +355,17 @@ const SCREENS = [
   ['documents', 'documents'],
 ];
 
-async function inChromium(bin, dataHome, work) {
-  const server = await serve(bin, dataHome);
-  const browser = await chromium.launchPersistentContext(tempDir('chromium'), {
+const launchChromium = () =>
+  chromium.launchPersistentContext(tempDir('chromium'), {
     executablePath: options.chromium,
     headless: true,
     viewport: { width: 1400, height: 900 },
     args: ['--headless', '--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking'],
   });
+
+async function inChromium(bin, dataHome, work) {
+  const server = await serve(bin, dataHome);
+  const browser = await launchChromium();
   try {
     const page = await browser.newPage();
     const requests = [];
@@ -422,12 +425,7 @@ async function chromiumReloadsTurnAbout(programs) {
   try {
     for (const [name, bin, dataHome] of programs) {
       const server = await serve(bin, dataHome);
-      const browser = await chromium.launchPersistentContext(tempDir('chromium'), {
-        executablePath: options.chromium,
-        headless: true,
-        viewport: { width: 1400, height: 900 },
-        args: ['--headless', '--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking'],
-      });
+      const browser = await launchChromium();
       sessions.push({ name, server, browser, times: [] });
       const page = (sessions.at(-1).page = await browser.newPage());
       await page.goto(server.url);
@@ -438,6 +436,8 @@ async function chromiumReloadsTurnAbout(programs) {
         await session.page.reload({ waitUntil: 'commit' });
         const handle = await session.page.waitForFunction(dashboardShows, MARKERS, { polling: 'raf', timeout: 60000 });
         session.times.push(await handle.jsonValue());
+        // What the page loads after painting is done before the next program's turn.
+        await session.page.waitForLoadState('networkidle');
       }
     }
   } finally {
