@@ -90,80 +90,41 @@ const VIEWS_WITHOUT_SELECTION: readonly ViewId[] = ['dashboard', 'corporations',
 // Views whose screens filter by the header's search term, which therefore survives a switch.
 const VIEWS_KEEPING_SEARCH: readonly ViewId[] = ['minutes', 'resolutions'];
 
-// The lists the dashboard draws. A load asks for these first and applies them as soon as they
-// are in, so that the dashboard is painted without waiting for the other five.
-type DashboardLists = Pick<CorporationLists, 'meetings' | 'resolutions' | 'auditLogs'>;
-type OtherLists = Omit<CorporationLists, keyof DashboardLists>;
-
-// Views drawn from the corporation list and the dashboard's lists alone; the others wait for
-// the rest of the first load.
-const VIEWS_OF_DASHBOARD_LISTS: readonly ViewId[] = [
-  'dashboard',
-  'corporations',
-  'minutes',
-  'resolutions',
-  'templates',
-];
-
-async function loadDashboardLists(corporationId: string): Promise<DashboardLists> {
-  const [meetings, resolutions, auditLogs] = await Promise.all([
-    api.meetings.list(corporationId),
-    api.resolutions.list(corporationId),
-    api.audit.list(corporationId, readAuditLogLimit()),
-  ]);
-  return { meetings, resolutions, auditLogs };
-}
-
-async function loadOtherLists(corporationId: string): Promise<OtherLists> {
-  const [directors, documents, shareholdings, shareTransactions, complianceItems] = await Promise.all([
-    api.directors.list(corporationId),
-    api.documents.list(corporationId),
-    api.shareholdings.list(corporationId),
-    api.shareTransactions.list(corporationId),
-    api.compliance.listItems(corporationId),
-  ]);
-  return { directors, documents, shareholdings, shareTransactions, complianceItems };
-}
-
 async function loadCorporationLists(corporationId: string): Promise<CorporationLists> {
-  const [dashboard, others] = await Promise.all([loadDashboardLists(corporationId), loadOtherLists(corporationId)]);
-  return { ...dashboard, ...others };
-}
-
-// Resolves once the frame after the current one has been painted, or after a short while
-// where the page draws no frames (a hidden window), so that nothing waits on it for long.
-function afterPaint(): Promise<void> {
-  return new Promise((resolve) => {
-    const fallback = setTimeout(resolve, 100);
-    requestAnimationFrame(() =>
-      setTimeout(() => {
-        clearTimeout(fallback);
-        resolve();
-      }, 0),
-    );
-  });
+  const [directors, meetings, resolutions, documents, shareholdings, shareTransactions, complianceItems, auditLogs] =
+    await Promise.all([
+      api.directors.list(corporationId),
+      api.meetings.list(corporationId),
+      api.resolutions.list(corporationId),
+      api.documents.list(corporationId),
+      api.shareholdings.list(corporationId),
+      api.shareTransactions.list(corporationId),
+      api.compliance.listItems(corporationId),
+      api.audit.list(corporationId, readAuditLogLimit()),
+    ]);
+  return { directors, meetings, resolutions, documents, shareholdings, shareTransactions, complianceItems, auditLogs };
 }
 
 // The first full load's requests are sent as the script starts, before the first render, so
 // that their answers are on their way while the page draws: the corporation list, and the
-// dashboard's lists of the stored selection, used when that corporation is still listed.
+// eight lists of the stored selection, used when that corporation is still listed.
 interface StartRequests {
   corporations: Promise<Corporation[]>;
-  dashboard: { corporationId: string; lists: Promise<DashboardLists> } | null;
+  selection: { corporationId: string; lists: Promise<CorporationLists> } | null;
 }
 let startRequests: StartRequests | null = null;
 export function requestStartLists(): void {
   const stored = localStorage.getItem(STORAGE_KEYS.SELECTED_CORPORATION) ?? '';
   startRequests = {
     corporations: api.corporations.list(),
-    dashboard: stored === '' ? null : { corporationId: stored, lists: loadDashboardLists(stored) },
+    selection: stored === '' ? null : { corporationId: stored, lists: loadCorporationLists(stored) },
   };
   // A failure is handled where the full load takes the answer, or not at all when it is unused.
   startRequests.corporations.catch(() => undefined);
-  startRequests.dashboard?.lists.catch(() => undefined);
+  startRequests.selection?.lists.catch(() => undefined);
 }
 function takeStartRequests(): StartRequests {
-  const taken = startRequests ?? { corporations: api.corporations.list(), dashboard: null };
+  const taken = startRequests ?? { corporations: api.corporations.list(), selection: null };
   startRequests = null;
   return taken;
 }
@@ -186,9 +147,6 @@ export function App() {
   });
   const [corporations, setCorporationList] = useState<Corporation[]>([]);
   const [lists, setLists] = useState<CorporationLists>(EMPTY_LISTS);
-  // Until the lists other than the dashboard's have come in once, the screens drawn from them
-  // wait, rather than show the selected corporation without its records.
-  const [otherListsPending, setOtherListsPending] = useState(true);
   const [recurringEvents, setRecurringEvents] = useState<RecurringEvent[]>([]);
   const [selectedId, setSelectedId] = useState(() => localStorage.getItem(STORAGE_KEYS.SELECTED_CORPORATION) ?? '');
   const [switcherOpen, setSwitcherOpen] = useState(false);
@@ -216,63 +174,33 @@ export function App() {
     setCorporationList(list);
   }, []);
 
-  // The two halves of load `number` of a corporation's lists; a load that a newer one has
-  // overtaken applies nothing.
-  const applyDashboardLists = useCallback((number: number, dashboard: DashboardLists) => {
-    if (requestCounter.current === number) setLists((current) => ({ ...current, ...dashboard }));
-  }, []);
-  const loadRemainingLists = useCallback(async (number: number, corporationId: string) => {
-    try {
-      const others = await loadOtherLists(corporationId);
-      if (requestCounter.current === number) setLists((current) => ({ ...current, ...others }));
-    } finally {
-      if (requestCounter.current === number) setOtherListsPending(false);
-    }
-  }, []);
-
   const fullLoad = useCallback(async () => {
     setLoading(true);
     setLoadError(null);
     fullLoadRunning.current = true;
-    const failed = (failure: unknown) => {
-      console.error('Error loading data:', failure);
-      setLoadError(failure instanceof Error ? failure.message : t('app.loadDataFailed'));
-    };
-    // What the dashboard does not draw, loaded once the dashboard is painted.
-    let remaining: (() => Promise<void>) | null = null;
     try {
       const early = takeStartRequests();
       const list = await early.corporations;
       replaceCorporations(list);
-      let otherLists = async () => {};
       if (list.length > 0) {
         const stored = localStorage.getItem(STORAGE_KEYS.SELECTED_CORPORATION) ?? '';
         const chosen = list.some((c) => c.id === stored) ? stored : list[0].id;
         setSelectedId(chosen);
         const number = ++requestCounter.current;
-        const dashboard =
-          early.dashboard?.corporationId === chosen ? early.dashboard.lists : loadDashboardLists(chosen);
-        applyDashboardLists(number, await dashboard);
-        otherLists = () => loadRemainingLists(number, chosen);
-      } else {
-        setOtherListsPending(false);
+        const loaded = await (early.selection?.corporationId === chosen
+          ? early.selection.lists
+          : loadCorporationLists(chosen));
+        if (requestCounter.current === number) setLists(loaded);
       }
-      remaining = async () => {
-        await otherLists();
-        setRecurringEvents(await api.compliance.listRecurringEvents());
-      };
+      setRecurringEvents(await api.compliance.listRecurringEvents());
     } catch (failure) {
-      failed(failure);
-      setOtherListsPending(false);
+      console.error('Error loading data:', failure);
+      setLoadError(failure instanceof Error ? failure.message : t('app.loadDataFailed'));
     } finally {
       fullLoadRunning.current = false;
       setLoading(false);
     }
-    if (remaining) {
-      await afterPaint();
-      await remaining().catch(failed);
-    }
-  }, [replaceCorporations, applyDashboardLists, loadRemainingLists, t]);
+  }, [replaceCorporations, t]);
 
   // Loads everything again while the screens stay as they are (no loading screen): after a
   // change that no single reload covers, such as a fresh start that stopped partway. A
@@ -285,10 +213,7 @@ export function App() {
     if (id !== '' && list.some((c) => c.id === id)) {
       const number = ++requestCounter.current;
       const loaded = await loadCorporationLists(id);
-      if (requestCounter.current === number) {
-        setLists(loaded);
-        setOtherListsPending(false);
-      }
+      if (requestCounter.current === number) setLists(loaded);
     }
     setRecurringEvents(await api.compliance.listRecurringEvents());
   }, [replaceCorporations]);
@@ -323,21 +248,16 @@ export function App() {
     if (selectedId === '') {
       requestCounter.current += 1;
       setLists(EMPTY_LISTS);
-      setOtherListsPending(false);
       return;
     }
     if (fullLoadRunning.current) return;
     const number = ++requestCounter.current;
-    // The other lists are asked for as soon as the dashboard's are in: a screen drawn from them
-    // waits no longer than for all eight at once.
-    (async () => {
-      applyDashboardLists(number, await loadDashboardLists(selectedId));
-      if (requestCounter.current !== number) return;
-      await loadRemainingLists(number, selectedId);
-    })().catch((failure: unknown) => {
-      console.error('Error loading corporation data:', failure);
-      if (requestCounter.current === number) setOtherListsPending(false);
-    });
+    loadCorporationLists(selectedId).then(
+      (loaded) => {
+        if (requestCounter.current === number) setLists(loaded);
+      },
+      (failure: unknown) => console.error('Error loading corporation data:', failure),
+    );
   }, [selectedId]);
 
   // Selection repair: a selection that names no listed corporation moves to the first one.
@@ -509,9 +429,6 @@ export function App() {
           </div>
         </div>
       );
-    }
-    if (otherListsPending && !VIEWS_OF_DASHBOARD_LISTS.includes(view)) {
-      return <Spinner className="mx-auto h-8 w-8 text-primary" />;
     }
     switch (view) {
       case 'dashboard':

@@ -138,7 +138,7 @@ describe.skipIf(!binary)('the interface in a browser', () => {
     expect(readFileSync(join(server.saveDir, '.._report.pdf'), 'utf8')).toBe('%PDF-first');
   });
 
-  it('draws the dashboard before the lists it does not show, and their screens wait for them', async () => {
+  it("applies a corporation's eight lists together, so no screen shows it with part of its records", async () => {
     const corporation = await call('create_corporation', {
       input: {
         name: 'Early Ltd.',
@@ -170,13 +170,12 @@ describe.skipIf(!binary)('the interface in a browser', () => {
     });
     try {
       await page.reload();
-      // The dashboard shows the corporation's meeting while its directors are still on their way.
+      // While the directors are on their way, the meeting that has arrived is not shown either.
+      await page.waitForTimeout(300);
+      expect(await page.locator('[data-recent-meeting]', { hasText: 'Early Board' }).count()).toBe(0);
+      release();
       await page.locator('[data-recent-meeting]', { hasText: 'Early Board' }).waitFor();
       await page.click('[data-nav="directors"]');
-      // The screen waits for its list rather than showing the corporation without directors.
-      await page.waitForTimeout(300);
-      expect(await page.locator('[data-screen="directors"]').count()).toBe(0);
-      release();
       await page.locator('[data-screen="directors"]', { hasText: 'Held Director' }).waitFor();
     } finally {
       release();
