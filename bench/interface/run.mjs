@@ -356,14 +356,17 @@ const SCREENS = [
   ['documents', 'documents'],
 ];
 
-async function inChromium(bin, dataHome, work) {
-  const server = await serve(bin, dataHome);
-  const browser = await chromium.launchPersistentContext(tempDir('chromium'), {
+const launchChromium = () =>
+  chromium.launchPersistentContext(tempDir('chromium'), {
     executablePath: options.chromium,
     headless: true,
     viewport: { width: 1400, height: 900 },
     args: ['--headless', '--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking'],
   });
+
+async function inChromium(bin, dataHome, work) {
+  const server = await serve(bin, dataHome);
+  const browser = await launchChromium();
   try {
     const page = await browser.newPage();
     const requests = [];
@@ -399,6 +402,8 @@ async function chromiumScreens(bin, dataHome, ids) {
         timeout: 60000,
       });
       reloads.push(await handle.jsonValue());
+      // The lists the dashboard does not draw come after it is painted: counted once all is in.
+      await page.waitForLoadState('networkidle');
       perLoad = requests.filter((r) => r.startsWith('list_directors')).length;
     }
     out['dashboard (reload)'] = Math.min(...reloads);
@@ -412,6 +417,43 @@ async function chromiumScreens(bin, dataHome, ids) {
     }
     return out;
   });
+}
+
+// The reload figure of every program taken turn about, one reload each in a row, so that a
+// shared machine whose load changes during the run weighs on all alike.
+async function chromiumReloadsTurnAbout(programs) {
+  const sessions = [];
+  try {
+    for (const [name, bin, dataHome] of programs) {
+      const server = await serve(bin, dataHome);
+      const browser = await launchChromium();
+      sessions.push({ name, server, browser, times: [] });
+      const page = (sessions.at(-1).page = await browser.newPage());
+      await page.goto(server.url);
+      await page.waitForFunction(dashboardShows, MARKERS, { polling: 'raf', timeout: 60000 });
+    }
+    for (let i = 0; i < runs * 2; i++) {
+      for (const session of sessions) {
+        await session.page.reload({ waitUntil: 'commit' });
+        const handle = await session.page.waitForFunction(dashboardShows, MARKERS, { polling: 'raf', timeout: 60000 });
+        session.times.push(await handle.jsonValue());
+        // What the page loads after painting is done before the next program's turn.
+        await session.page.waitForLoadState('networkidle');
+      }
+    }
+  } finally {
+    for (const { server, browser } of sessions) {
+      await browser.close();
+      await server.stop();
+    }
+  }
+  const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+  return Object.fromEntries(
+    sessions.map(({ name, times }) => [
+      name,
+      { 'dashboard (reload), turn about, best': Math.min(...times), 'dashboard (reload), turn about, median': median(times) },
+    ]),
+  );
 }
 
 async function chromiumReset(bin, dataHome) {
@@ -600,8 +642,10 @@ async function main() {
   let display;
   if (options.only !== 'chromium') ({ xvfb, display } = await startXvfb());
   try {
+    const fullStores = [];
     for (const [name, bin] of programs) {
       const stores = await seedFor(bin);
+      fullStores.push([name, bin, stores.full]);
       const f = (figures[name] = {});
       // Printed as they come, so that a failing step leaves the figures before it.
       const record = (group, value) => {
@@ -621,6 +665,13 @@ async function main() {
         for (const [shape, home] of Object.entries(stores.resets)) {
           record(`window reset, ${shape}`, await windowReset(bin, win, copyData(home)));
         }
+      }
+    }
+    if (options.only !== 'window') {
+      const turnAbout = await chromiumReloadsTurnAbout(fullStores);
+      for (const [name, values] of Object.entries(turnAbout)) {
+        figures[name]['chromium, reloads turn about'] = values;
+        console.error(`${name} chromium, reloads turn about: ${JSON.stringify(values)}`);
       }
     }
   } finally {

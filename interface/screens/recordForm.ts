@@ -7,7 +7,9 @@ import { exportPdf } from '../reports/save';
 import type { ReportName } from '../reports/workerProtocol';
 import { storeAndReload } from './recordWrites';
 
-export function useRecordForm<V>(empty: V) {
+// `onClose` resets what a screen keeps beside the form (its tab, a file chooser) whenever the
+// form closes, a successful save included.
+export function useRecordForm<V>(empty: V, { onClose }: { onClose?: () => void } = {}) {
   const [isOpen, setOpen] = useState(false);
   const [editingId, setEditingId] = useState<string | null>(null);
   const [values, setValues] = useState<V>(empty);
@@ -23,6 +25,7 @@ export function useRecordForm<V>(empty: V) {
     setEditingId(null);
     setValues(empty);
     setError('');
+    onClose?.();
   };
 
   // Blank, prefilled, or filled from the record `id` for editing.
@@ -38,29 +41,35 @@ export function useRecordForm<V>(empty: V) {
 
   // Stores the record (an update while editing, else a create) and awaits the reload; then the
   // form closes. A failure is worded by `failureText` and shown in the form, which stays open
-  // with its values.
+  // with its values. Options: `tell`, for a screen that tells failures in an alert box (told
+  // even when the form has been closed meanwhile); `kept`, told the id of a stored record that
+  // the open form now edits because a later step failed.
   const save = async (
     create: () => Promise<{ id: string }>,
     change: (id: string) => Promise<unknown>,
     reload: () => Promise<unknown>,
     failureText: (failure: unknown) => string,
+    { tell, kept }: { tell?: (text: string) => void; kept?: (id: string) => void } = {},
   ) => {
     const current = session.current;
     setError('');
     setSaving(true);
     try {
       await storeAndReload(editingId, create, change, reload, (id) => {
-        if (session.current === current) setEditingId(id);
+        if (session.current !== current) return;
+        kept?.(id);
+        setEditingId(id);
       });
       if (session.current === current) close();
     } catch (failure) {
-      if (session.current === current) setError(failureText(failure));
+      if (tell) tell(failureText(failure));
+      else if (session.current === current) setError(failureText(failure));
     } finally {
       setSaving(false);
     }
   };
 
-  return { isOpen, editingId, values, error, setError, saving, setSaving, open, close, update, save };
+  return { isOpen, editingId, values, setValues, error, setError, saving, setSaving, open, close, update, save };
 }
 
 // A flag set while `run`'s step runs, cleared however it ends.

@@ -18,20 +18,12 @@ import type {
   ShareTransaction,
   Shareholding,
 } from '../data-access/types';
-import { CapTableView } from '../screens/cap-table';
-import { ComplianceView } from '../screens/compliance';
-import { CorporationsView, WelcomeDialog } from '../screens/corporations';
-import { DirectorsView } from '../screens/directors';
-import { DocumentsView } from '../screens/documents';
-import { MeetingsView } from '../screens/meetings';
-import { ResolutionsView } from '../screens/resolutions';
 import type { RevealRequest } from '../screens/governance-common/useRevealRecord';
 import { prepareReports } from '../reports/save';
 import { applyTheme, initTheme, readStoredTheme } from '../styles/themes';
 import { DashboardView } from './DashboardView';
 import { Layout, type ViewId } from './Layout';
 import { LockScreen } from './LockScreen';
-import { SettingsView } from './SettingsView';
 import { useLockState } from './useLockState';
 import { readAuditLogLimit, STORAGE_KEYS } from './utils';
 import { Spinner } from './ui';
@@ -59,8 +51,40 @@ const EMPTY_LISTS: CorporationLists = {
   auditLogs: [],
 };
 
-// The template library is a large part of the script: it loads when its screen first opens.
-const TemplatesView = lazy(() => import('../screens/templates').then((module) => ({ default: module.TemplatesView })));
+// The screens other than the dashboard are scripts of their own, so that the page's first
+// script holds only what its first frame draws. They are fetched once the dashboard is
+// painted (see `prefetchScreens`), and each the moment its view opens if that comes first.
+function once<T>(load: () => Promise<T>): () => Promise<T> {
+  let loading: Promise<T> | null = null;
+  return () => (loading ??= load());
+}
+const SCREEN_MODULES = {
+  corporations: once(() => import('../screens/corporations')),
+  directors: once(() => import('../screens/directors')),
+  capTable: once(() => import('../screens/cap-table')),
+  meetings: once(() => import('../screens/meetings')),
+  resolutions: once(() => import('../screens/resolutions')),
+  compliance: once(() => import('../screens/compliance')),
+  documents: once(() => import('../screens/documents')),
+  // The template library is a large part of it.
+  templates: once(() => import('../screens/templates')),
+  settings: once(() => import('./SettingsView')),
+};
+function prefetchScreens(): void {
+  for (const load of Object.values(SCREEN_MODULES)) {
+    load().catch((failure: unknown) => console.error('Failed to load a screen:', failure));
+  }
+}
+const CorporationsView = lazy(() => SCREEN_MODULES.corporations().then((m) => ({ default: m.CorporationsView })));
+const WelcomeDialog = lazy(() => SCREEN_MODULES.corporations().then((m) => ({ default: m.WelcomeDialog })));
+const DirectorsView = lazy(() => SCREEN_MODULES.directors().then((m) => ({ default: m.DirectorsView })));
+const CapTableView = lazy(() => SCREEN_MODULES.capTable().then((m) => ({ default: m.CapTableView })));
+const MeetingsView = lazy(() => SCREEN_MODULES.meetings().then((m) => ({ default: m.MeetingsView })));
+const ResolutionsView = lazy(() => SCREEN_MODULES.resolutions().then((m) => ({ default: m.ResolutionsView })));
+const ComplianceView = lazy(() => SCREEN_MODULES.compliance().then((m) => ({ default: m.ComplianceView })));
+const DocumentsView = lazy(() => SCREEN_MODULES.documents().then((m) => ({ default: m.DocumentsView })));
+const TemplatesView = lazy(() => SCREEN_MODULES.templates().then((m) => ({ default: m.TemplatesView })));
+const SettingsView = lazy(() => SCREEN_MODULES.settings().then((m) => ({ default: m.SettingsView })));
 
 // Views that show their screen even with no corporation selected.
 const VIEWS_WITHOUT_SELECTION: readonly ViewId[] = ['dashboard', 'corporations', 'settings'];
@@ -80,6 +104,30 @@ async function loadCorporationLists(corporationId: string): Promise<CorporationL
       api.audit.list(corporationId, readAuditLogLimit()),
     ]);
   return { directors, meetings, resolutions, documents, shareholdings, shareTransactions, complianceItems, auditLogs };
+}
+
+// The first full load's requests are sent as the script starts, before the first render, so
+// that their answers are on their way while the page draws: the corporation list, and the
+// eight lists of the stored selection, used when that corporation is still listed.
+interface StartRequests {
+  corporations: Promise<Corporation[]>;
+  selection: { corporationId: string; lists: Promise<CorporationLists> } | null;
+}
+let startRequests: StartRequests | null = null;
+export function requestStartLists(): void {
+  const stored = localStorage.getItem(STORAGE_KEYS.SELECTED_CORPORATION) ?? '';
+  startRequests = {
+    corporations: api.corporations.list(),
+    selection: stored === '' ? null : { corporationId: stored, lists: loadCorporationLists(stored) },
+  };
+  // A failure is handled where the full load takes the answer, or not at all when it is unused.
+  startRequests.corporations.catch(() => undefined);
+  startRequests.selection?.lists.catch(() => undefined);
+}
+function takeStartRequests(): StartRequests {
+  const taken = startRequests ?? { corporations: api.corporations.list(), selection: null };
+  startRequests = null;
+  return taken;
 }
 
 // An onboarding setting counts as set unless it is absent, null, false, 0 or empty.
@@ -132,14 +180,17 @@ export function App() {
     setLoadError(null);
     fullLoadRunning.current = true;
     try {
-      const list = await api.corporations.list();
+      const early = takeStartRequests();
+      const list = await early.corporations;
       replaceCorporations(list);
       if (list.length > 0) {
         const stored = localStorage.getItem(STORAGE_KEYS.SELECTED_CORPORATION) ?? '';
         const chosen = list.some((c) => c.id === stored) ? stored : list[0].id;
         setSelectedId(chosen);
         const number = ++requestCounter.current;
-        const loaded = await loadCorporationLists(chosen);
+        const loaded = await (early.selection?.corporationId === chosen
+          ? early.selection.lists
+          : loadCorporationLists(chosen));
         if (requestCounter.current === number) setLists(loaded);
       }
       setRecurringEvents(await api.compliance.listRecurringEvents());
@@ -326,7 +377,12 @@ export function App() {
   useEffect(() => {
     if (firstPaintMarked.current || checking || locked || loading) return;
     firstPaintMarked.current = true;
-    requestAnimationFrame(() => setTimeout(() => performance.mark('quillstack-first-paint'), 0));
+    requestAnimationFrame(() =>
+      setTimeout(() => {
+        performance.mark('quillstack-first-paint');
+        prefetchScreens();
+      }, 0),
+    );
   }, [checking, locked, loading]);
 
   // Before the screens have been shown there is nothing to keep, and while the data loads the
@@ -459,13 +515,11 @@ export function App() {
         );
       case 'templates':
         return (
-          <Suspense fallback={<Spinner className="mx-auto h-8 w-8 text-primary" />}>
-            <TemplatesView
-              setDocuments={reloads.setDocuments}
-              selectedCorporationId={selectedId}
-              corporations={corporations}
-            />
-          </Suspense>
+          <TemplatesView
+            setDocuments={reloads.setDocuments}
+            selectedCorporationId={selectedId}
+            corporations={corporations}
+          />
         );
       case 'documents':
         return (
@@ -536,13 +590,15 @@ export function App() {
           hasPassword={hasPassword}
           onLock={() => void lock()}
         >
-          {screen()}
+          <Suspense fallback={<Spinner className="mx-auto h-8 w-8 text-primary" />}>{screen()}</Suspense>
         </Layout>
         {welcomeShown && (
-          <WelcomeDialog
-            onComplete={(corporation) => void onWelcomeComplete(corporation)}
-            onSkip={() => setWelcomeShown(false)}
-          />
+          <Suspense fallback={null}>
+            <WelcomeDialog
+              onComplete={(corporation) => void onWelcomeComplete(corporation)}
+              onSkip={() => setWelcomeShown(false)}
+            />
+          </Suspense>
         )}
       </div>
     </>

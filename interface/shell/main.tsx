@@ -3,10 +3,11 @@ import { createRoot } from 'react-dom/client';
 
 import '../i18n';
 import '../styles/index.css';
-import { App } from './App';
+import { App, requestStartLists } from './App';
 import { installDialogs } from './dialogs';
 
 installDialogs();
+requestStartLists();
 createRoot(document.getElementById('root')!).render(
   <StrictMode>
     <App />

@@ -23,6 +23,12 @@ describe.skipIf(!binary)('the interface in a browser', () => {
   let browser: BrowserContext;
   let page: Page;
   let policy = '';
+  // A command called through the page's own call object.
+  const call = (command: string, args: Record<string, unknown>) =>
+    page.evaluate(`(async () => {
+      const { invoke } = await import('/assets/bridge.js');
+      return invoke(${JSON.stringify(command)}, ${JSON.stringify(args)});
+    })()`) as Promise<{ id: string }>;
 
   beforeAll(async () => {
     server = await startLoopback();
@@ -132,12 +138,54 @@ describe.skipIf(!binary)('the interface in a browser', () => {
     expect(readFileSync(join(server.saveDir, '.._report.pdf'), 'utf8')).toBe('%PDF-first');
   });
 
+  it("applies a corporation's eight lists together, so no screen shows it with part of its records", async () => {
+    const corporation = await call('create_corporation', {
+      input: {
+        name: 'Early Ltd.',
+        registrationNumber: '2',
+        incorporationDate: '2020-01-01',
+        jurisdiction: 'Ontario, Canada',
+      },
+    });
+    const corporationId = corporation.id;
+    await call('create_meeting', {
+      input: { corporationId, date: '2024-06-30', attendees: 'Early Board', summary: 'Annual meeting' },
+    });
+    await call('create_director', {
+      input: {
+        corporationId,
+        name: 'Held Director',
+        position: 'Director',
+        appointmentDate: '2021-01-15',
+        status: 'Active',
+      },
+    });
+    await page.evaluate((id) => localStorage.setItem('quillstack_selected_corporation', id), corporationId);
+    let release = () => {};
+    const held = new Promise<void>((resolve) => (release = resolve));
+    await page.route('**/invoke/list_directors', async (route) => {
+      await held;
+      // Once the test has let go of the route, the held request is already answered.
+      await route.continue().catch(() => undefined);
+    });
+    try {
+      await page.reload();
+      // While the directors are on their way, the meeting that has arrived is not shown either.
+      await page.waitForTimeout(300);
+      expect(await page.locator('[data-recent-meeting]', { hasText: 'Early Board' }).count()).toBe(0);
+      release();
+      await page.locator('[data-recent-meeting]', { hasText: 'Early Board' }).waitFor();
+      await page.click('[data-nav="directors"]');
+      await page.locator('[data-screen="directors"]', { hasText: 'Held Director' }).waitFor();
+    } finally {
+      release();
+      await page.unroute('**/invoke/list_directors');
+      await page.click('[data-nav="dashboard"]');
+      await call('delete_corporation', { id: corporationId });
+    }
+  });
+
   it('fetches each list once per page start, and answers commands uncompressed', async () => {
-    const call = (command: string, args: Record<string, unknown>) =>
-      page.evaluate(`(async () => {
-        const { invoke } = await import('/assets/bridge.js');
-        return invoke(${JSON.stringify(command)}, ${JSON.stringify(args)});
-      })()`) as Promise<{ id: string }>;
     const corporation = await call('create_corporation', {
       input: {
         name: 'Once Ltd.',

@@ -23,9 +23,14 @@ import type { Corporation, Shareholding, ShareTransaction } from '../../data-acc
 import { askConfirmation } from '../../shell/dialogs';
 import { useInlinePanel } from '../../shell/useModalDialog';
 import { dateFormat, formatLocalDate, parseLocalDate } from '../../shell/utils';
-import { dangerIconButtonClass, iconButtonClass, localeOf, secondaryButtonClass } from '../corporations/controls';
-import { useReportExport } from '../recordForm';
-import { storeAndReload } from '../recordWrites';
+import {
+  dangerIconButtonClass,
+  EntityHeader,
+  iconButtonClass,
+  localeOf,
+  secondaryButtonClass,
+} from '../corporations/controls';
+import { useRecordForm, useReportExport } from '../recordForm';
 import {
   ErrorBanner,
   FieldLabel,
@@ -103,15 +108,16 @@ export function CapTableView({
   const numbers = new Intl.NumberFormat(locale);
 
   const [tab, setTab] = useState<CapTableTab>('shareholders');
-  const [formOpen, setFormOpen] = useState(false);
-  const [form, setForm] = useState<HoldingFormValues>({ ...EMPTY_HOLDING_FORM });
-  const [editingId, setEditingId] = useState<string | null>(null);
-  const [error, setError] = useState('');
-  const [saving, setSaving] = useState(false);
-  const [exporting, exportReport] = useReportExport(t('capTable.errors.exportFailed'));
-  const [filter, setFilter] = useState<RegistryFilter>('ALL');
   // The holding this form last stored, kept while the form stays open on it.
   const storedHere = useRef<{ id: string; corporationId: string } | null>(null);
+  const holdingForm = useRecordForm<HoldingFormValues>(EMPTY_HOLDING_FORM, {
+    onClose: () => {
+      storedHere.current = null;
+    },
+  });
+  const { isOpen: formOpen, editingId, values: form, error, setError, saving, setSaving, update } = holdingForm;
+  const [exporting, exportReport] = useReportExport(t('capTable.errors.exportFailed'));
+  const [filter, setFilter] = useState<RegistryFilter>('ALL');
 
   const corporation = corporations.find((entry) => entry.id === selectedCorporationId);
   const holdings = shareholdings.filter((holding) => holding.corporationId === selectedCorporationId);
@@ -119,13 +125,7 @@ export function CapTableView({
   const total = totalShares(holdings);
   const shownEntries = filter === 'ALL' ? entries : entries.filter((entry) => entry.transactionType === filter);
 
-  const resetForm = () => {
-    storedHere.current = null;
-    setFormOpen(false);
-    setEditingId(null);
-    setForm({ ...EMPTY_HOLDING_FORM });
-    setError('');
-  };
+  const resetForm = holdingForm.close;
 
   useEffect(() => {
     resetForm();
@@ -147,13 +147,8 @@ export function CapTableView({
 
   const openEdit = (holding: Shareholding) => {
     storedHere.current = null;
-    setForm(holdingFormFrom(holding));
-    setEditingId(holding.id);
-    setFormOpen(true);
-    setError('');
+    holdingForm.open(holdingFormFrom(holding), holding.id);
   };
-
-  const update = (patch: Partial<HoldingFormValues>) => setForm((current) => ({ ...current, ...patch }));
 
   const reloadBoth = () => Promise.all([setShareholdings(), setShareTransactions()]);
 
@@ -167,33 +162,26 @@ export function CapTableView({
       setError(t('capTable.errors.sharesPositive'));
       return;
     }
-    setSaving(true);
-    try {
-      const corporationId = selectedCorporationId ?? '';
-      const input = buildHoldingInput(form, corporationId);
-      await storeAndReload(
-        editingId,
-        () => api.shareholdings.createWithLedger(input, input.issueDate ?? formatLocalDate()),
-        (id) => {
-          // A holding this form stored whose reload failed is not in the list yet.
-          const stored = shareholdings.find((holding) => holding.id === id) ?? storedHere.current;
-          if (stored?.id !== id || stored.corporationId !== selectedCorporationId) {
-            throw t('capTable.errors.corporationChangedEdit');
-          }
-          return api.shareholdings.updateWithLedger(id, corporationId, input, formatLocalDate());
-        },
-        reloadBoth,
-        (id) => {
+    const corporationId = selectedCorporationId ?? '';
+    const input = buildHoldingInput(form, corporationId);
+    await holdingForm.save(
+      () => api.shareholdings.createWithLedger(input, input.issueDate ?? formatLocalDate()),
+      (id) => {
+        // A holding this form stored whose reload failed is not in the list yet.
+        const stored = shareholdings.find((holding) => holding.id === id) ?? storedHere.current;
+        if (stored?.id !== id || stored.corporationId !== selectedCorporationId) {
+          throw t('capTable.errors.corporationChangedEdit');
+        }
+        return api.shareholdings.updateWithLedger(id, corporationId, input, formatLocalDate());
+      },
+      reloadBoth,
+      (failure) => changeFailureText(failure, t('capTable.errors.saveFailed')),
+      {
+        kept: (id) => {
           if (editingId === null) storedHere.current = { id, corporationId };
-          setEditingId(id);
         },
-      );
-      resetForm();
-    } catch (failure) {
-      setError(changeFailureText(failure, t('capTable.errors.saveFailed')));
-    } finally {
-      setSaving(false);
-    }
+      },
+    );
   };
 
   const remove = async (id: string) => {
@@ -254,7 +242,7 @@ export function CapTableView({
       ref={ref}
       type="button"
       className="btn-primary inline-flex items-center gap-2"
-      onClick={() => setFormOpen(true)}
+      onClick={() => holdingForm.open()}
     >
       <Plus className="h-4 w-4" aria-hidden="true" />
       {t('capTable.addShareholder')}
@@ -263,16 +251,13 @@ export function CapTableView({
 
   return (
     <div className="space-y-6" data-screen="cap-table">
-      <header className="flex flex-wrap items-center justify-between gap-4">
-        <div className="flex items-center gap-3">
-          <div className="flex h-12 w-12 items-center justify-center rounded-xl bg-accent-captable/10 text-accent-captable">
-            <TrendingUp className="h-7 w-7" aria-hidden="true" />
-          </div>
-          <div>
-            <h1 className="text-2xl font-semibold tracking-tight text-accent-captable">{t('capTable.title')}</h1>
-            <p className="text-sm text-muted-foreground">{t('capTable.subtitle')}</p>
-          </div>
-        </div>
+      <EntityHeader
+        icon={TrendingUp}
+        accentClass="bg-accent-captable/10 text-accent-captable"
+        title={t('capTable.title')}
+        titleClass="text-accent-captable"
+        subtitle={t('capTable.subtitle')}
+      >
         <div className="flex flex-wrap items-center gap-3">
           <button
             type="button"
@@ -288,7 +273,7 @@ export function CapTableView({
             {tabButton('registry', t('capTable.registry'), <ScrollText className="h-4 w-4" aria-hidden="true" />)}
           </div>
         </div>
-      </header>
+      </EntityHeader>
 
       {tab === 'shareholders' ? (
         <>

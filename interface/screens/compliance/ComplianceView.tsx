@@ -10,12 +10,10 @@ import {
   Clock,
   FileText,
   Globe,
-  Pencil,
   Plus,
   Repeat,
   Shield,
   ShieldCheck,
-  Trash,
   type LucideIcon,
 } from 'lucide-react';
 import { useMemo, useState } from 'react';
@@ -23,12 +21,14 @@ import { useMemo, useState } from 'react';
 import { api } from '../../data-access/api';
 import type { ComplianceItem, Corporation, CreateComplianceItemInput, RecurringEvent } from '../../data-access/types';
 import { useTranslation } from '../../i18n';
-import { confirmAndDelete, storeAndReload } from '../recordWrites';
+import { useRecordForm } from '../recordForm';
+import { confirmAndDelete } from '../recordWrites';
 import { ModalFrame, VirtualList, errorMessageOr } from '../../shell/ui';
 import { dateFormat, formatLocalDate, parseLocalDate } from '../../shell/utils';
 import { JURISDICTIONS } from '../corporations/jurisdictions';
 import { formatLocale, monthTitle } from '../governance-common/locale';
-import { fieldClass, iconButtonClass, labelClass, secondaryButtonClass } from '../governance-common/styles';
+import { FormField, GradientTile, RecordFormDialog, RowActions, ScreenHeader } from '../governance-common/RecordParts';
+import { fieldClass, iconButtonClass, labelClass } from '../governance-common/styles';
 import {
   COMPLIANCE_STATUSES,
   RECURRENCE_TYPES,
@@ -119,10 +119,8 @@ export function ComplianceView({
   const locale = formatLocale(i18n.resolvedLanguage ?? i18n.language);
 
   const [viewed, setViewed] = useState(() => new Date());
-  const [formOpen, setFormOpen] = useState(false);
-  const [editingId, setEditingId] = useState<string | null>(null);
-  const [form, setForm] = useState<ItemForm>(DEFAULT_FORM);
-  const [saving, setSaving] = useState(false);
+  const itemForm = useRecordForm<ItemForm>(DEFAULT_FORM);
+  const { isOpen: formOpen, editingId, values: form, saving, update } = itemForm;
   const [selectedDay, setSelectedDay] = useState<number | null>(null);
 
   const corporation = corporations.find((c) => c.id === selectedCorporationId);
@@ -152,33 +150,25 @@ export function ComplianceView({
 
   // ---- Form ----
 
-  const closeForm = () => {
-    setFormOpen(false);
-    setEditingId(null);
-    setForm(DEFAULT_FORM);
-  };
+  const closeForm = itemForm.close;
+  const openAdd = () => itemForm.open();
 
-  const openAdd = () => {
-    setEditingId(null);
-    setFormOpen(true);
-  };
-
-  const openEdit = (item: ComplianceItem) => {
-    setForm({
-      requirement: item.requirement,
-      status: item.status,
-      dueDate: item.dueDate,
-      notes: item.notes ?? '',
-      isRecurring: item.isRecurring ?? false,
-      recurrenceType: item.recurrenceType ?? 'yearly',
-    });
-    setEditingId(item.id);
-    setFormOpen(true);
-  };
+  const openEdit = (item: ComplianceItem) =>
+    itemForm.open(
+      {
+        requirement: item.requirement,
+        status: item.status,
+        dueDate: item.dueDate,
+        notes: item.notes ?? '',
+        isRecurring: item.isRecurring ?? false,
+        recurrenceType: item.recurrenceType ?? 'yearly',
+      },
+      item.id,
+    );
 
   const prefillFromSuggestion = (suggestion: ComplianceRequirementTemplate) => {
     const oneTime = suggestion.frequency === 'one-time';
-    setForm({
+    itemForm.open({
       requirement: suggestion.name,
       status: 'In Progress',
       dueDate: '',
@@ -186,12 +176,10 @@ export function ComplianceView({
       isRecurring: !oneTime,
       recurrenceType: oneTime ? 'yearly' : suggestion.frequency,
     });
-    setEditingId(null);
-    setFormOpen(true);
   };
 
-  const prefillFromEvent = (name: string, description: string) => {
-    setForm({
+  const prefillFromEvent = (name: string, description: string) =>
+    itemForm.open({
       requirement: name,
       status: 'In Progress',
       dueDate: '',
@@ -199,9 +187,6 @@ export function ComplianceView({
       isRecurring: true,
       recurrenceType: 'yearly',
     });
-    setEditingId(null);
-    setFormOpen(true);
-  };
 
   const save = async () => {
     if (saving || !selectedCorporationId) return;
@@ -216,21 +201,13 @@ export function ComplianceView({
       isRecurring: form.isRecurring,
       recurrenceType: form.recurrenceType,
     };
-    setSaving(true);
-    try {
-      await storeAndReload(
-        editingId,
-        () => api.compliance.createItem(payload),
-        (id) => api.compliance.updateItem(id, payload),
-        setComplianceItems,
-        setEditingId,
-      );
-      closeForm();
-    } catch (error) {
-      window.alert(errorMessageOr(error, t('compliance.errors.saveFailed')));
-    } finally {
-      setSaving(false);
-    }
+    await itemForm.save(
+      () => api.compliance.createItem(payload),
+      (id) => api.compliance.updateItem(id, payload),
+      setComplianceItems,
+      (error) => errorMessageOr(error, t('compliance.errors.saveFailed')),
+      { tell: (text) => window.alert(text) },
+    );
   };
 
   const remove = (item: ComplianceItem) =>
@@ -286,21 +263,17 @@ export function ComplianceView({
 
   return (
     <div className="mx-auto max-w-7xl space-y-6 p-6" data-screen="compliance">
-      <header className="flex flex-wrap items-center justify-between gap-4">
-        <div className="flex items-center gap-4">
-          <div className="flex h-12 w-12 items-center justify-center rounded-xl bg-gradient-to-br from-teal-500 to-cyan-600 text-white shadow-md">
-            <ShieldCheck className="h-6 w-6" />
-          </div>
-          <div>
-            <h1 className="text-2xl font-bold text-slate-900 dark:text-slate-100">{t('compliance.title')}</h1>
-            <p className="text-sm text-slate-500 dark:text-slate-400">{t('compliance.subtitle')}</p>
-          </div>
-        </div>
+      <ScreenHeader
+        icon={ShieldCheck}
+        gradient="from-teal-500 to-cyan-600"
+        title={t('compliance.title')}
+        subtitle={t('compliance.subtitle')}
+      >
         <button type="button" className={primaryButtonClass} onClick={openAdd}>
           <Plus className="h-4 w-4" />
           {t('compliance.addItem')}
         </button>
-      </header>
+      </ScreenHeader>
 
       <div className="grid grid-cols-1 gap-4 sm:grid-cols-3">
         {COUNTERS.map(({ status, icon: Icon, figure, tile }) => (
@@ -454,26 +427,12 @@ export function ComplianceView({
                       {statusBadge(item.status)}
                     </div>
                   </div>
-                  <div className="flex shrink-0 items-center gap-0.5 opacity-0 transition group-focus-within:opacity-100 group-hover:opacity-100">
-                    <button
-                      type="button"
-                      title={t('common.edit')}
-                      aria-label={t('common.edit')}
-                      className={iconButtonClass}
-                      onClick={() => openEdit(item)}
-                    >
-                      <Pencil className="h-4 w-4" />
-                    </button>
-                    <button
-                      type="button"
-                      title={t('common.delete')}
-                      aria-label={t('common.delete')}
-                      className={`${iconButtonClass} hover:!bg-red-50 hover:!text-red-600 dark:hover:!bg-red-500/10`}
-                      onClick={() => void remove(item)}
-                    >
-                      <Trash className="h-4 w-4" />
-                    </button>
-                  </div>
+                  <RowActions
+                    t={t}
+                    className="flex shrink-0 items-center gap-0.5 opacity-0 transition group-focus-within:opacity-100 group-hover:opacity-100"
+                    onEdit={() => openEdit(item)}
+                    onDelete={() => void remove(item)}
+                  />
                 </>
               )}
             </VirtualList>
@@ -548,155 +507,118 @@ export function ComplianceView({
       </section>
 
       {formOpen ? (
-        <ModalFrame
-          onClose={closeForm}
+        <RecordFormDialog
+          formId="compliance-form"
           title={editingId ? t('compliance.editItem') : t('compliance.addItem')}
           subtitle={t('compliance.formSubtitle')}
           closeLabel={t('compliance.closeForm')}
-          icon={
-            <div className="flex h-10 w-10 shrink-0 items-center justify-center rounded-xl bg-gradient-to-br from-teal-500 to-cyan-600 text-white">
-              <ShieldCheck className="h-5 w-5" />
-            </div>
-          }
-          footer={
-            <>
-              <button type="button" className={secondaryButtonClass} onClick={closeForm}>
-                {t('common.cancel')}
-              </button>
-              <button type="submit" form="compliance-form" className={primaryButtonClass} disabled={saving}>
-                {editingId ? t('compliance.saveChanges') : t('compliance.addItem')}
-              </button>
-            </>
-          }
+          icon={<GradientTile icon={ShieldCheck} gradient="from-teal-500 to-cyan-600" />}
+          submitText={editingId ? t('compliance.saveChanges') : t('compliance.addItem')}
+          primaryButtonClass={primaryButtonClass}
+          saving={saving}
+          onClose={closeForm}
+          onSubmit={() => void save()}
         >
-          <form
-            id="compliance-form"
-            noValidate
-            className="space-y-4"
-            onSubmit={(event) => {
-              event.preventDefault();
-              void save();
-            }}
-          >
+          <FormField
+            id="compliance-requirement"
+            label={t('compliance.requirement')}
+            required
+            placeholder={t('compliance.requirementPlaceholder')}
+            value={form.requirement}
+            onChange={(requirement) => update({ requirement })}
+          />
+          <div className="grid grid-cols-1 gap-4 sm:grid-cols-2">
             <div>
-              <label htmlFor="compliance-requirement" className={labelClass}>
-                {t('compliance.requirement')} *
+              <label htmlFor="compliance-status" className={labelClass}>
+                {t('common.status')}
               </label>
-              <input
-                id="compliance-requirement"
-                type="text"
+              <select
+                id="compliance-status"
                 className={fieldClass}
-                placeholder={t('compliance.requirementPlaceholder')}
-                value={form.requirement}
-                onChange={(e) => setForm({ ...form, requirement: e.target.value })}
-              />
+                value={form.status}
+                onChange={(e) => update({ status: e.target.value })}
+              >
+                {/* A stored status outside the three stays as it is unless the user picks one. */}
+                {labelKeyOf(STATUS_LABEL_KEYS, form.status) ? null : (
+                  <option value={form.status} hidden>
+                    {form.status}
+                  </option>
+                )}
+                {COMPLIANCE_STATUSES.map((status) => (
+                  <option key={status} value={status}>
+                    {statusLabel(status)}
+                  </option>
+                ))}
+              </select>
             </div>
-            <div className="grid grid-cols-1 gap-4 sm:grid-cols-2">
-              <div>
-                <label htmlFor="compliance-status" className={labelClass}>
-                  {t('common.status')}
-                </label>
-                <select
-                  id="compliance-status"
-                  className={fieldClass}
-                  value={form.status}
-                  onChange={(e) => setForm({ ...form, status: e.target.value })}
-                >
-                  {/* A stored status outside the three stays as it is unless the user picks one. */}
-                  {labelKeyOf(STATUS_LABEL_KEYS, form.status) ? null : (
-                    <option value={form.status} hidden>
-                      {form.status}
-                    </option>
-                  )}
-                  {COMPLIANCE_STATUSES.map((status) => (
-                    <option key={status} value={status}>
-                      {statusLabel(status)}
-                    </option>
-                  ))}
-                </select>
+            <FormField
+              id="compliance-due"
+              label={t('compliance.dueDate')}
+              type="date"
+              value={form.dueDate}
+              onChange={(dueDate) => update({ dueDate })}
+            />
+          </div>
+          <FormField
+            id="compliance-notes"
+            label={t('common.notes')}
+            rows={3}
+            placeholder={t('compliance.notesPlaceholder')}
+            value={form.notes}
+            onChange={(notes) => update({ notes })}
+          />
+          <div className="rounded-xl border border-slate-200 bg-slate-50/70 p-4 dark:border-slate-700 dark:bg-slate-800/40">
+            <div className="flex items-center justify-between gap-4">
+              <div className="flex items-start gap-3">
+                <Repeat className="mt-0.5 h-4 w-4 text-teal-600 dark:text-teal-400" />
+                <div>
+                  <p id="compliance-recurring-label" className="text-sm font-medium text-slate-900 dark:text-slate-100">
+                    {t('compliance.recurringItem')}
+                  </p>
+                  <p className="text-xs text-slate-500 dark:text-slate-400">{t('compliance.recurringDescription')}</p>
+                </div>
               </div>
-              <div>
-                <label htmlFor="compliance-due" className={labelClass}>
-                  {t('compliance.dueDate')}
-                </label>
-                <input
-                  id="compliance-due"
-                  type="date"
-                  className={fieldClass}
-                  value={form.dueDate}
-                  onChange={(e) => setForm({ ...form, dueDate: e.target.value })}
+              <button
+                type="button"
+                role="switch"
+                aria-checked={form.isRecurring}
+                aria-labelledby="compliance-recurring-label"
+                onClick={() => update({ isRecurring: !form.isRecurring })}
+                className={`relative inline-flex h-6 w-11 shrink-0 items-center rounded-full transition ${
+                  form.isRecurring
+                    ? 'bg-[hsl(var(--accent-compliance,174_100%_33%))]'
+                    : 'bg-slate-300 dark:bg-slate-600'
+                }`}
+              >
+                <span
+                  className={`inline-block h-5 w-5 rounded-full bg-white shadow transition ${form.isRecurring ? 'translate-x-5' : 'translate-x-0.5'}`}
                 />
-              </div>
+              </button>
             </div>
-            <div>
-              <label htmlFor="compliance-notes" className={labelClass}>
-                {t('common.notes')}
-              </label>
-              <textarea
-                id="compliance-notes"
-                rows={3}
-                className={`${fieldClass} resize-y`}
-                placeholder={t('compliance.notesPlaceholder')}
-                value={form.notes}
-                onChange={(e) => setForm({ ...form, notes: e.target.value })}
-              />
-            </div>
-            <div className="rounded-xl border border-slate-200 bg-slate-50/70 p-4 dark:border-slate-700 dark:bg-slate-800/40">
-              <div className="flex items-center justify-between gap-4">
-                <div className="flex items-start gap-3">
-                  <Repeat className="mt-0.5 h-4 w-4 text-teal-600 dark:text-teal-400" />
-                  <div>
-                    <p
-                      id="compliance-recurring-label"
-                      className="text-sm font-medium text-slate-900 dark:text-slate-100"
+            {form.isRecurring ? (
+              <div className="mt-3 grid grid-cols-3 gap-2" role="group" aria-labelledby="compliance-recurring-label">
+                {RECURRENCE_TYPES.map((type) => {
+                  const chosen = form.recurrenceType === type;
+                  return (
+                    <button
+                      key={type}
+                      type="button"
+                      aria-pressed={chosen}
+                      onClick={() => update({ recurrenceType: type })}
+                      className={`rounded-lg border px-3 py-1.5 text-sm font-medium transition ${
+                        chosen
+                          ? 'border-teal-500 bg-teal-50 text-teal-700 dark:border-teal-400 dark:bg-teal-500/15 dark:text-teal-300'
+                          : 'border-slate-200 bg-white text-slate-600 hover:border-slate-300 dark:border-slate-600 dark:bg-slate-800 dark:text-slate-300'
+                      }`}
                     >
-                      {t('compliance.recurringItem')}
-                    </p>
-                    <p className="text-xs text-slate-500 dark:text-slate-400">{t('compliance.recurringDescription')}</p>
-                  </div>
-                </div>
-                <button
-                  type="button"
-                  role="switch"
-                  aria-checked={form.isRecurring}
-                  aria-labelledby="compliance-recurring-label"
-                  onClick={() => setForm({ ...form, isRecurring: !form.isRecurring })}
-                  className={`relative inline-flex h-6 w-11 shrink-0 items-center rounded-full transition ${
-                    form.isRecurring
-                      ? 'bg-[hsl(var(--accent-compliance,174_100%_33%))]'
-                      : 'bg-slate-300 dark:bg-slate-600'
-                  }`}
-                >
-                  <span
-                    className={`inline-block h-5 w-5 rounded-full bg-white shadow transition ${form.isRecurring ? 'translate-x-5' : 'translate-x-0.5'}`}
-                  />
-                </button>
+                      {recurrenceLabel(type)}
+                    </button>
+                  );
+                })}
               </div>
-              {form.isRecurring ? (
-                <div className="mt-3 grid grid-cols-3 gap-2" role="group" aria-labelledby="compliance-recurring-label">
-                  {RECURRENCE_TYPES.map((type) => {
-                    const chosen = form.recurrenceType === type;
-                    return (
-                      <button
-                        key={type}
-                        type="button"
-                        aria-pressed={chosen}
-                        onClick={() => setForm({ ...form, recurrenceType: type })}
-                        className={`rounded-lg border px-3 py-1.5 text-sm font-medium transition ${
-                          chosen
-                            ? 'border-teal-500 bg-teal-50 text-teal-700 dark:border-teal-400 dark:bg-teal-500/15 dark:text-teal-300'
-                            : 'border-slate-200 bg-white text-slate-600 hover:border-slate-300 dark:border-slate-600 dark:bg-slate-800 dark:text-slate-300'
-                        }`}
-                      >
-                        {recurrenceLabel(type)}
-                      </button>
-                    );
-                  })}
-                </div>
-              ) : null}
-            </div>
-          </form>
-        </ModalFrame>
+            ) : null}
+          </div>
+        </RecordFormDialog>
       ) : null}
 
       {selectedDay !== null ? (

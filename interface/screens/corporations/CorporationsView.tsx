@@ -24,8 +24,15 @@ import type { Corporation } from '../../data-access/types';
 import { askConfirmation } from '../../shell/dialogs';
 import { useModalDialog } from '../../shell/useModalDialog';
 import { dateFormat, parseLocalDate } from '../../shell/utils';
-import { dangerIconButtonClass, iconButtonClass, localeOf, secondaryButtonClass } from './controls';
-import { storeAndReload } from '../recordWrites';
+import {
+  dangerIconButtonClass,
+  EntityHeader,
+  FirstEntityCard,
+  iconButtonClass,
+  localeOf,
+  secondaryButtonClass,
+} from './controls';
+import { useBusy, useRecordForm } from '../recordForm';
 import {
   ErrorBanner,
   errorMessageOr,
@@ -71,6 +78,8 @@ type FormTab = 'basic' | 'contact' | 'addresses' | 'tax';
 
 export const MAX_LOGO_BYTES = 500 * 1024;
 
+const EMPTY_FORM = emptyCorporationForm();
+
 const ADDRESS_PLACEHOLDER_KEYS = {
   street: 'corporations.address.street',
   city: 'corporations.address.city',
@@ -88,50 +97,35 @@ export function CorporationsView({
   const { t, i18n } = useTranslation();
   const locale = localeOf(i18n.resolvedLanguage ?? i18n.language);
 
-  const [formOpen, setFormOpen] = useState(false);
-  const [form, setForm] = useState<CorporationFormValues>(emptyCorporationForm);
   const [tab, setTab] = useState<FormTab>('basic');
-  const [editingId, setEditingId] = useState<string | null>(null);
-  const [error, setError] = useState('');
-  const [busy, setBusy] = useState(false);
   const fileInput = useRef<HTMLInputElement>(null);
   // The Add button is hidden while the form is open, so closing a new form returns here.
   const addButton = useRef<HTMLButtonElement>(null);
-  // Counts the openings and closings of the form, so that a save that ends after the user has
-  // closed the form leaves the next form alone.
-  const formSession = useRef(0);
 
   const clearFileChooser = () => {
     if (fileInput.current) fileInput.current.value = '';
   };
 
-  const closeForm = () => {
-    formSession.current += 1;
-    setFormOpen(false);
-    setEditingId(null);
-    setForm(emptyCorporationForm());
-    setTab('basic');
-    setError('');
-    clearFileChooser();
-  };
+  const corporationForm = useRecordForm<CorporationFormValues>(EMPTY_FORM, {
+    onClose: () => {
+      setTab('basic');
+      clearFileChooser();
+    },
+  });
+  const { isOpen: formOpen, editingId, values: form, setValues: setForm, error, setError, update } = corporationForm;
+  const [deleting, runDelete] = useBusy();
+  const busy = corporationForm.saving || deleting;
+
+  const closeForm = corporationForm.close;
 
   const dialog = useModalDialog(formOpen, closeForm, { fallbackFocus: () => addButton.current });
 
-  const openNew = () => {
-    formSession.current += 1;
-    setFormOpen(true);
-  };
+  const openNew = () => corporationForm.open();
 
   const openEdit = (corporation: Corporation) => {
-    formSession.current += 1;
-    setForm(formFromCorporation(corporation));
-    setEditingId(corporation.id);
+    corporationForm.open(formFromCorporation(corporation), corporation.id);
     setTab('basic');
-    setFormOpen(true);
-    setError('');
   };
-
-  const update = (patch: Partial<CorporationFormValues>) => setForm((current) => ({ ...current, ...patch }));
 
   const save = async () => {
     setError('');
@@ -145,40 +139,27 @@ export function CorporationsView({
       setTab('basic');
       return;
     }
-    const session = formSession.current;
-    setBusy(true);
-    try {
-      const payload = buildCorporationPayload(form);
-      await storeAndReload(
-        editingId,
-        () => api.corporations.create(payload),
-        (id) => api.corporations.update(id, payload),
-        setCorporations,
-        (id) => {
-          if (formSession.current === session) setEditingId(id);
-        },
-      );
-      if (formSession.current === session) closeForm();
-    } catch (failure) {
-      if (formSession.current === session) setError(errorMessageOr(failure, t('corporations.errors.saveFailed')));
-    } finally {
-      setBusy(false);
-    }
+    const payload = buildCorporationPayload(form);
+    await corporationForm.save(
+      () => api.corporations.create(payload),
+      (id) => api.corporations.update(id, payload),
+      setCorporations,
+      (failure) => errorMessageOr(failure, t('corporations.errors.saveFailed')),
+    );
   };
 
   const remove = async (id: string) => {
     const corporation = corporations.find((entry) => entry.id === id);
     if (!corporation) return;
     if (!(await askConfirmation(t('corporations.deleteConfirm', { name: corporation.name })))) return;
-    setBusy(true);
-    try {
-      await api.corporations.delete(id);
-      await setCorporations();
-    } catch (failure) {
-      window.alert(errorMessageOr(failure, t('corporations.errors.deleteFailed')));
-    } finally {
-      setBusy(false);
-    }
+    await runDelete(async () => {
+      try {
+        await api.corporations.delete(id);
+        await setCorporations();
+      } catch (failure) {
+        window.alert(errorMessageOr(failure, t('corporations.errors.deleteFailed')));
+      }
+    });
   };
 
   const chooseLogo = (event: ChangeEvent<HTMLInputElement>) => {
@@ -227,18 +208,12 @@ export function CorporationsView({
 
   return (
     <div className="space-y-6" data-screen="corporations">
-      <header className="flex flex-wrap items-center justify-between gap-4">
-        <div className="flex items-center gap-3">
-          <div className="flex h-12 w-12 items-center justify-center rounded-xl bg-accent-corporations/10 text-accent-corporations">
-            <Building2 className="h-7 w-7" aria-hidden="true" />
-          </div>
-          <div>
-            <h1 className="text-2xl font-semibold tracking-tight text-foreground">{t('corporations.title')}</h1>
-            <p className="text-sm text-muted-foreground">
-              {t('corporations.registeredCount', { count: corporations.length })}
-            </p>
-          </div>
-        </div>
+      <EntityHeader
+        icon={Building2}
+        accentClass="bg-accent-corporations/10 text-accent-corporations"
+        title={t('corporations.title')}
+        subtitle={t('corporations.registeredCount', { count: corporations.length })}
+      >
         {!formOpen && (
           <button
             ref={addButton}
@@ -249,20 +224,17 @@ export function CorporationsView({
             <Plus className="h-4 w-4" aria-hidden="true" /> {t('common.add')}
           </button>
         )}
-      </header>
+      </EntityHeader>
 
       {corporations.length === 0 ? (
-        <div className="card flex flex-col items-center px-6 py-16 text-center">
-          <div className="mb-4 flex h-16 w-16 items-center justify-center rounded-2xl bg-accent-corporations/10 text-accent-corporations">
-            <Building2 className="h-8 w-8" aria-hidden="true" />
-          </div>
-          <h2 className="text-lg font-semibold text-foreground">{t('corporations.noCorporations')}</h2>
-          <p className="mt-1 max-w-md text-sm text-muted-foreground">{t('corporations.emptyDescription')}</p>
-          <button type="button" className="btn-primary mt-6 inline-flex items-center gap-2" onClick={openNew}>
-            <Plus className="h-4 w-4" aria-hidden="true" />
-            {t('corporations.createCorporation')}
-          </button>
-        </div>
+        <FirstEntityCard
+          icon={Building2}
+          accentClass="bg-accent-corporations/10 text-accent-corporations"
+          title={t('corporations.noCorporations')}
+          description={t('corporations.emptyDescription')}
+          addText={t('corporations.createCorporation')}
+          onAdd={openNew}
+        />
       ) : (
         <VirtualCardGrid
           sections={[{ key: 'all', items: corporations }]}

@@ -1,5 +1,7 @@
 // Looks and helpers shared by the corporation, director and cap-table screens: buttons, the
-// PDF save flow and the display locale.
+// PDF save flow, the display locale, the title row and the first-record card.
+import { Plus, type LucideIcon } from 'lucide-react';
+import type { ReactNode } from 'react';
 
 export const secondaryButtonClass =
   'inline-flex items-center justify-center gap-2 rounded-lg border border-border bg-card px-4 py-2.5 text-sm font-medium text-foreground transition-colors hover:bg-muted disabled:cursor-not-allowed disabled:opacity-50';
@@ -19,4 +21,68 @@ export function localeOf(language: string | undefined): string {
   } catch {
     return 'en';
   }
+}
+
+// The screen's title row: its icon on the screen's accent (`accentClass`, a background and text
+// colour), the title and a line below it, and the screen's buttons at the right.
+export function EntityHeader({
+  icon: Icon,
+  accentClass,
+  title,
+  titleClass = 'text-foreground',
+  subtitle,
+  children,
+}: {
+  icon: LucideIcon;
+  accentClass: string;
+  title: string;
+  titleClass?: string;
+  subtitle: string;
+  children?: ReactNode;
+}) {
+  return (
+    <header className="flex flex-wrap items-center justify-between gap-4">
+      <div className="flex items-center gap-3">
+        <div className={`flex h-12 w-12 items-center justify-center rounded-xl ${accentClass}`}>
+          <Icon className="h-7 w-7" aria-hidden="true" />
+        </div>
+        <div>
+          <h1 className={`text-2xl font-semibold tracking-tight ${titleClass}`}>{title}</h1>
+          <p className="text-sm text-muted-foreground">{subtitle}</p>
+        </div>
+      </div>
+      {children}
+    </header>
+  );
+}
+
+// The screen's body while it has no record yet: an invitation to add the first.
+export function FirstEntityCard({
+  icon: Icon,
+  accentClass,
+  title,
+  description,
+  addText,
+  onAdd,
+}: {
+  icon: LucideIcon;
+  accentClass: string;
+  title: string;
+  description: string;
+  addText: string;
+  onAdd: () => void;
+}) {
+  return (
+    <div className="card flex flex-col items-center px-6 py-16 text-center">
+      <div className={`mb-4 flex h-16 w-16 items-center justify-center rounded-2xl ${accentClass}`}>
+        <Icon className="h-8 w-8" aria-hidden="true" />
+      </div>
+      <h2 className="text-lg font-semibold text-foreground">{title}</h2>
+      <p className="mt-1 max-w-md text-sm text-muted-foreground">{description}</p>
+      <button type="button" className="btn-primary mt-6 inline-flex items-center gap-2" onClick={onAdd}>
+        <Plus className="h-4 w-4" aria-hidden="true" />
+        {addText}
+      </button>
+    </div>
+  );
 }

@@ -9,7 +9,14 @@ import type { Corporation, CreateDirectorInput, Director } from '../../data-acce
 import { askConfirmation } from '../../shell/dialogs';
 import { useModalDialog } from '../../shell/useModalDialog';
 import { dateFormat, formatLocalDate, parseLocalDate } from '../../shell/utils';
-import { dangerIconButtonClass, iconButtonClass, localeOf, secondaryButtonClass } from '../corporations/controls';
+import {
+  dangerIconButtonClass,
+  EntityHeader,
+  FirstEntityCard,
+  iconButtonClass,
+  localeOf,
+  secondaryButtonClass,
+} from '../corporations/controls';
 import { useRecordForm, useReportExport } from '../recordForm';
 import {
   ErrorBanner,
@@ -250,18 +257,12 @@ export function DirectorsView({ directors, setDirectors, selectedCorporationId, 
 
   return (
     <div className="space-y-6" data-screen="directors">
-      <header className="flex flex-wrap items-center justify-between gap-4">
-        <div className="flex items-center gap-3">
-          <div className="flex h-12 w-12 items-center justify-center rounded-xl bg-accent-directors/10 text-accent-directors">
-            <Users className="h-7 w-7" aria-hidden="true" />
-          </div>
-          <div>
-            <h1 className="text-2xl font-semibold tracking-tight text-foreground">{t('directors.title')}</h1>
-            <p className="text-sm text-muted-foreground">
-              {t('directors.summary', { total: own.length, active: active.length })}
-            </p>
-          </div>
-        </div>
+      <EntityHeader
+        icon={Users}
+        accentClass="bg-accent-directors/10 text-accent-directors"
+        title={t('directors.title')}
+        subtitle={t('directors.summary', { total: own.length, active: active.length })}
+      >
         <div className="flex items-center gap-2">
           <button
             type="button"
@@ -276,20 +277,17 @@ export function DirectorsView({ directors, setDirectors, selectedCorporationId, 
             <Plus className="h-4 w-4" aria-hidden="true" /> {t('directors.addDirector')}
           </button>
         </div>
-      </header>
+      </EntityHeader>
 
       {own.length === 0 ? (
-        <div className="card flex flex-col items-center px-6 py-16 text-center">
-          <div className="mb-4 flex h-16 w-16 items-center justify-center rounded-2xl bg-accent-directors/10 text-accent-directors">
-            <User className="h-8 w-8" aria-hidden="true" />
-          </div>
-          <h2 className="text-lg font-semibold text-foreground">{t('directors.noDirectors')}</h2>
-          <p className="mt-1 max-w-md text-sm text-muted-foreground">{t('directors.emptyDescription')}</p>
-          <button type="button" className="btn-primary mt-6 inline-flex items-center gap-2" onClick={openNew}>
-            <Plus className="h-4 w-4" aria-hidden="true" />
-            {t('directors.addFirstDirector')}
-          </button>
-        </div>
+        <FirstEntityCard
+          icon={User}
+          accentClass="bg-accent-directors/10 text-accent-directors"
+          title={t('directors.noDirectors')}
+          description={t('directors.emptyDescription')}
+          addText={t('directors.addFirstDirector')}
+          onAdd={openNew}
+        />
       ) : (
         <div className="space-y-8">
           {active.length > 0 && section(active, true)}

@@ -1,11 +1,13 @@
 // The year and month accordions of the meetings and resolutions screens.
 import { Calendar, ChevronDown } from 'lucide-react';
-import { useEffect, useMemo, useRef, type ReactNode } from 'react';
+import { useEffect, useMemo, useRef, type Dispatch, type ReactNode, type SetStateAction } from 'react';
+
+import { useTranslation } from '../../i18n';
 
 import { useVirtualRows } from '../../shell/ui/virtualRows';
 
 import { monthName } from './locale';
-import type { MonthGroup, OpenSections, YearGroup } from './timeline';
+import { allSections, toggled, type MonthGroup, type OpenSections, type YearGroup } from './timeline';
 import { RECORD_ROW_ATTRIBUTE } from './useRevealRecord';
 
 type Accent = 'emerald' | 'violet';
@@ -258,5 +260,35 @@ export function Timeline<T>({
         </li>
       ))}
     </ul>
+  );
+}
+
+// The toolbar (count of years, expand and collapse all) above the accordions, both driven by
+// the screen's open sections.
+export function TimelineWithToolbar<T>({
+  setOpen,
+  toolbarExtra,
+  ...timeline
+}: Omit<TimelineProps<T>, 'onToggleYear' | 'onToggleMonth'> & {
+  setOpen: Dispatch<SetStateAction<OpenSections>>;
+  toolbarExtra?: ReactNode;
+}) {
+  const { t } = useTranslation();
+  return (
+    <div className="space-y-3">
+      <TimelineToolbar
+        yearCountText={t('meetings.yearCount', { count: timeline.groups.length })}
+        expandAllText={t('common.expandAll')}
+        collapseAllText={t('common.collapseAll')}
+        onExpandAll={() => setOpen(allSections(timeline.groups))}
+        onCollapseAll={() => setOpen({ years: new Set(), months: new Set() })}
+        extra={toolbarExtra}
+      />
+      <Timeline
+        {...timeline}
+        onToggleYear={(key) => setOpen((o) => ({ ...o, years: toggled(o.years, key) }))}
+        onToggleMonth={(key) => setOpen((o) => ({ ...o, months: toggled(o.months, key) }))}
+      />
+    </div>
   );
 }
