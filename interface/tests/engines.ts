@@ -241,7 +241,9 @@ export async function startWindow(display: string): Promise<Engine> {
       try {
         return await action();
       } catch (error) {
-        const text = error instanceof Error ? error.message : String(error);
+        // The client names the protocol's error code ("stale element reference") as the error's
+        // name, and its message may only say the node "was not found".
+        const text = error instanceof Error ? `${error.name} ${error.message}` : String(error);
         if (Date.now() > deadline || !/stale element|click intercepted|not interactable/i.test(text)) throw error;
         await new Promise((resolve) => setTimeout(resolve, 100));
       }
