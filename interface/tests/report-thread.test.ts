@@ -21,25 +21,26 @@ interface ThreadLog {
   answered: { id: number; kind: string }[];
 }
 
-// Runs in the page before its own script: notes what the page asks of its threads and what they
-// answer, and leaves both messages as they are.
+// Notes what the page asks of its threads and what they answer, and leaves both messages as they
+// are. It wraps the prototype's postMessage rather than the constructor, so a thread the page
+// started before the watcher was installed is seen too: its answers are heard from its first
+// ask on, and every answer follows an ask.
 function watchReportThread(): void {
   const log: ThreadLog = { asked: [], answered: [] };
   (window as unknown as { reportThread: ThreadLog }).reportThread = log;
-  const Native = window.Worker;
-  window.Worker = class extends Native {
-    constructor(url: string | URL, options?: WorkerOptions) {
-      super(url, options);
+  const heard = new WeakSet<Worker>();
+  const post = Worker.prototype.postMessage as (this: Worker, message: unknown, transfer?: unknown) => void;
+  Worker.prototype.postMessage = function (this: Worker, message: unknown, transfer?: unknown) {
+    if (!heard.has(this)) {
+      heard.add(this);
       this.addEventListener('message', ({ data }) => {
         if (typeof data?.id === 'number') log.answered.push({ id: data.id, kind: data.kind });
       });
     }
-    postMessage(message: unknown, transfer?: unknown): void {
-      const ask = message as { kind?: string; id: number; report: string };
-      if (ask?.kind === 'build') log.asked.push({ id: ask.id, report: ask.report });
-      super.postMessage(message, transfer as Transferable[]);
-    }
-  };
+    const ask = message as { kind?: string; id: number; report: string };
+    if (ask?.kind === 'build') log.asked.push({ id: ask.id, report: ask.report });
+    post.call(this, message, transfer);
+  } as Worker['postMessage'];
 }
 
 interface Export {
