@@ -235,6 +235,8 @@ I integer_of(std::string_view raw) {
   return value;
 }
 
+// A fraction beyond the largest double declines (the exact reader refuses it), and so does one
+// too small to hold (the exact reader takes it as zero).
 double float_of(std::string_view raw) {
   double value = 0;
   const auto [end, ec] = std::from_chars(raw.data(), raw.data() + raw.size(), value);
@@ -242,6 +244,21 @@ double float_of(std::string_view raw) {
     JsonScanner::decline();
   }
   return value;
+}
+
+// A number token as the exact reader holds it; whatever it would refuse, or hold other than
+// the token says, declines.
+struct Number {
+  JsonValue::Kind kind;
+  int64_t integer;
+  uint64_t unsigned_integer;
+  double number;
+};
+
+Number number_of(std::string_view raw, bool integral) {
+  if (!integral) return {JsonValue::Kind::Float, 0, 0, float_of(raw)};
+  if (raw[0] == '-') return {JsonValue::Kind::Int, integer_of<int64_t>(raw), 0, 0};
+  return {JsonValue::Kind::Uint, 0, integer_of<uint64_t>(raw), 0};
 }
 
 }  // namespace
@@ -271,17 +288,12 @@ void JsonScanner::scalar(JsonValue& out) {
   }
   bool integral = false;
   const std::string_view raw = number(integral);
-  if (!integral) {
-    out.kind = JsonValue::Kind::Float;
-    out.number = float_of(raw);
-    out.text.assign(raw);
-  } else if (raw[0] == '-') {
-    out.kind = JsonValue::Kind::Int;
-    out.integer = integer_of<int64_t>(raw);
-  } else {
-    out.kind = JsonValue::Kind::Uint;
-    out.unsigned_integer = integer_of<uint64_t>(raw);
-  }
+  const Number n = number_of(raw, integral);
+  out.kind = n.kind;
+  out.integer = n.integer;
+  out.unsigned_integer = n.unsigned_integer;
+  out.number = n.number;
+  if (n.kind == JsonValue::Kind::Float) out.text.assign(raw);
 }
 
 void JsonScanner::skip_value(size_t depth) {
@@ -316,8 +328,11 @@ void JsonScanner::skip_value(size_t depth) {
     case 'n':
       return literal("null");
     default: {
+      // Its range too, not only its form: a number passed over is still one the exact
+      // reader must be able to read.
       bool integral = false;
-      number(integral);
+      const std::string_view raw = number(integral);
+      number_of(raw, integral);
     }
   }
 }
@@ -363,22 +378,19 @@ void JsonScanner::canonical(std::string& out, size_t depth) {
   }
   bool integral = false;
   const std::string_view raw = number(integral);
+  const Number n = number_of(raw, integral);
   if (integral) {
-    // Checked for range; an integer is written back in its plain decimal form, which is the
-    // text itself except for minus zero.
-    if (raw[0] == '-') {
-      if (integer_of<int64_t>(raw) == 0) {
-        out += '0';
-        return;
-      }
-    } else {
-      integer_of<uint64_t>(raw);
+    // An integer is written back in its plain decimal form, which is the text itself except
+    // for minus zero.
+    if (n.kind == JsonValue::Kind::Int && n.integer == 0) {
+      out += '0';
+      return;
     }
     out.append(raw);
     return;
   }
   char buf[64];
-  const char* end = nlohmann::detail::to_chars(buf, buf + sizeof buf, float_of(raw));
+  const char* end = nlohmann::detail::to_chars(buf, buf + sizeof buf, n.number);
   out.append(buf, static_cast<size_t>(end - buf));
 }
 

@@ -123,7 +123,7 @@ const RouteTable& command_routes() {
 
 namespace {
 
-Answer answer_call(const CommandContext& context, const Invocation& call) {
+Answer answer_call(const CommandContext& context, const Invocation& call, bool quick_readers) {
   const bool known =
       std::find(kCommandNames.begin(), kCommandNames.end(), call.command) != kCommandNames.end();
   const CommandHandler* handler = known ? command_routes().find(call.command) : nullptr;
@@ -131,7 +131,7 @@ Answer answer_call(const CommandContext& context, const Invocation& call) {
     return {Answer::Status::NotFound, "Command " + std::string(call.command) + " not found"};
   }
   try {
-    if (!call.bytes_payload) {
+    if (quick_readers && !call.bytes_payload) {
       if (const QuickHandler* quick = command_routes().find_quick(call.command)) {
         if (auto answered = (*quick)(context, call.body)) return std::move(*answered);
       }
@@ -156,16 +156,24 @@ Answer answer_call(const CommandContext& context, const Invocation& call) {
   }
 }
 
-}  // namespace
-
-Answer route_command(const CommandContext& context, const Invocation& call) {
-  Answer answer = answer_call(context, call);
+Answer answer_valid(const CommandContext& context, const Invocation& call, bool quick_readers) {
+  Answer answer = answer_call(context, call, quick_readers);
   // Failure texts may quote the caller's bytes (the name, a string value, the JSON reader's
   // excerpt); they are handed on as valid UTF-8 whatever was sent.
   if (answer.status != Answer::Status::Ok && first_invalid_utf8(answer.text)) {
     answer.text = utf8_lossy(answer.text);
   }
   return answer;
+}
+
+}  // namespace
+
+Answer route_command(const CommandContext& context, const Invocation& call) {
+  return answer_valid(context, call, true);
+}
+
+Answer route_command_exact(const CommandContext& context, const Invocation& call) {
+  return answer_valid(context, call, false);
 }
 
 }  // namespace quillstack

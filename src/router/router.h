@@ -116,6 +116,10 @@ const RouteTable& command_routes();
 // Answers one call; a name that is not a command answers "Command {} not found".
 Answer route_command(const CommandContext& context, const Invocation& call);
 
+// Answers one call with its arguments read the exact way only, passing over the quick readers:
+// whatever they take must be answered the same as here, to the byte (the tests compare).
+Answer route_command_exact(const CommandContext& context, const Invocation& call);
+
 template <class T>
 Answer answer(const Result<T>& result) {
   if (!result.ok()) return Answer::failed(result.error());

@@ -1,5 +1,6 @@
 // The command router's own texts: unknown names, argument reading and the shared reader.
 #include "test_support.h"
+#include "util/clock.h"
 #include "util/text.h"
 
 namespace quillstack {
@@ -109,6 +110,101 @@ TEST_F(Router, MalformedAndTooDeepJsonAreRefusedWithoutRunning) {
   EXPECT_EQ(fails("set_setting", deep),
             "invalid JSON arguments: JSON nesting deeper than 128 levels");
   EXPECT_EQ(count("SELECT COUNT(*) FROM settings"), 0);
+}
+
+// The calls that may be large are read straight from their text when they can be, and the
+// exact way otherwise: either way a call gets the same answer and changes the same rows, and a
+// refusal has the same text. Numbers at the limits of each form, where a member is read and
+// where it is passed over: a double beyond the largest is refused, an integer too large for 64
+// bits is taken as a double, one too small to hold is taken as zero.
+TEST_F(Router, QuickAndExactReadingAgreeOnNumbersAtTheirLimits) {
+  const std::string zeros(400, '0');
+  const struct {
+    std::string number;
+    bool refused;
+  } forms[] = {
+      {"1e400", true},
+      {"-1e400", true},
+      {"1E+400", true},
+      {"1.7976931348623159e308", true},
+      {"1" + std::string(309, '0'), true},
+      {"-1" + zeros, true},
+      {"1" + zeros + ".5", true},
+      {"1.7976931348623157e308", false},
+      {"-1.7976931348623157E308", false},
+      {"1" + std::string(308, '0'), false},
+      {"1" + zeros + "e-100", false},
+      {"1e-400", false},
+      {"-1e-400", false},
+      {"4.9e-324", false},
+      {"0." + zeros + "1", false},
+      {"0." + zeros + "1e400", false},
+      {"0e400", false},
+      {"18446744073709551615", false},
+      {"18446744073709551616", false},
+      {"-9223372036854775808", false},
+      {"-9223372036854775809", false},
+      {"-0", false},
+      {"-0.0", false},
+  };
+  // Where the number goes (#); `any` when that place takes every number, so that only an
+  // out-of-range one is refused.
+  const struct {
+    std::string_view command;
+    std::string body;
+    bool any;
+  } places[] = {
+      {"set_setting", R"({"key":"k1","value":1,"x":#})", true},
+      {"set_setting", R"({"x":{"y":[true,#]},"key":"k1","value":{"b":1,"a":2}})", true},
+      {"set_setting", R"({"key":"k1","value":[#,{"n":#}]})", true},
+      {"get_setting", R"({"key":"k1","x":#})", true},
+      {"get_setting", R"({"x":[{"y":#}],"key":"k1"})", true},
+      {"import_from_localstorage", R"({"data":{"corporations":[],"zz":#}})", true},
+      {"import_from_localstorage", R"({"zz":#,"data":{"corporations":[]}})", true},
+      {"import_from_localstorage",
+       R"({"data":{"corporations":[{"id":"c1","name":"A","zz":#},{"id":"c2","name":"B"}]}})", true},
+      {"import_from_localstorage",
+       R"({"data":{"corporations":[{"id":"c1","name":"A"}],"shareholdings":[{"id":"s1",)"
+       R"("corporationId":"c1","shareholderName":"X","shares":#,"zz":[#]}]}})",
+       false},
+  };
+  // Restored records without their times take the present one.
+  set_clock_for_tests([] { return SystemTime(std::chrono::seconds(1700000000)); });
+  ok("set_setting", R"({"key":"k1","value":"before"})");
+  // The answer, then every row the call may change (the restore's own audit entry aside).
+  auto outcome = [&](const Answer& a) {
+    auto conn = db_->conn();
+    return std::to_string(static_cast<int>(a.status)) + " " + a.text + "\n" + snapshot(*conn, true);
+  };
+  for (const auto& place : places) {
+    for (const auto& form : forms) {
+      std::string body = place.body;
+      for (size_t at = body.find('#'); at != std::string::npos; at = body.find('#', at)) {
+        body.replace(at, 1, form.number);
+        at += form.number.size();
+      }
+      SCOPED_TRACE(body);
+      const Answer quick = route_command(context_, {place.command, body, false});
+      const std::string after_quick = outcome(quick);
+      ok("set_setting", R"({"key":"k1","value":"before"})");
+      const Answer exact = route_command_exact(context_, {place.command, body, false});
+      EXPECT_EQ(after_quick, outcome(exact));
+      ok("set_setting", R"({"key":"k1","value":"before"})");
+      if (!place.any) continue;
+      if (form.refused) {
+        EXPECT_EQ(quick.status, Answer::Status::Failed);
+        EXPECT_EQ(quick.text.rfind("invalid JSON arguments: [json.exception.out_of_range.406] "
+                                   "number overflow parsing '" +
+                                       form.number + "' (byte ",
+                                   0),
+                  0u)
+            << quick.text;
+      } else {
+        EXPECT_EQ(quick.status, Answer::Status::Ok) << quick.text;
+      }
+    }
+  }
+  set_clock_for_tests(nullptr);
 }
 
 // Arguments are exactly one JSON text: a raw NUL byte anywhere (the reader would stop at it

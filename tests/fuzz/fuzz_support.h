@@ -41,6 +41,10 @@ inline Database& fuzz_database() {
 // Every answer must be exactly one of the router's kinds, and valid UTF-8 as a failure text.
 void check_answer(const Answer& answer);
 
+// Answers the call through the router; a command with a quick reader is then answered once
+// more the exact way, and the two must agree to the byte, as must the setting stored.
+Answer answer_both_ways(const CommandContext& context, const Invocation& call);
+
 // What the quick readers take, the exact reader must read to the same result: a JSON text's
 // stored form, and a restore call's backup.
 void check_quick_readers(std::string_view text);

@@ -17,6 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   body.append(reinterpret_cast<const char*>(data), size);
   body += "}";
   fuzz::check_quick_readers(body);
-  fuzz::check_answer(route_command(context, Invocation{"import_from_localstorage", body, false}));
+  fuzz::check_answer(
+      fuzz::answer_both_ways(context, Invocation{"import_from_localstorage", body, false}));
   return 0;
 }

@@ -1,5 +1,6 @@
 // Arbitrary bytes as the arguments of every command: the first byte picks the command, the
-// rest is the body exactly as a caller would send it.
+// rest is the body exactly as a caller would send it. The commands read by the quick reader are
+// answered the exact way too, and the two answers compared.
 #include <cstddef>
 #include <cstdint>
 
@@ -20,6 +21,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool bytes_payload = data[0] >= 0xF0;
   const std::string_view body(reinterpret_cast<const char*>(data) + 1, size - 1);
   fuzz::check_quick_readers(body);
-  fuzz::check_answer(route_command(context, Invocation{command, body, bytes_payload}));
+  fuzz::check_answer(fuzz::answer_both_ways(context, Invocation{command, body, bytes_payload}));
   return 0;
 }
