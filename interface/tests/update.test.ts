@@ -53,6 +53,7 @@ interface Offer {
   delayMs: number; // between pieces of the download
   holdAfter: number; // bytes after which the download waits for `resume` (-1: never)
   packageUrl?: string; // the Debian package's entry, for copies that dpkg installed
+  packageSignature?: string; // that entry's signature
 }
 
 class ReleaseServer {
@@ -94,7 +95,7 @@ class ReleaseServer {
             platforms: {
               [platform]: { url: `${this.base}/quillstack`, signature: this.offer.signature },
               ...(this.offer.packageUrl
-                ? { [`${platform}-deb`]: { url: this.offer.packageUrl, signature: this.offer.signature } }
+                ? { [`${platform}-deb`]: { url: this.offer.packageUrl, signature: this.offer.packageSignature } }
                 : {}),
             },
           };
@@ -294,33 +295,44 @@ describe.skipIf(!testingBinary || !stub || !haveTools)('updates from a release s
 
     it('refuses a tampered download, a wrong key, a signature for another release and an older version, replacing nothing', async () => {
       const { program, folder, bytes, server } = await openSettings();
-      const expectRefusal = async (offer: Offer, reason: string) => {
+      // The shell's failures are plain texts: the page shows the fallback, the console the text.
+      const expectRefusal = async (offer: Offer, reason: string, refusedBy: 'check' | 'install') => {
         releaseServer.offer = offer;
         consoleLines.length = 0;
+        await page.evaluate(() => (window as unknown as { updateStatuses: string[] }).updateStatuses.splice(0));
         await page.getByRole('button', { name: 'Check for Updates' }).click();
-        await expect.poll(statusText).toBe(`Version ${offer.version} is available`);
-        await page.getByRole('button', { name: 'Install Update' }).click();
-        // The shell's failure is a plain text: the page shows the fallback, the console the text.
-        await expect.poll(statusText, { timeout: 20_000 }).toBe('Failed to install update');
+        if (refusedBy === 'check') {
+          await expect.poll(statusText).toBe('Failed to check for updates');
+          expect(await statuses()).not.toContain(`Version ${offer.version} is available`);
+        } else {
+          await expect.poll(statusText).toBe(`Version ${offer.version} is available`);
+          await page.getByRole('button', { name: 'Install Update' }).click();
+          await expect.poll(statusText, { timeout: 20_000 }).toBe('Failed to install update');
+        }
         expect(consoleLines.join('\n')).toContain(reason);
         expect(readFileSync(program).equals(bytes)).toBe(true);
         expect(filesIn(folder)).toEqual(['quillstack']);
       };
       try {
+        // Only the download shows bytes that do not match their signature.
         const signature = key.sign(newProgram, '1.0.3');
         await expectRefusal(
           { version: '1.0.3', payload: readFileSync(tampered), signature, delayMs: 0, holdAfter: -1 },
           "The update's signature does not match the downloaded file",
+          'install',
         );
+        // What the signature shows before the download is refused by the check, never offered:
+        // another key, and a correct signature for another release than the one on offer (a
+        // rollback offered as a newer version, another platform's build, no release named).
         await expectRefusal(
           { version: '1.0.3', payload, signature: strangerKey.sign(newProgram, '1.0.3'), delayMs: 0, holdAfter: -1 },
-          'The update is signed with another key',
+          'Update check failed: The update is signed with another key',
+          'check',
         );
-        // Correctly signed, but for another release than the one on offer: a rollback offered
-        // as a newer version, another platform's build, a signature that names no release.
         await expectRefusal(
           { version: '1.0.9', payload, signature, delayMs: 0, holdAfter: -1 },
-          'The update signature is for version 1.0.3, but version 1.0.9 is offered',
+          'Update check failed: The update signature is for version 1.0.3, but version 1.0.9 is offered',
+          'check',
         );
         const otherPlatform = platform === 'linux-aarch64' ? 'linux-x86_64' : 'linux-aarch64';
         await expectRefusal(
@@ -331,11 +343,13 @@ describe.skipIf(!testingBinary || !stub || !haveTools)('updates from a release s
             delayMs: 0,
             holdAfter: -1,
           },
-          `The update signature is for ${otherPlatform}, but the download is offered for ${platform}`,
+          `Update check failed: The update signature is for ${otherPlatform}, but the download is offered for ${platform}`,
+          'check',
         );
         await expectRefusal(
           { version: '1.0.3', payload, signature: key.sign(newProgram, null), delayMs: 0, holdAfter: -1 },
-          'The update signature does not name the version and platform it was released for',
+          'Update check failed: The update signature does not name the version and platform it was released for',
+          'check',
         );
 
         // An older version is not offered, and not installed when asked for all the same.
@@ -375,7 +389,11 @@ describe.skipIf(!testingBinary || !stub || !haveTools)('updates from a release s
         await expect.poll(statusText).toBe('Failed to check for updates');
         expect(consoleLines.join('\n')).toContain(`The update offers no download for this system (${platform}-deb)`);
 
-        releaseServer.offer = { ...releaseServer.offer, packageUrl };
+        releaseServer.offer = {
+          ...releaseServer.offer,
+          packageUrl,
+          packageSignature: key.sign(newProgram, '1.0.3', `${platform}-deb`),
+        };
         await page.getByRole('button', { name: 'Check for Updates' }).click();
         await expect.poll(statusText).toBe('Version 1.0.3 is available');
         await page.getByRole('button', { name: 'Install Update' }).click();

@@ -389,6 +389,10 @@ std::optional<ReleaseDescription> check_for_update(const UpdaterSettings& settin
       if (compare_versions(*parse_semantic_version(release.version), *current) <= 0) {
         return std::nullopt;
       }
+      // What the install checks before its download is checked here too, so that an update
+      // it would refuse is never offered.
+      verify_signed_release(release.signature, parse_update_public_key(settings.public_key),
+                            SignedRelease{release.version, settings.platform});
       return release;
     } catch (const UpdateError& e) {
       failure = e;

@@ -60,7 +60,8 @@ struct UpdaterSettings {
 };
 
 // The newer release on offer, or nullopt when the endpoint offers none newer than the current
-// version. Throws UpdateError.
+// version. Throws UpdateError, also for an offer whose signature download_and_install would
+// refuse before its download, with the same text.
 std::optional<ReleaseDescription> check_for_update(const UpdaterSettings& settings);
 
 // One progress event of a download, in the order they happened.

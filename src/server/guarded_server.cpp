@@ -8,9 +8,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
@@ -36,7 +39,55 @@ bool wait_for(int socket, short events, std::chrono::milliseconds timeout) {
   return rc > 0;
 }
 
-enum class Head { Complete, Unfinished, RequestLineTooLong, TooLarge };
+enum class Head { Complete, Unfinished, RequestLineTooLong, TooLarge, BareLineFeed };
+
+bool is_token_char(unsigned char c) {
+  return std::isalnum(c) ||
+         std::string_view("!#$%&'*+-.^_`|~").find(static_cast<char>(c)) != std::string_view::npos;
+}
+
+// Why a header line cannot be read as sent, or nullopt. The library drops such a line without a
+// word (a name with blanks before its colon, a folded line, a line without a colon or a value),
+// so a Content-Length or Transfer-Encoding in it would go unseen and its body would be read as
+// the next request: each is refused instead (RFC 9112, section 5).
+std::optional<std::string> field_line_fault(std::string_view line) {
+  if (line.front() == ' ' || line.front() == '\t') {
+    return "Bad request: a header line folded onto the next line is not accepted";
+  }
+  const size_t colon = line.find(':');
+  const std::string_view name = line.substr(0, colon);
+  if (colon == std::string_view::npos || name.empty() ||
+      !std::all_of(name.begin(), name.end(), [](unsigned char c) { return is_token_char(c); })) {
+    return "Bad request: a header line must be a field name directly followed by a colon";
+  }
+  std::string_view value = line.substr(colon + 1);
+  while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+  while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
+  if (value.empty()) {
+    return "Bad request: the header field " + std::string(name) + " has no value";
+  }
+  if (std::any_of(value.begin(), value.end(),
+                  [](unsigned char c) { return (c < 0x20 && c != '\t') || c == 0x7f; })) {
+    return "Bad request: the header field " + std::string(name) + " holds a control character";
+  }
+  return std::nullopt;
+}
+
+// Why a whole head (request line, header lines, empty line, each ending in CRLF) cannot be
+// read one way only, or nullopt.
+std::optional<std::string> head_fault(std::string_view head) {
+  for (size_t at = head.find('\r'); at != std::string_view::npos; at = head.find('\r', at + 1)) {
+    if (at + 1 == head.size() || head[at + 1] != '\n') {
+      return "Bad request: a CR in the request's head is not followed by LF";
+    }
+  }
+  for (size_t start = head.find("\r\n") + 2; start + 2 < head.size();) {
+    const size_t end = head.find("\r\n", start);
+    if (auto fault = field_line_fault(head.substr(start, end - start))) return fault;
+    start = end + 2;
+  }
+  return std::nullopt;
+}
 
 // A socket stream with one fixed buffer, whose reads end at a deadline and after a number of
 // bytes: a caller that sends its request one byte at a time, or without end, gets no more than
@@ -54,8 +105,8 @@ class DeadlineStream : public httplib::Stream {
 
   // Reads the next request's head (request line and header lines, up to its empty line) into
   // the buffer, where the library then reads it; the bytes that follow stay buffered. The
-  // library takes a request line ending in CRLF, skips header lines that end in a bare LF and
-  // ends the head at the first line that is just CRLF; the head is measured the same way.
+  // library skips a header line that ends in a bare LF, and never ends a head whose lines all
+  // do: a bare LF is refused as soon as it arrives (RFC 9112, section 2.2).
   Head read_head(const ConnectionLimits& limits) {
     if (begin_ > 0) {
       std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
@@ -67,9 +118,13 @@ class DeadlineStream : public httplib::Stream {
     while (true) {
       for (; scanned < end_; ++scanned) {
         if (buffer_[scanned] != '\n') continue;
+        if (scanned == line_start || buffer_[scanned - 1] != '\r') return Head::BareLineFeed;
         const size_t length = scanned + 1 - line_start;
         if (lines == 0 && length > limits.max_request_line_bytes) return Head::RequestLineTooLong;
-        if (lines > 0 && length == 2 && buffer_[line_start] == '\r') return Head::Complete;
+        if (lines > 0 && length == 2) {
+          head_end_ = scanned + 1;
+          return Head::Complete;
+        }
         if (++lines > limits.max_header_lines + 1) return Head::TooLarge;
         line_start = scanned + 1;
       }
@@ -77,6 +132,31 @@ class DeadlineStream : public httplib::Stream {
       if (end_ >= capacity) return Head::TooLarge;
       if (!fill(capacity)) return Head::Unfinished;
     }
+  }
+
+  // The head that `read_head` found complete, as it was sent.
+  std::string_view head() const { return {buffer_.data(), head_end_}; }
+
+  // The library reads every header value as URL-encoded text ("%35" as "5"). Each '%' of a
+  // value is written "%25" before it reads the head, so that it reads each value as sent.
+  void keep_values_as_sent() {
+    const std::string_view sent = head();
+    size_t start = sent.find("\r\n") + 2;
+    if (sent.find('%', start) == std::string_view::npos) return;
+    std::string head(sent.substr(0, start));
+    for (size_t end; start < sent.size(); start = end) {
+      end = sent.find("\r\n", start) + 2;
+      const std::string_view line = sent.substr(start, end - start);
+      const size_t value = std::min(line.find(':'), line.size());
+      head += line.substr(0, value);
+      for (const char c : line.substr(value)) head += c == '%' ? "%25" : std::string_view(&c, 1);
+    }
+    std::vector<char> buffer(std::max(buffer_.size(), head.size() + end_ - head_end_));
+    std::memcpy(buffer.data(), head.data(), head.size());
+    std::memcpy(buffer.data() + head.size(), buffer_.data() + head_end_, end_ - head_end_);
+    end_ = head.size() + end_ - head_end_;
+    head_end_ = head.size();
+    buffer_ = std::move(buffer);
   }
 
   bool is_readable() const override {
@@ -167,25 +247,36 @@ class DeadlineStream : public httplib::Stream {
   std::vector<char> buffer_;
   size_t begin_ = 0;
   size_t end_ = 0;
+  size_t head_end_ = 0;
 };
 
-// The answer to a head past its bounds, sent before the connection is closed.
-void refuse_head(DeadlineStream& stream, Head head, const ConnectionLimits& limits) {
-  const bool line = head == Head::RequestLineTooLong;
-  const std::string text =
-      line ? "Request line too long: it may carry at most " +
-                 std::to_string(limits.max_request_line_bytes) + " bytes"
-           : "Request header fields too large: a request's head may carry at most " +
-                 std::to_string(limits.max_head_bytes) + " bytes in at most " +
-                 std::to_string(limits.max_header_lines) + " header lines";
-  const std::string answer = std::string(line ? "HTTP/1.1 414 URI Too Long"
-                                              : "HTTP/1.1 431 Request Header Fields Too Large") +
+// A refusal of a request's head, sent before the connection is closed.
+void refuse_head(DeadlineStream& stream, std::string_view status, const std::string& text) {
+  const std::string answer = "HTTP/1.1 " + std::string(status) +
                              "\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: " +
                              std::to_string(text.size()) + "\r\nConnection: close\r\n\r\n" + text;
   for (size_t sent = 0; sent < answer.size();) {
     const ssize_t n = stream.write(answer.data() + sent, answer.size() - sent);
     if (n <= 0) return;
     sent += static_cast<size_t>(n);
+  }
+}
+
+// The refusal of a head that did not end well.
+void refuse_head(DeadlineStream& stream, Head head, const ConnectionLimits& limits) {
+  switch (head) {
+    case Head::RequestLineTooLong:
+      return refuse_head(stream, "414 URI Too Long",
+                         "Request line too long: it may carry at most " +
+                             std::to_string(limits.max_request_line_bytes) + " bytes");
+    case Head::BareLineFeed:
+      return refuse_head(stream, "400 Bad Request",
+                         "Bad request: a line of the request's head ends in a bare LF, not CRLF");
+    default:
+      return refuse_head(stream, "431 Request Header Fields Too Large",
+                         "Request header fields too large: a request's head may carry at most " +
+                             std::to_string(limits.max_head_bytes) + " bytes in at most " +
+                             std::to_string(limits.max_header_lines) + " header lines");
   }
 }
 
@@ -319,6 +410,12 @@ void GuardedServer::serve(Connection& connection) {
       drain = true;
       break;
     }
+    if (const auto fault = head_fault(stream.head())) {
+      refuse_head(stream, "400 Bad Request", *fault);
+      drain = true;
+      break;
+    }
+    stream.keep_values_as_sent();
     bool closed = false;
     const bool last = !trusted && served + 1 >= limits_.max_untrusted_requests;
     const bool ok = process_request(stream, last, closed, {});

@@ -381,10 +381,22 @@ struct HostileRequest {
   bool or_closed = false;  // or the connection closed without one
 };
 
+// Every byte of `text` as %XX.
+std::string percent_encoded(std::string_view text) {
+  std::string out;
+  char code[4];
+  for (const unsigned char c : text) {
+    std::snprintf(code, sizeof code, "%%%02X", c);
+    out += code;
+  }
+  return out;
+}
+
 std::string with_endpoint(std::string text, const Endpoint& ep) {
   for (const auto& [name, value] :
        {std::pair<std::string, std::string>{"{host}", "127.0.0.1:" + std::to_string(ep.port)},
-        {"{token}", ep.token}}) {
+        {"{token}", ep.token},
+        {"{percent-token}", percent_encoded(ep.token)}}) {
     for (size_t at; (at = text.find(name)) != std::string::npos;)
       text.replace(at, name.size(), value);
   }
@@ -411,7 +423,23 @@ TEST(Loopback, HostileRequestsAreCutOffAndStoreNothing) {
   const std::string smuggled_body = R"({"key":"hostile-smuggled","value":1})";
   const std::string smuggled =
       call + "Content-Length: " + std::to_string(smuggled_body.size()) + "\r\n\r\n" + smuggled_body;
+  // `head` with `{n}` standing for the length of a whole call of its own, which stores `key`,
+  // and that call, its lines ending in `eol`.
+  const auto hiding = [&](std::string head, const std::string& key, std::string_view eol = "\r\n") {
+    const std::string body = R"({"key":")" + key + R"(","value":1})";
+    std::string hidden = with_endpoint(call, ep) +
+                         "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+    for (size_t at = 0; (at = hidden.find("\r\n", at)) != std::string::npos; at += eol.size()) {
+      hidden.replace(at, 2, eol);
+    }
+    if (const size_t at = head.find("{n}"); at != std::string::npos) {
+      head.replace(at, 3, std::to_string(hidden.size()));
+    }
+    return head + hidden;
+  };
   const std::string short_body = R"({"key":"hostile-length","value":1})";
+  const std::string percent_body = R"({"key":"hostile-percent-length","value":1})";
+  const std::string token_body = R"({"key":"hostile-percent-token","value":1})";
   const std::string chunked_body = chunk(R"({"key":"hostile-chunks","value":1})") + "0\r\n\r\n";
   const std::string gzip_body(
       "\x1f\x8b\x08\x00\x00\x00\x00\x00\x02\x03\xab\x56\xca\x4e\xad\x54\xb2\x52\xca\xc8\x2f\x2e"
@@ -438,6 +466,37 @@ TEST(Loopback, HostileRequestsAreCutOffAndStoreNothing) {
        call + "Content-Length: " + std::to_string(chunked_body.size() + smuggled.size()) +
            "\r\nTransfer-Encoding: chunked\r\n\r\n" + chunked_body + smuggled,
        "", 0, "", "400"},
+      // Header lines the library would drop, each hiding a whole call of its own in the body:
+      // the one answer is a refusal, or a reading of that call as the body.
+      {"a length line ending in a bare LF",
+       hiding(call + "Content-Length: {n}\n\r\n", "hostile-bare-lf"), "", 0, "", "400"},
+      {"a space before the length's colon",
+       hiding(call + "Content-Length : {n}\r\n\r\n", "hostile-space"), "", 0, "", "400"},
+      {"a length line without a colon",
+       hiding(call + "Content-Length {n}\r\n\r\n", "hostile-colon"), "", 0, "", "400"},
+      {"a length line without a value", hiding(call + "Content-Length:\r\n\r\n", "hostile-empty"),
+       "", 0, "", "400"},
+      {"a length folded onto the next line (obs-fold)",
+       hiding(call + "Content-Length:\r\n {n}\r\n\r\n", "hostile-fold"), "", 0, "", "400"},
+      {"a bare CR before the length",
+       hiding(call + "X-Note: a\rContent-Length: {n}\r\n\r\n", "hostile-cr"), "", 0, "", "400"},
+      {"a space before Transfer-Encoding's colon",
+       hiding(call + "Transfer-Encoding : chunked\r\n\r\n", "hostile-coding"), "", 0, "", "400"},
+      {"every line ending in a bare LF",
+       hiding("POST /invoke/set_setting HTTP/1.1\nHost: {host}\nX-QuillStack-Token: {token}\n"
+              "Content-Type: application/json\nContent-Length: {n}\n\n",
+              "hostile-all-lf", "\n"),
+       "", 0, "", "400"},
+      // Header values are read as sent, never URL-decoded.
+      {"a percent-encoded length",
+       call + "Content-Length: " + percent_encoded(std::to_string(percent_body.size())) +
+           "\r\n\r\n" + percent_body,
+       "", 0, "", "400"},
+      {"a percent-encoded token",
+       "POST /invoke/set_setting HTTP/1.1\r\nHost: {host}\r\nX-QuillStack-Token: {percent-token}"
+       "\r\nContent-Type: application/json\r\nContent-Length: " +
+           std::to_string(token_body.size()) + "\r\n\r\n" + token_body,
+       "", 0, "", "401"},
       {"an endless body without a length, without the token",
        "POST /index.html HTTP/1.1\r\nHost: {host}\r\n\r\n", std::string(65536, 'x'), 0, "", "404",
        true},
@@ -446,8 +505,13 @@ TEST(Loopback, HostileRequestsAreCutOffAndStoreNothing) {
   httplib::Client client("127.0.0.1", ep.port);
   client.set_read_timeout(10);
   const httplib::Headers good{{"X-QuillStack-Token", ep.token}};
+  const auto settings = [&] {
+    auto res = client.Post("/invoke/get_all_settings", good, "{}", "application/json");
+    return res ? res->body : httplib::to_string(res.error());
+  };
   for (const HostileRequest& c : cases) {
     SCOPED_TRACE(c.name);
+    const std::string stored_before = settings();
     const auto start = std::chrono::steady_clock::now();
     const auto limit = start + std::chrono::seconds(15);
     RawConnection hostile(ep.port);
@@ -481,10 +545,9 @@ TEST(Loopback, HostileRequestsAreCutOffAndStoreNothing) {
     }
     EXPECT_LE(answers, 1u) << received.bytes;
 
-    res = client.Post("/invoke/get_all_settings", good, "{}", "application/json");
-    EXPECT_TRUE(res && res->body.find("hostile") == std::string::npos)
-        << (res ? res->body.substr(0, 300) : httplib::to_string(res.error()));
+    EXPECT_EQ(settings(), stored_before);
   }
+  EXPECT_EQ(settings().find("hostile"), std::string::npos) << settings();
 }
 
 size_t thread_count(pid_t pid) {

@@ -569,6 +569,35 @@ TEST_F(UpdateServerTest, TheDownloadIsVerifiedBeforeItIsInstalled) {
   EXPECT_LE(events.size(), 2 + payload_.size() / (256 * 1024) + 1);
 }
 
+// What the signature shows before the download is checked when the update is looked for: an
+// offer the install would refuse is refused by the check, with the install's own text, and is
+// never offered.
+TEST_F(UpdateServerTest, TheCheckRefusesAnOfferTheInstallWouldRefuse) {
+  const Signer stranger("\x01\x01\x01\x01\x01\x01\x01\x01");
+  const struct {
+    const char* version;
+    std::string signature;
+    const char* text;
+  } cases[] = {
+      {"1.0.9", signer_.sign(payload_, true, "version:1.0.1 platform:linux-x86_64"),
+       "The update signature is for version 1.0.1, but version 1.0.9 is offered"},
+      {"1.0.3", signer_.sign(payload_, true, "version:1.0.3 platform:linux-aarch64"),
+       "The update signature is for linux-aarch64, but the download is offered for linux-x86_64"},
+      {"1.0.3", signer_.sign(payload_, true, "timestamp:1700000000\tfile:quillstack"),
+       "The update signature does not name the version and platform it was released for"},
+      {"1.0.3", stranger.sign(payload_),
+       "The update is signed with another key (0101010101010101, expected D46BB0C1801753A7)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    offer(c.version, payload_, c.signature);
+    const ReleaseDescription offered = parse_release_description(description_, settings_.platform);
+    EXPECT_EQ(failure_of([&] { download_and_install(settings_, offered); }), c.text);
+    EXPECT_EQ(failure_of([&] { check_for_update(settings_); }), c.text);
+  }
+  EXPECT_EQ(read_all(target_), old_);
+}
+
 TEST_F(UpdateServerTest, ProgressEventsArriveWhileTheDownloadRuns) {
   auto release = *check_for_update(settings_);
   release.url = base_ + "/slow";
