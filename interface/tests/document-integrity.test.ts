@@ -137,6 +137,11 @@ describe.skipIf(!binary || !existsSync(sqlite))('document integrity on the Docum
       'The backup was restored. Attached files that were not in it: 2. Those documents keep their text and file details, but not the files themselves.',
     ]);
     await page.waitForSelector('[data-screen="dashboard"]');
+    let saves = 0;
+    await page.route('**/invoke/save_file', (route) => {
+      saves += 1;
+      return route.continue();
+    });
 
     for (const [document, fileName] of [
       ['Share certificate', 'certificate.gif'],
@@ -149,12 +154,17 @@ describe.skipIf(!binary || !existsSync(sqlite))('document integrity on the Docum
       expect(await page.locator('[data-file-left-out]').textContent()).toBe(
         `The file ${fileName} was left out of the text-only backup this document was restored from, so its SHA-256 hash cannot be checked. Restore a backup that includes uploaded files to get the file back.`,
       );
-      // Its exports are refused with the same reason, not as tampering.
-      await page.getByRole('button', { name: 'Export PDF' }).click();
-      const dialog = page.getByRole('dialog', { name: 'Attached file not in this backup' });
-      await dialog.waitFor();
-      await dialog.getByRole('button', { name: 'Close', exact: true }).click();
+      // Its exports are refused with the same reason, not as tampering; the plain download, which
+      // has no text to save, says the same instead of saving an empty file.
+      for (const button of ['Export PDF', 'Download']) {
+        await page.getByRole('button', { name: button, exact: true }).click();
+        const dialog = page.getByRole('dialog', { name: 'Attached file not in this backup' });
+        await dialog.getByText(`The file ${fileName} was left out of the text-only backup`, { exact: false }).waitFor();
+        await dialog.getByRole('button', { name: 'Close', exact: true }).click();
+        await dialog.waitFor({ state: 'detached' });
+      }
     }
+    expect(saves).toBe(0);
     // The document without a file keeps its own verdict.
     await openDocument('Minutes 2024');
     await page.locator('[data-verification="invalid"]').getByText('SHA-256 Verification Failed').waitFor();

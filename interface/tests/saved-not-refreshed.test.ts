@@ -9,6 +9,8 @@ import { binary, createCorporation, launchBrowser, openPage, serve, type Served 
 // The smallest GIF: one transparent pixel.
 const GIF = Buffer.from('R0lGODlhAQABAIAAAAAAAP///yH5BAEAAAAALAAAAAABAAEAAAIBRAA7', 'base64');
 const SAVED_NOT_REFRESHED = 'The record was saved, but the list could not be refreshed.';
+// Files that the core takes for PNG images (it checks the signature), each with bytes of its own.
+const png = (text: string) => Buffer.concat([Buffer.from('89504e470d0a1a0a', 'hex'), Buffer.from(text)]);
 
 describe.skipIf(!binary)('a stored record whose list reload failed', () => {
   let server: Served;
@@ -157,6 +159,95 @@ describe.skipIf(!binary)('a stored record whose list reload failed', () => {
   afterAll(async () => {
     await browser?.close();
     server?.stop();
+  });
+
+  describe('the upload dialog after a stored file whose reload failed', () => {
+    interface StoredFile {
+      id: string;
+      name: string;
+      category: string;
+      fileName: string;
+      fileData: string;
+    }
+    const uploadDialog = () => dialog('Upload File');
+    const uploadButton = () => uploadDialog().getByRole('button', { name: 'Upload', exact: true });
+    const choose = (name: string, buffer: Buffer) =>
+      uploadDialog().getByTestId('upload-picker').setInputFiles({ name, mimeType: 'image/png', buffer });
+    const storedWith = async (fileName: string) =>
+      (await server.call<StoredFile[]>('list_documents', { corporationId })).filter((d) => d.fileName === fileName);
+    const bytesOf = (document: StoredFile) => Buffer.from(document.fileData.split(',')[1], 'base64');
+
+    // The next `count` reloads of the list fail; the updates the page sends are logged.
+    const stage = async (count: number) => {
+      const staged = { failed: 0, updates: 0 };
+      await page.route('**/invoke/update_document', (route) => {
+        staged.updates += 1;
+        return route.continue();
+      });
+      await page.route('**/invoke/list_documents', (route) => {
+        if (staged.failed >= count) return route.continue();
+        staged.failed += 1;
+        return route.fulfill({ status: 400, body: 'database is locked' });
+      });
+      return staged;
+    };
+    // Presses Upload and waits for the press to end with the list not refreshed.
+    const uploadNotRefreshed = async (staged: { failed: number }) => {
+      const before = staged.failed;
+      await uploadButton().click();
+      await expect
+        .poll(async () => staged.failed > before && (await uploadButton().isEnabled()), { timeout: 10_000 })
+        .toBe(true);
+      await uploadDialog().getByRole('alert').getByText(SAVED_NOT_REFRESHED).waitFor();
+    };
+    // Opens the dialog on a new file whose first upload is stored but not refreshed.
+    const storedNotRefreshed = async (fileName: string, buffer: Buffer, failures: number) => {
+      await open('documents');
+      await page.getByRole('button', { name: 'Upload File' }).click();
+      await choose(fileName, buffer);
+      const staged = await stage(failures);
+      await uploadNotRefreshed(staged);
+      return staged;
+    };
+    // Removes the file, chooses one, and uploads it with the list refreshed.
+    const chooseAgainAndUpload = async (fileName: string, buffer: Buffer, name?: string) => {
+      await uploadDialog().getByRole('button', { name: 'Remove file' }).click();
+      await choose(fileName, buffer);
+      if (name) await uploadDialog().getByLabel('Document Name').fill(name);
+      await uploadButton().click();
+      await uploadDialog().waitFor({ state: 'detached' });
+    };
+
+    it('a different file chosen after it is a document of its own; the first keeps its bytes', async () => {
+      const first = png('first upload: the company seal');
+      const second = png('second upload: the share certificate');
+      const staged = await storedNotRefreshed('first.png', first, 1);
+      await chooseAgainAndUpload('second.png', second);
+
+      expect(staged.updates).toBe(0);
+      const [stored, ...more] = await storedWith('first.png');
+      expect([stored.name, more]).toEqual(['first', []]);
+      expect(bytesOf(await server.call<StoredFile>('get_document', { id: stored.id })).equals(first)).toBe(true);
+      expect(await server.call('verify_document', { id: stored.id })).toBe(true);
+      const others = await storedWith('second.png');
+      expect(others.map((d) => [d.name, d.id === stored.id, bytesOf(d).equals(second)])).toEqual([
+        ['second', false, true],
+      ]);
+    });
+
+    it('the same file again, renamed, re-filed or chosen anew, updates the one document', async () => {
+      const seal = png('the corporate seal, scanned');
+      const staged = await storedNotRefreshed('seal.png', seal, 2);
+      await uploadDialog().getByLabel('Document Name').fill('Corporate seal');
+      await uploadDialog().getByLabel('Category').fill('Seals');
+      await uploadNotRefreshed(staged);
+      await chooseAgainAndUpload('seal.png', seal, 'Corporate seal (scan)');
+
+      expect(staged.updates).toBe(2);
+      const stored = await storedWith('seal.png');
+      expect(stored.map((d) => [d.name, d.category])).toEqual([['Corporate seal (scan)', 'Seals']]);
+      expect(bytesOf(stored[0]).equals(seal)).toBe(true);
+    });
   });
 
   it.each(cases)('$screen says the record was saved', async (entry) => {

@@ -296,7 +296,7 @@ export function DocumentsView({
         onAllCategories={showAllCategories}
         onCopyHash={(hash) => void copyHash(hash)}
         onDownloadFile={() => void saveAttachedFile(openDocument, exportContext(openDocument))}
-        onDownload={() => void savePlainText(openDocument)}
+        onDownload={() => void savePlainText(openDocument, exportContext(openDocument))}
         onDownloadVerified={() => void saveVerifiedText(openDocument, exportContext(openDocument))}
         onExportHtml={() => void saveVerifiedHtml(openDocument, exportContext(openDocument))}
         onExportPdf={() => void exportPdf(openDocument)}

@@ -5,7 +5,7 @@ import { FileText, Upload, X } from 'lucide-react';
 import { useTranslation } from 'react-i18next';
 
 import { StoredButNotReloadedError } from '../recordWrites';
-import { storeDocument } from './storeDocument';
+import { storeDocument, type StoredDocument } from './storeDocument';
 import { useModalDialog } from '../../shell/useModalDialog';
 import { formatFileSize, nameWithoutExtension, UPLOAD_ACCEPT, uploadProblem } from './format';
 import { primaryButton, secondaryButton } from './ui';
@@ -71,9 +71,9 @@ export function UploadDialog({ selectedCorporationId, setDocuments, onClose }: U
     if (pickerRef.current) pickerRef.current.value = '';
   };
 
-  // The document this dialog stored when only the reload after it failed: a second press then
-  // updates it rather than storing the file twice.
-  const storedId = useRef<string | null>(null);
+  // The documents this dialog stored when only the reload after them failed: pressing Upload
+  // again with one of their files updates that document rather than storing the file twice.
+  const stored = useRef<StoredDocument[]>([]);
 
   const upload = async () => {
     if (!file || uploading || name.trim() === '' || dataUrl === null) return;
@@ -89,7 +89,7 @@ export function UploadDialog({ selectedCorporationId, setDocuments, onClose }: U
       fileSize: file.size,
     };
     try {
-      await storeDocument(storedId, selectedCorporationId, input, setDocuments);
+      await storeDocument(stored, selectedCorporationId, input, setDocuments);
       onClose();
     } catch (failure) {
       console.error('Failed to upload file:', failure);

@@ -30,7 +30,21 @@ export interface VerifiedExportContext {
   showError: (title: string, message: string) => void;
 }
 
-export async function savePlainText(document: Document): Promise<void> {
+// A document whose attached file a text-only backup left out: says so; the caller then writes
+// nothing.
+function toldFileLeftOut(document: Document, context: VerifiedExportContext): boolean {
+  if (!fileLeftOutOfBackup(document)) return false;
+  context.showError(
+    context.t('documents.fileNotInBackup'),
+    context.t('documents.fileNotInBackupHint', { name: document.fileName ?? '' }),
+  );
+  return true;
+}
+
+// Saves the text as it stands. A document without text whose file was left out would give an
+// empty file in the missing file's place, so it is told instead.
+export async function savePlainText(document: Document, context: VerifiedExportContext): Promise<void> {
+  if (document.content === '' && toldFileLeftOut(document, context)) return;
   try {
     await api.files.save({ content: document.content, defaultName: `${document.name}.txt`, fileType: 'txt' });
   } catch (failure) {
@@ -47,14 +61,7 @@ async function verifiedOrExplain(
   const valid = await api.documents.verify(document.id);
   context.setVerification(valid ? 'valid' : 'invalid');
   if (valid) return true;
-  if (fileLeftOutOfBackup(document)) {
-    context.showError(
-      context.t('documents.fileNotInBackup'),
-      context.t('documents.fileNotInBackupHint', { name: document.fileName ?? '' }),
-    );
-  } else {
-    context.showError(context.t('documents.verificationFailed'), notCreated);
-  }
+  if (!toldFileLeftOut(document, context)) context.showError(context.t('documents.verificationFailed'), notCreated);
   return false;
 }
 

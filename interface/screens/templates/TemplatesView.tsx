@@ -10,7 +10,7 @@ import { JURISDICTIONS, type JurisdictionCode } from '../corporations/jurisdicti
 import { localeOf } from '../documents/format';
 import { linkButton, primaryButton, secondaryButton } from '../documents/ui';
 import { inputClass, labelClass } from '../../shell/ui';
-import { storeDocument } from '../documents/storeDocument';
+import { storeDocument, type StoredDocument } from '../documents/storeDocument';
 import { useInlinePanel } from '../../shell/useModalDialog';
 import { resolveJurisdictionCode } from './jurisdiction';
 import {
@@ -39,7 +39,7 @@ export function TemplatesView({ setDocuments, selectedCorporationId, corporation
   const saving = useRef(false);
   const [busy, setBusy] = useState(false);
   // The document this editor stored; a retry after a failed reload changes it.
-  const storedId = useRef<string | null>(null);
+  const stored = useRef<StoredDocument[]>([]);
 
   const corporation = corporations.find((candidate) => candidate.id === selectedCorporationId);
   const code = resolveJurisdictionCode(corporation?.jurisdiction);
@@ -55,7 +55,7 @@ export function TemplatesView({ setDocuments, selectedCorporationId, corporation
   const open = (id: string) => {
     const template = offered.find((candidate) => candidate.id === id);
     if (!template) return;
-    storedId.current = null;
+    stored.current = [];
     setOpenId(template.id);
     setText(template.content);
     setDocumentName(`${template.name} - ${new Date().toLocaleDateString(locale)}`);
@@ -72,7 +72,7 @@ export function TemplatesView({ setDocuments, selectedCorporationId, corporation
       templateType: openTemplate.name,
     };
     try {
-      await storeDocument(storedId, selectedCorporationId, input, setDocuments);
+      await storeDocument(stored, selectedCorporationId, input, setDocuments);
       setOpenId(null);
       setText('');
       setDocumentName('');
