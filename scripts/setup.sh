@@ -11,7 +11,8 @@ packages=(
   libgtest-dev libbenchmark-dev clang libclang-rt-14-dev libgtk-3-dev libwebkit2gtk-4.1-dev
   chromium xvfb imagemagick libgl1-mesa-dri webkit2gtk-driver xdotool x11-utils
   dpkg-dev desktop-file-utils appstream curl minisign openssl
-  fonts-noto-core fonts-noto-cjk fonts-noto-color-emoji poppler-utils fonts-urw-base35
+  fonts-noto-core fonts-noto-cjk fonts-noto-color-emoji fonts-symbola poppler-utils
+  fonts-urw-base35
 )
 missing=()
 for p in "${packages[@]}"; do

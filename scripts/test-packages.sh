@@ -56,7 +56,7 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [[ "$(field Package)" == quillstack ]] || fail "the package is named $(field Package)"
 [[ "$(field Description)" == "Corporate minute book management system" ]] ||
   fail "the package's description is $(field Description)"
-[[ "$(field Recommends)" == "fonts-noto-cjk, fonts-noto-color-emoji" ]] ||
+[[ "$(field Recommends)" == "fonts-noto-cjk, fonts-noto-color-emoji, fonts-symbola" ]] ||
   fail "the package recommends $(field Recommends)"
 for library in libwebkit2gtk-4.1-0 libsqlite3-0 libcurl4 libssl3 libgtk-3-0 fonts-noto-core; do
   field Depends | grep -q "$library" || fail "the package does not depend on $library: $(field Depends)"

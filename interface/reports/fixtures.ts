@@ -127,7 +127,11 @@ export function documentRecord(extra: Partial<Document> = {}): Document {
 // The Debian font folders the shell serves the report fonts from.
 export async function systemFont(file: string): Promise<Uint8Array | null> {
   const { readFile } = await import('node:fs/promises');
-  for (const folder of ['/usr/share/fonts/truetype/noto/', '/usr/share/fonts/opentype/noto/']) {
+  for (const folder of [
+    '/usr/share/fonts/truetype/noto/',
+    '/usr/share/fonts/opentype/noto/',
+    '/usr/share/fonts/truetype/ancient-scripts/',
+  ]) {
     try {
       return new Uint8Array(await readFile(folder + file));
     } catch {

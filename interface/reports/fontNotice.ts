@@ -1,10 +1,10 @@
-// The one notice a report gives when it needed fonts the system lacks: told once per session,
-// with the packages to install; the report is made all the same. Apart from the PDF writer,
-// so that the page can tell it without loading the writer.
+// The notice a report gives when it needed fonts the system lacks: each missing package is
+// named once per session, the first time a report needs it; the report is made all the same.
+// Apart from the PDF writer, so that the page can tell it without loading the writer.
 export type MissingFontsNotice = (text: string) => void;
 
 let notice: MissingFontsNotice = (text) => globalThis.alert?.(text);
-let noticeGiven = false;
+const told = new Set<string>();
 
 export function missingFontsText(packages: readonly string[]): string {
   const names = [...packages].sort().join(' and ');
@@ -16,16 +16,17 @@ export function missingFontsText(packages: readonly string[]): string {
 
 export function setMissingFontsNotice(next: MissingFontsNotice): void {
   notice = next;
-  noticeGiven = false;
+  told.clear();
 }
 
 export function tellMissingFonts(packages: readonly string[]): void {
-  if (packages.length === 0 || noticeGiven) return;
-  noticeGiven = true;
-  notice(missingFontsText(packages));
+  const fresh = [...new Set(packages)].filter((name) => !told.has(name));
+  if (fresh.length === 0) return;
+  for (const name of fresh) told.add(name);
+  notice(missingFontsText(fresh));
 }
 
 // A new font source is a new session for the notice.
 export function resetMissingFontsNotice(): void {
-  noticeGiven = false;
+  told.clear();
 }

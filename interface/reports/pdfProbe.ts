@@ -1,6 +1,7 @@
 // Reads back what the reports wrote, for the tests: the pages of an uncompressed PDF with each
 // text run (font, size, colour, position with y measured from the top, as the reports place
-// them) and each straight rule.
+// them), each run of glyphs of an embedded font, and each straight rule.
+import { inflateSync } from 'node:zlib';
 
 export interface TextRun {
   text: string;
@@ -9,6 +10,16 @@ export interface TextRun {
   color: string;
   x: number;
   y: number;
+}
+
+// A run drawn from an embedded subset: each glyph's id in the subset (0 is .notdef) and the text
+// its ToUnicode map gives it.
+export interface GlyphRun {
+  font: string;
+  size: number;
+  x: number;
+  y: number;
+  glyphs: { gid: number; text: string }[];
 }
 
 export interface Rule {
@@ -22,6 +33,7 @@ export interface ProbedPage {
   width: number;
   height: number;
   texts: TextRun[];
+  glyphRuns: GlyphRun[];
   rules: Rule[];
   // The number of path segments ("l") and fills ("f") in the page's drawing.
   segments: number;
@@ -42,15 +54,33 @@ function objectBody(pdf: string, id: number): string {
 
 const round = (n: number): number => Math.round(n * 100) / 100;
 
+// A font's ToUnicode map: glyph id to text.
+function toUnicode(pdf: string, font: string): Map<number, string> {
+  const map = new Map<number, string>();
+  const ref = /\/ToUnicode (\d+) 0 R/.exec(font);
+  if (!ref) return map;
+  const body = objectBody(pdf, Number(ref[1]));
+  let data = body.slice(body.indexOf('stream') + 6, body.lastIndexOf('endstream')).replace(/^\r?\n/, '');
+  if (body.includes('/FlateDecode')) data = inflateSync(Buffer.from(data, 'latin1')).toString('latin1');
+  for (const m of data.matchAll(/<([0-9a-f]{4})> <([0-9a-f]+)>/gi)) {
+    const units = m[2].match(/.{4}/g) ?? [];
+    map.set(parseInt(m[1], 16), String.fromCharCode(...units.map((u) => parseInt(u, 16))));
+  }
+  return map;
+}
+
 export function probePdf(bytes: Uint8Array): ProbedPage[] {
   const pdf = Buffer.from(bytes).toString('latin1');
   if (!pdf.startsWith('%PDF-')) throw new Error('not a PDF');
   if (!/%%EOF\s*$/.test(pdf)) throw new Error('PDF not terminated');
 
   const fonts = new Map<string, string>();
+  const unicode = new Map<string, Map<number, string>>();
   for (const m of pdf.matchAll(/\/(F\d+) (\d+) 0 R/g)) {
-    const base = /\/BaseFont \/([\w-]+)/.exec(objectBody(pdf, Number(m[2])));
+    const body = objectBody(pdf, Number(m[2]));
+    const base = /\/BaseFont \/([\w+-]+)/.exec(body);
     if (base) fonts.set(m[1], base[1]);
+    if (!unicode.has(m[1])) unicode.set(m[1], toUnicode(pdf, body));
   }
   const pagesRoot = /\/Type \/Pages\s*\/Kids \[([^\]]*)\]\s*\/Count (\d+)/.exec(pdf);
   if (!pagesRoot) throw new Error('no page tree');
@@ -66,7 +96,9 @@ export function probePdf(bytes: Uint8Array): ProbedPage[] {
     const stream = body.slice(body.indexOf('stream') + 6, body.lastIndexOf('endstream'));
 
     const texts: TextRun[] = [];
+    const glyphRuns: GlyphRun[] = [];
     const rules: Rule[] = [];
+    let fontId = '';
     let font = '';
     let size = 0;
     let leading = 0;
@@ -77,12 +109,13 @@ export function probePdf(bytes: Uint8Array): ProbedPage[] {
     let segments = 0;
     let fills = 0;
     const token =
-      /\(((?:\\.|[^\\)])*)\) Tj|T\*|\/(F\d+) ([\d.]+) Tf|([\d.]+) TL|([-\d.]+) ([-\d.]+) Td|([\d.]+) ([\d.]+) ([\d.]+) rg|(?:^|\n)([\d.]+) g|([-\d.]+) ([-\d.]+) m|([-\d.]+) ([-\d.]+) l|\nf\n/g;
+      /\(((?:\\.|[^\\)])*)\) Tj|T\*|\/(F\d+) ([\d.]+) Tf|([\d.]+) TL|([-\d.]+) ([-\d.]+) Td|([\d.]+) ([\d.]+) ([\d.]+) rg|(?:^|\n)([\d.]+) g|([-\d.]+) ([-\d.]+) m|([-\d.]+) ([-\d.]+) l|\nf\n|1 0 0 1 ([-\d.]+) ([-\d.]+) Tm|\[([\s\d.<>a-f-]*)\] TJ/g;
     for (const m of stream.matchAll(token)) {
       if (m[1] !== undefined)
         texts.push({ text: unescape(m[1]), font, size, color, x: round(x), y: round(height - y) });
       else if (m[0] === 'T*') y -= leading;
       else if (m[2]) {
+        fontId = m[2];
         font = fonts.get(m[2]) ?? m[2];
         size = Number(m[3]);
       } else if (m[4]) leading = Number(m[4]);
@@ -104,9 +137,19 @@ export function probePdf(bytes: Uint8Array): ProbedPage[] {
           });
         }
         moveTo = [Number(m[13]), Number(m[14])];
+      } else if (m[15] !== undefined) {
+        x = Number(m[15]);
+        y = Number(m[16]);
+      } else if (m[17] !== undefined) {
+        const map = unicode.get(fontId);
+        const glyphs = [...m[17].matchAll(/<([0-9a-f]+)>/gi)].map((g) => {
+          const gid = parseInt(g[1], 16);
+          return { gid, text: map?.get(gid) ?? '' };
+        });
+        glyphRuns.push({ font, size, x: round(x), y: round(height - y), glyphs });
       } else fills += 1;
     }
-    return { width, height, texts, rules, segments, fills };
+    return { width, height, texts, glyphRuns, rules, segments, fills };
   });
 }
 

@@ -12,7 +12,6 @@ import {
   buildMeetingsPdf,
   buildMinuteBookSummaryPdf,
   buildResolutionPdf,
-  PDF_PAGE_HEIGHT,
 } from './index';
 import {
   corporation,
@@ -26,6 +25,7 @@ import {
 } from './fixtures';
 import { probePdf } from './pdfProbe';
 import {
+  CJK_FONT_PACKAGE,
   CORE_FONT_PACKAGE,
   layoutLine,
   missingFontsText,
@@ -368,6 +368,12 @@ describe('fonts readied ahead of a report', () => {
     }
   });
 
+  it('keeps a directors report with an emoji in a name under 10 kB', async () => {
+    const directors = [director('Anna 😀', 'Active')];
+    const bytes = await withReportFonts(() => buildDirectorsPdf(directors, corporation), [directors, corporation]);
+    expect(bytes.length).toBeLessThan(10_000);
+  });
+
   it('keeps a directors report with two Chinese names under 25 kB, made once or again', async () => {
     const directors = [director('张伟', 'Active'), director('王芳', 'Active')];
     const build = () => withReportFonts(() => buildDirectorsPdf(directors, corporation), [directors, corporation]);
@@ -395,12 +401,18 @@ const flatten = (text: string) =>
     .replace(/[\u200e\u200f\u202a-\u202e]/g, '')
     .replace(/\s+/g, ' ');
 
-async function readBack(build: () => Uint8Array, source = systemFont): Promise<ReadBack> {
+// `later`: further reports of the same session, made after this one.
+async function readBack(
+  build: () => Uint8Array,
+  source = systemFont,
+  later: (() => Uint8Array)[] = [],
+): Promise<ReadBack> {
   const notices: string[] = [];
   setReportFontSource(source);
   setMissingFontsNotice((text) => notices.push(text));
   try {
     const bytes = await withReportFonts(build);
+    for (const next of later) await withReportFonts(next);
     const file = pdfFile(bytes);
     const text = execFileSync('pdftotext', ['-enc', 'UTF-8', file, '-']).toString('utf8');
     const boxed = execFileSync('pdftotext', ['-bbox', '-enc', 'UTF-8', file, '-']).toString('utf8');
@@ -561,18 +573,15 @@ const CASES: Case[] = [
     read: () =>
       readBack(() => buildMeetingPdf(meeting('2024-01-01', 'المجلس', EMOJI_PARAGRAPHS.join('\n')), corporation)),
     typed: EMOJI_PARAGRAPHS.slice(0, 3),
-    boxes: EMOJI_PARAGRAPHS.length,
+    boxes: 0,
     more: ({ bytes }) => {
-      // The emoji prints as an outlined box, drawn as a rectangle from its baseline.
-      const runs = probePdf(bytes)[0].texts;
-      const drawn = Buffer.from(bytes).toString('latin1');
-      const boxes = [...drawn.matchAll(/([\d.]+) ([\d.]+) [\d.]+ [\d.]+ re S Q/g)].map((m) => ({
-        x: Number(m[1]),
-        y: PDF_PAGE_HEIGHT - Number(m[2]),
-      }));
+      // The emoji is a glyph of the emoji face, drawn from its baseline.
+      const [page] = probePdf(bytes);
+      const runs = page.texts;
+      const emojis = page.glyphRuns.filter((run) => run.glyphs.some((g) => g.text === '😀'));
       const sides = EMOJI_BESIDE.map((word) => {
         const latin = runs.find((run) => run.text.trim() === word);
-        const emoji = boxes.find((box) => latin && Math.abs(box.y - latin.y) < 0.01);
+        const emoji = emojis.find((run) => latin && Math.abs(run.y - latin.y) < 0.01);
         return emoji && latin ? (emoji.x < latin.x ? 'left' : 'right') : 'missing';
       });
       expect(sides).toEqual(['left', 'left', 'right', 'left']);
@@ -606,14 +615,13 @@ const CASES: Case[] = [
     boxes: 0,
   },
   {
-    label: 'without the fonts, Helvetica keeps its letters and the user is told once',
-    read: async () => {
-      const none = async () => null;
-      const first = await readBack(() => buildDirectorsPdf([director('Łukasz Żółć', 'Active')], corporation), none);
-      // A second report in the same session tells nothing more.
-      setMissingFontsNotice((text) => first.notices.push(text));
-      await withReportFonts(() => buildDirectorsPdf([director('Łukasz Żółć', 'Active')], corporation));
-      return first;
+    label: 'without the fonts, Helvetica keeps its letters and each missing package is named once',
+    read: () => {
+      const latin = () => buildDirectorsPdf([director('Łukasz Żółć', 'Active')], corporation);
+      // A second report in the same session tells nothing more; a Chinese one then names the
+      // CJK package, and only that, once.
+      const chinese = (name: string) => () => buildDirectorsPdf([director(name, 'Active')], corporation);
+      return readBack(latin, async () => null, [latin, chinese('张伟 Łukasz'), chinese('王芳')]);
     },
     // The letters no font has are boxes that still copy out as typed.
     typed: ['Łukasz Żółć'],
@@ -621,8 +629,10 @@ const CASES: Case[] = [
     more: ({ bytes, words, notices }) => {
       expect(Buffer.from(bytes).toString('latin1')).not.toMatch(/FontFile|Type0/);
       expect(words.map((w) => w.word)).toContain('Łukasz');
-      expect(notices).toEqual([missingFontsText([CORE_FONT_PACKAGE])]);
+      expect(notices).toEqual([missingFontsText([CORE_FONT_PACKAGE]), missingFontsText([CJK_FONT_PACKAGE])]);
       expect(notices[0]).toContain('fonts-noto-core');
+      expect(notices[1]).toContain('fonts-noto-cjk');
+      expect(notices[1]).not.toContain('fonts-noto-core');
     },
   },
 ];
@@ -634,5 +644,87 @@ describe('text that must come back as typed', () => {
     for (const text of typed) expect(out.flat).toContain(flatten(text));
     expect(out.boxes).toBe(boxes);
     more?.(out);
+  });
+});
+
+// ---- marks between two scripts, and emoji ------------------------------------------------
+
+// Each text with the character in it that must be drawn, and the face that has it: a mark that
+// scripts share (the Arabic comma, question mark and semicolon, the danda) next to a word of
+// another script, and emoji.
+const MARKS: { text: string; mark: string; face: RegExp }[] = [
+  { text: 'دبي، UAE', mark: '،', face: /^[A-Z]{6}\+NotoSansArabic-/ },
+  { text: 'هل وافق؟ Yes', mark: '؟', face: /^[A-Z]{6}\+NotoSansArabic-/ },
+  { text: 'وافق؛ OK', mark: '؛', face: /^[A-Z]{6}\+NotoSansArabic-/ },
+  { text: 'है। Next', mark: '।', face: /^[A-Z]{6}\+NotoSansDevanagari-/ },
+  { text: 'बैठक समाप्त हुई। ประชุมครั้งหน้า', mark: '।', face: /^[A-Z]{6}\+NotoSansDevanagari-/ },
+  { text: '🌙 Crescent', mark: '🌙', face: /^[A-Z]{6}\+Symbola$/ },
+  { text: 'Anna 😀', mark: '😀', face: /^[A-Z]{6}\+Symbola$/ },
+];
+
+// The glyphs drawn for a character, with the face each is drawn from.
+const drawnAs = (bytes: Uint8Array, ch: string) =>
+  probePdf(bytes).flatMap((page) =>
+    page.glyphRuns.flatMap((run) => run.glyphs.filter((g) => g.text === ch).map((g) => ({ ...g, font: run.font }))),
+  );
+
+describe('a mark between two scripts, and an emoji', () => {
+  const REPORTS: [string, (text: string) => Uint8Array][] = [
+    ['meeting', (text) => buildMeetingPdf(meeting('2024-01-01', 'Board', text), corporation)],
+    ['meetings list', (text) => buildMeetingsPdf([meeting('2024-01-01', 'Board', text)], corporation)],
+    ['document PDF', (text) => buildDocumentPdf(documentRecord({ name: 'Minutes', content: text }), corporation)],
+    [
+      'minute book',
+      (text) =>
+        buildMinuteBookSummaryPdf({
+          corporation,
+          directors: [],
+          meetings: [meeting('2024-01-01', 'Board', text)],
+          resolutions: [],
+          shareholdings: [],
+          shareTransactions: [],
+          documents: [],
+        }),
+    ],
+    // The corporation header, in bold.
+    ['directors report header', (text) => buildDirectorsPdf([], { ...corporation, name: text })],
+  ];
+
+  it.each(REPORTS)('the %s draws each from a face that has it, and copies it out as typed', async (_, build) => {
+    const notices: string[] = [];
+    setMissingFontsNotice((text) => notices.push(text));
+    try {
+      for (const { text, mark, face } of MARKS) {
+        const bytes = await withReportFonts(() => build(text));
+        const drawn = drawnAs(bytes, mark);
+        expect(drawn.length, text).toBeGreaterThan(0);
+        for (const glyph of drawn) {
+          expect(glyph.font, text).toMatch(face);
+          // Glyph 0 of every subset is .notdef.
+          expect(glyph.gid, text).not.toBe(0);
+        }
+        expect(Buffer.from(bytes).toString('latin1'), text).not.toContain(' re S Q');
+        expect(flatten(pdfText(bytes)), text).toContain(flatten(text));
+      }
+      expect(notices).toEqual([]);
+    } finally {
+      setMissingFontsNotice(() => undefined);
+    }
+  });
+
+  it('draws them as pictures too', async () => {
+    const folder = join(process.env.QUILLSTACK_ARTIFACTS ?? work, 'marks-between-scripts');
+    mkdirSync(folder, { recursive: true });
+    const content = MARKS.map((m) => m.text).join('\n');
+    const bytes = await withReportFonts(() =>
+      buildDocumentPdf(documentRecord({ name: 'Minutes', content }), { ...corporation, name: '🌙 Crescent دبي، UAE' }),
+    );
+    const file = join(folder, 'document.pdf');
+    writeFileSync(file, bytes);
+    const drawn = spawnSync('pdftoppm', ['-png', '-r', '110', '-f', '1', '-l', '1', file, join(folder, 'page')], {
+      encoding: 'utf8',
+    });
+    expect(drawn.status).toBe(0);
+    expect(drawn.stderr).toBe('');
   });
 });

@@ -273,6 +273,7 @@ const SCRIPT_FILES: [string, boolean, string?][] = [
 // The package each file comes from, named when it is missing.
 export const CORE_FONT_PACKAGE = 'fonts-noto-core';
 export const CJK_FONT_PACKAGE = 'fonts-noto-cjk';
+export const EMOJI_FONT_PACKAGE = 'fonts-symbola';
 
 const notoFace = (base: string, bold: boolean): Record<Weight, FaceFile> => {
   const normal = { file: `NotoSans${base}-Regular.ttf` };
@@ -282,6 +283,7 @@ const notoFace = (base: string, bold: boolean): Record<Weight, FaceFile> => {
 // One member of the CJK collection draws Han, kana and hangul; Japanese and Korean lines get
 // their own glyph forms from its language tables.
 const CJK: FaceFile = { file: CJK_COLLECTION, face: 'NotoSansCJKsc-Regular' };
+const EMOJI_FILE = 'Symbola_hint.ttf';
 const FACES = new Map<FaceKey, Record<Weight, FaceFile>>([
   ['sans', notoFace('', true)],
   ['arabic', notoFace('Arabic', true)],
@@ -290,19 +292,22 @@ const FACES = new Map<FaceKey, Record<Weight, FaceFile>>([
   ['symbols2', notoFace('Symbols2', false)],
   ['symbols', notoFace('Symbols', true)],
   ['math', notoFace('Math', false)],
+  // Emoji in outline: the colour emoji face is bitmaps, which a PDF font cannot carry.
+  ['emoji', { normal: { file: EMOJI_FILE }, bold: { file: EMOJI_FILE, synthetic: true } }],
   ...SCRIPT_FILES.map(([base, bold]): [FaceKey, Record<Weight, FaceFile>] => [base, notoFace(base, bold)]),
 ]);
 
-// Where a character that belongs to no script (a sign, an arrow, a tick) is looked for after
-// Noto Sans, in this order.
-const SYMBOL_FACES: FaceKey[] = ['symbols2', 'symbols', 'math'];
+// Where a character that belongs to no script (a sign, an arrow, a tick, an emoji) is looked
+// for after Noto Sans, in this order.
+const SYMBOL_FACES: FaceKey[] = ['symbols2', 'symbols', 'math', 'emoji'];
 
 // The shell serves exactly these names and nothing else.
 export const REPORT_FONT_FILES: readonly string[] = [
   ...new Set([...FACES.values()].flatMap((w) => [w.normal.file, w.bold.file])),
 ];
 
-const packageOf = (key: FaceKey): string => (key === 'cjk' ? CJK_FONT_PACKAGE : CORE_FONT_PACKAGE);
+const packageOf = (key: FaceKey): string =>
+  key === 'cjk' ? CJK_FONT_PACKAGE : key === 'emoji' ? EMOJI_FONT_PACKAGE : CORE_FONT_PACKAGE;
 
 export type FontSource = (file: string) => Promise<Uint8Array | null>;
 
@@ -401,7 +406,12 @@ function facesFor(printed: unknown): Set<string> {
       const face = scriptFace(ch);
       keys.add('sans');
       if (face) keys.add(face);
-      else if (!BIDI_CONTROL.test(ch)) for (const symbols of SYMBOL_FACES) keys.add(symbols);
+      else if (!BIDI_CONTROL.test(ch)) {
+        const owner = sharedBy(ch, [])[0];
+        if (owner) keys.add(owner);
+        // The emoji face is large: read only for a character typed as an emoji.
+        for (const symbols of SYMBOL_FACES) if (symbols !== 'emoji' || EMOJI.test(ch)) keys.add(symbols);
+      }
     }
   });
   // The large CJK collection first, so that it is not queued behind the small files.
@@ -531,6 +541,25 @@ const SCRIPT_FACES: [RegExp, FaceKey][] = [
 
 const scriptFaces = new Map<number, FaceKey | null>();
 
+// The scripts that use a character of no script of its own (the Arabic comma, the danda), as
+// Unicode's Script_Extensions name them, in the order of the faces above.
+const SCRIPT_EXTENSIONS: [RegExp, FaceKey][] = SCRIPT_FACES.map(([test, key]) => [
+  new RegExp(test.source.replaceAll('Script=', 'Script_Extensions='), 'u'),
+  key,
+]);
+const sharers = new Map<number, FaceKey[]>();
+
+// The faces of the scripts that use the character, those of the text beside it first.
+function sharedBy(ch: string, near: readonly FaceKey[]): FaceKey[] {
+  const code = ch.codePointAt(0) ?? 0;
+  let keys = sharers.get(code);
+  if (keys === undefined) {
+    keys = SCRIPT_EXTENSIONS.filter(([test]) => test.test(ch)).map(([, key]) => key);
+    sharers.set(code, keys);
+  }
+  return [...near.filter((key) => keys.includes(key)), ...keys.filter((key) => !near.includes(key))];
+}
+
 // The face of the character's script; null for characters of no script (blanks, digits,
 // punctuation, signs), which take the face of the text around them.
 function scriptFace(ch: string): FaceKey | null {
@@ -546,6 +575,7 @@ function scriptFace(ch: string): FaceKey | null {
 const RTL_MARK = '\u200f';
 const LTR_MARK = '\u200e';
 const ATTACHES = /^[\p{M}\u200c\u200d\ufe00-\ufe0f]$/u;
+const EMOJI = /^\p{Emoji_Presentation}/u;
 const BIDI_CONTROL = /^[\u200e\u200f\u061c\u202a-\u202e\u2066-\u2069]$/u;
 const LATIN_LETTER = /^[\p{Script=Latin}\p{Script=Greek}\p{Script=Cyrillic}]/u;
 
@@ -553,6 +583,9 @@ interface Item {
   text: string;
   // The face of its script, or of the text around it for a character of no script.
   script: FaceKey | null;
+  // Whether it has no script of its own, and then the faces of the text on either side.
+  common: boolean;
+  near: FaceKey[];
   face: Face;
   level: number;
 }
@@ -595,8 +628,9 @@ const covers = (font: Font, text: string): boolean =>
   [...text].every((c) => ATTACHES.test(c) || font.hasGlyphForCodePoint(c.codePointAt(0) ?? 0));
 
 // The face each cluster of the line is drawn in, in logical order, with its bidi level. Each
-// character goes down its own chain of faces (its script's face, Noto Sans, Helvetica, the
-// symbol faces) to the first that has it, and prints as a box when none has.
+// character goes down its own chain of faces (its script's face, or for a mark of no script the
+// faces of the scripts that use it, then Noto Sans, Helvetica, the symbol faces and the faces of
+// the text on either side) to the first that has it, and prints as a box when none has.
 function itemsOf(line: string, weight: Weight, lost: Set<string>): Item[] {
   const { levels } = embeddingLevels(line);
   const items: Item[] = [];
@@ -610,7 +644,8 @@ function itemsOf(line: string, weight: Weight, lost: Set<string>): Item[] {
       last.text += ch;
       continue;
     }
-    items.push({ text: ch, script: scriptFace(ch), face: 'box', level });
+    const script = scriptFace(ch);
+    items.push({ text: ch, script, common: script === null, near: [], face: 'box', level });
   }
 
   // A character of no script between two of one script (or at the end of a stretch of one)
@@ -626,12 +661,16 @@ function itemsOf(line: string, weight: Weight, lost: Set<string>): Item[] {
     const before = items[i - 1]?.script ?? null;
     const after = items[j]?.script ?? null;
     const around = before === after || after === null ? before : before === null ? after : null;
-    if (around !== null && around !== 'sans') for (let k = i; k < j; k += 1) items[k].script = around;
+    const near = [...new Set([before, after])].filter((key): key is FaceKey => key !== null);
+    for (let k = i; k < j; k += 1) {
+      items[k].near = near;
+      if (around !== null && around !== 'sans') items[k].script = around;
+    }
     i = j;
   }
 
   for (const item of items) {
-    const { text, script } = item;
+    const { text, script, common, near } = item;
     const absent = new Set<string>();
     const usable = (key: FaceKey, text: string): boolean => {
       const font = faceFont(key, weight);
@@ -641,10 +680,15 @@ function itemsOf(line: string, weight: Weight, lost: Set<string>): Item[] {
     const helvetica = helveticaPrints(text);
     const chain: FaceKey[] = [];
     if (script !== null && script !== 'sans') chain.push(script);
+    // A mark that scripts share (the Arabic comma, the danda) is drawn by a script that uses it,
+    // whatever script the text beside it is in.
+    if (common && !helvetica) chain.push(...sharedBy(text, near));
     if (!helvetica || chain.length > 0) chain.push('sans');
-    let face: Face | undefined = chain.find((key) => usable(key, text));
+    let face: Face | undefined = [...new Set(chain)].find((key) => usable(key, text));
     if (face === undefined && helvetica) face = 'helv';
-    if (face === undefined && script === null) face = SYMBOL_FACES.find((key) => usable(key, text));
+    // Last, the symbol faces, and the faces of the text on either side, which may have a sign
+    // their script uses.
+    if (face === undefined && common) face = [...SYMBOL_FACES, ...near].find((key) => usable(key, text));
     item.face = face ?? 'box';
     // A box for want of a font the system lacks: its package is named to the user.
     if (item.face === 'box') for (const name of absent) lost.add(name);

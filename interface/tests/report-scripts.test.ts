@@ -182,4 +182,61 @@ describe.skipIf(!binary)('reports saved from the screens', () => {
     expect(workers).toEqual([]);
     expect(fonts).toEqual([]);
   });
+
+  it('without both font packages, a Latin report and then a Chinese one each name their own package once', async () => {
+    const corp = await core<{ id: string }>('create_corporation', {
+      input: { name: 'Łódź Trading', registrationNumber: 'PL-1', incorporationDate: '2020-01-15', jurisdiction: '' },
+    });
+    await core('create_director', {
+      input: {
+        corporationId: corp.id,
+        name: 'Łukasz Żółć',
+        position: 'Director',
+        appointmentDate: '2021-01-15',
+        status: 'Active',
+      },
+    });
+    await core('create_meeting', {
+      input: { corporationId: corp.id, date: '2024-06-30', attendees: 'Łukasz Żółć', summary: '批准年度预算' },
+    });
+    const clearSaved = () => {
+      for (const name of existsSync(server.saveDir) ? readdirSync(server.saveDir) : [])
+        rmSync(join(server.saveDir, name));
+    };
+    clearSaved();
+    await page.route('**/fonts/**', (route) => route.fulfill({ status: 404, body: '' }));
+    await (await browser.newCDPSession(page)).send('Network.clearBrowserCache');
+    try {
+      await page.goto('about:blank');
+      await page.goto(server.url);
+      await page.evaluate((id) => localStorage.setItem('quillstack_selected_corporation', id), corp.id);
+      await page.reload();
+      alerts.length = 0;
+      const exportFrom = async (view: string, button: string, ending: string) => {
+        clearSaved();
+        await page.click(`[data-nav="${view}"]`);
+        // The lists are in once the directors show (the meetings stay folded by year).
+        if (view === 'directors') await page.getByText('Łukasz Żółć').first().waitFor();
+        await page.getByRole('button', { name: button }).click();
+        return savedText(ending);
+      };
+      // The directors report prints only Latin: only fonts-noto-core is named.
+      expect(await exportFrom('directors', 'Export PDF', '_Directors.pdf')).toContain('Łukasz Żółć');
+      expect(alerts).toHaveLength(1);
+      expect(alerts[0]).toContain('fonts-noto-core');
+      expect(alerts[0]).not.toContain('fonts-noto-cjk');
+      // The meetings list prints Chinese too: now fonts-noto-cjk, and only it.
+      await exportFrom('minutes', 'Export PDF', '_Meetings.pdf');
+      expect(alerts).toHaveLength(2);
+      expect(alerts[1]).toContain('fonts-noto-cjk');
+      expect(alerts[1]).not.toContain('fonts-noto-core');
+      // Each package is named once: the same reports again tell nothing.
+      await exportFrom('directors', 'Export PDF', '_Directors.pdf');
+      await exportFrom('minutes', 'Export PDF', '_Meetings.pdf');
+      expect(alerts).toHaveLength(2);
+    } finally {
+      await page.unroute('**/fonts/**');
+      alerts.length = 0;
+    }
+  });
 });

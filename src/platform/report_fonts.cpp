@@ -12,8 +12,9 @@ namespace {
 constexpr std::string_view kPrefix = "/fonts/";
 
 // The faces the reports draw with: one for each script of fonts-noto-core, its symbol and
-// mathematics faces, and the CJK collection of fonts-noto-cjk. The page holds the same list.
-constexpr std::array<std::string_view, 175> kFiles = {
+// mathematics faces, the CJK collection of fonts-noto-cjk and the outline emoji of
+// fonts-symbola. The page holds the same list.
+constexpr std::array<std::string_view, 176> kFiles = {
     "NotoSans-Regular.ttf",
     "NotoSans-Bold.ttf",
     "NotoSansArabic-Regular.ttf",
@@ -189,11 +190,13 @@ constexpr std::array<std::string_view, 175> kFiles = {
     "NotoSansYi-Regular.ttf",
     "NotoSansZanabazarSquare-Regular.ttf",
     "NotoSansCJK-Regular.ttc",
+    "Symbola_hint.ttf",
 };
 
-constexpr std::array<std::string_view, 2> kFolders = {
+constexpr std::array<std::string_view, 3> kFolders = {
     "/usr/share/fonts/truetype/noto",
     "/usr/share/fonts/opentype/noto",
+    "/usr/share/fonts/truetype/ancient-scripts",
 };
 
 std::optional<std::string_view> listed_file(std::string_view request_path) {
