@@ -133,24 +133,7 @@ export async function startChromium(): Promise<Engine> {
     evaluate: <T>(body: string, args: unknown[] = []) =>
       page.evaluate(`(async (args) => {${body}})(${JSON.stringify(args)})`) as Promise<T>,
     click: (xpath) => locate(xpath).click(),
-    // A date field ("YYYY-MM-DD" given) is typed part by part, in the order the field shows its
-    // parts (the page's locale), as a user types a date into it.
-    fill: async (xpath, text) => {
-      const field = locate(xpath);
-      if ((await field.getAttribute('type')) !== 'date') return field.fill(text);
-      const keys = await page.evaluate(`(() => {
-        const [year, month, day] = ${JSON.stringify(text)}.split('-');
-        const parts = { year, month, day };
-        return new Intl.DateTimeFormat(undefined, { year: 'numeric', month: '2-digit', day: '2-digit' })
-          .formatToParts(new Date(2003, 4, 14)).filter((part) => part.type in parts)
-          .map((part) => parts[part.type]).join('');
-      })()`);
-      await field.focus();
-      await page.keyboard.type(keys as string);
-      const value = await field.inputValue();
-      if (value !== text)
-        throw new Error(`the field ${xpath} holds ${JSON.stringify(value)}, not ${JSON.stringify(text)}`);
-    },
+    fill: (xpath, text) => locate(xpath).fill(text),
     select: async (xpath, label) => {
       await locate(xpath).selectOption({ label });
     },

@@ -9,11 +9,12 @@ import { CalendarDays } from 'lucide-react';
 import { useTranslation } from '../../i18n';
 import { isStoredDate, readTypedDate, sampleDate, showStoredDate } from './dateText';
 
-// Decided once for the page: WebKit's engine carries "AppleWebKit" without Chromium's "Chrome".
+// Decided once for the page: WebKit's engine carries "AppleWebKit" without Chromium's "Chrome"
+// (or "HeadlessChrome").
 const typedIntoNativeField =
   typeof navigator === 'undefined' ||
   !/AppleWebKit\//.test(navigator.userAgent) ||
-  /\bChrome\//.test(navigator.userAgent);
+  /Chrome\//.test(navigator.userAgent);
 
 export interface DateFieldBinding {
   // "YYYY-MM-DD", empty, or while typed text names no day, that text.
