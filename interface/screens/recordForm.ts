@@ -4,8 +4,12 @@
 import { useRef, useState } from 'react';
 
 import { exportPdf } from '../reports/save';
+import type { DateFieldBinding } from '../shell/ui';
 import type { ReportName } from '../reports/workerProtocol';
 import { storeAndReload } from './recordWrites';
+
+// The fields of a form's values that hold texts.
+type DateKey<V> = { [K in keyof V]: V[K] extends string ? K : never }[keyof V] & string;
 
 // `onClose` resets what a screen keeps beside the form (its tab, a file chooser) whenever the
 // form closes, a successful save included.
@@ -18,9 +22,12 @@ export function useRecordForm<V>(empty: V, { onClose }: { onClose?: () => void }
   // Advanced on every opening and closing, so that a save ending after the form was closed
   // or opened again leaves the form as it now is.
   const session = useRef(0);
+  // The date fields whose typed text names no day, each with the text its error is told in.
+  const invalidDates = useRef(new Map<string, string>());
 
   const close = () => {
     session.current += 1;
+    invalidDates.current.clear();
     setOpen(false);
     setEditingId(null);
     setValues(empty);
@@ -31,6 +38,7 @@ export function useRecordForm<V>(empty: V, { onClose }: { onClose?: () => void }
   // Blank, prefilled, or filled from the record `id` for editing.
   const open = (filled: V = empty, id: string | null = null) => {
     session.current += 1;
+    invalidDates.current.clear();
     setValues(filled);
     setEditingId(id);
     setError('');
@@ -38,6 +46,17 @@ export function useRecordForm<V>(empty: V, { onClose }: { onClose?: () => void }
   };
 
   const update = (patch: Partial<V>) => setValues((current) => ({ ...current, ...patch }));
+
+  // The value and callbacks of the date field `key`; `invalidText` is the field's own error,
+  // told when the form is saved while the field's typed text names no day.
+  const dateField = (key: DateKey<V>, invalidText: string): DateFieldBinding => ({
+    value: values[key] as string,
+    onChange: (value) => update({ [key]: value } as unknown as Partial<V>),
+    onTypedInvalid: (invalid) => {
+      if (invalid) invalidDates.current.set(key, invalidText);
+      else invalidDates.current.delete(key);
+    },
+  });
 
   // Stores the record (an update while editing, else a create) and awaits the reload; then the
   // form closes. A failure is worded by `failureText` and shown in the form, which stays open
@@ -52,6 +71,12 @@ export function useRecordForm<V>(empty: V, { onClose }: { onClose?: () => void }
     { tell, kept }: { tell?: (text: string) => void; kept?: (id: string) => void } = {},
   ) => {
     const current = session.current;
+    const [invalidDate] = invalidDates.current.values();
+    if (invalidDate !== undefined) {
+      if (tell) tell(invalidDate);
+      else setError(invalidDate);
+      return;
+    }
     setError('');
     setSaving(true);
     try {
@@ -69,7 +94,21 @@ export function useRecordForm<V>(empty: V, { onClose }: { onClose?: () => void }
     }
   };
 
-  return { isOpen, editingId, values, setValues, error, setError, saving, setSaving, open, close, update, save };
+  return {
+    isOpen,
+    editingId,
+    values,
+    setValues,
+    error,
+    setError,
+    saving,
+    setSaving,
+    open,
+    close,
+    update,
+    dateField,
+    save,
+  };
 }
 
 // A flag set while `run`'s step runs, cleared however it ends.

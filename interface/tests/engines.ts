@@ -207,7 +207,7 @@ export function windowSession(driver: DriverProcess, args: string[], connectionR
 const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
 
 // Sets a field's value through the input element's own setter, which the page's renderer
-// watches, and sends the events a user's entry sends.
+// watches, and sends the events a user's entry sends; used only to empty a field.
 const setValueScript = `const [field, value] = arguments;
   Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(field, value);
   field.dispatchEvent(new Event('input', { bubbles: true }));
@@ -283,21 +283,15 @@ export async function startWindow(display: string): Promise<Engine> {
       collect();
     },
     // Typed keys go to the focused element; should a re-render move the focus meanwhile, the
-    // field is typed again. A date field is not typed: WebKit's date parts take keys part by
-    // part in the locale's order (a whole date typed gave values like 0015-12-03), so its value
-    // is set as the Chromium driver sets it, followed by the input and change events. A text
-    // field is emptied the same way first: the driver's own clear is not seen by the page's
-    // renderer, which then puts the old text back.
+    // field is typed again. The field is emptied first through the input element's setter: the
+    // driver's own clear is not seen by the page's renderer, which then puts the old text back.
+    // The window's date fields are text fields, typed like any other.
     fill: (xpath, text) =>
       retry(async () => {
         for (let attempt = 0; ; attempt++) {
           const element = await find(xpath);
-          if ((await session.getElementProperty(element, 'type')) === 'date') {
-            await session.executeScript(setValueScript, [{ [ELEMENT]: element }, text]);
-          } else {
-            await session.executeScript(setValueScript, [{ [ELEMENT]: element }, '']);
-            await session.elementSendKeys(element, text);
-          }
+          await session.executeScript(setValueScript, [{ [ELEMENT]: element }, '']);
+          await session.elementSendKeys(element, text);
           const value = await session.getElementProperty(element, 'value');
           if (value === text) return;
           if (attempt === 2)

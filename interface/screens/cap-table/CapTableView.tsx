@@ -32,6 +32,7 @@ import {
 } from '../corporations/controls';
 import { useRecordForm, useReportExport } from '../recordForm';
 import {
+  DateField,
   ErrorBanner,
   FieldLabel,
   inRowsOf,
@@ -413,12 +414,10 @@ export function CapTableView({
                     </div>
                     <div>
                       <FieldLabel htmlFor="holding-issued">{t('capTable.issueDate')}</FieldLabel>
-                      <input
+                      <DateField
                         id="holding-issued"
-                        type="date"
                         className={inputClass}
-                        value={form.issueDate}
-                        onChange={(event) => update({ issueDate: event.target.value })}
+                        {...holdingForm.dateField('issueDate', t('validation.invalidDate'))}
                       />
                     </div>
                   </div>

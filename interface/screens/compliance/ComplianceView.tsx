@@ -555,8 +555,7 @@ export function ComplianceView({
               id="compliance-due"
               label={t('compliance.dueDate')}
               type="date"
-              value={form.dueDate}
-              onChange={(dueDate) => update({ dueDate })}
+              {...itemForm.dateField('dueDate', t('validation.invalidDate'))}
             />
           </div>
           <FormField

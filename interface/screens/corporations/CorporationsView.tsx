@@ -34,6 +34,7 @@ import {
 } from './controls';
 import { useBusy, useRecordForm } from '../recordForm';
 import {
+  DateField,
   ErrorBanner,
   errorMessageOr,
   FieldLabel,
@@ -338,13 +339,11 @@ export function CorporationsView({
                   </div>
                   <div>
                     <FieldLabel htmlFor="corporation-incorporated">{t('corporations.incorporationDate')}</FieldLabel>
-                    <input
+                    <DateField
                       id="corporation-incorporated"
-                      type="date"
                       className={inputClass}
-                      value={form.incorporationDate}
                       disabled={busy}
-                      onChange={(event) => update({ incorporationDate: event.target.value })}
+                      {...corporationForm.dateField('incorporationDate', t('validation.invalidDate'))}
                     />
                   </div>
                 </div>

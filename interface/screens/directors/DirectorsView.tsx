@@ -19,6 +19,7 @@ import {
 } from '../corporations/controls';
 import { useRecordForm, useReportExport } from '../recordForm';
 import {
+  DateField,
   ErrorBanner,
   errorMessageOr,
   failureText,
@@ -380,22 +381,18 @@ export function DirectorsView({ directors, setDirectors, selectedCorporationId, 
               <div className="grid grid-cols-1 gap-4 sm:grid-cols-2">
                 <div>
                   <FieldLabel htmlFor="director-appointed">{t('directors.appointmentDate')}</FieldLabel>
-                  <input
+                  <DateField
                     id="director-appointed"
-                    type="date"
                     className={inputClass}
-                    value={form.appointmentDate}
-                    onChange={(event) => update({ appointmentDate: event.target.value })}
+                    {...directorForm.dateField('appointmentDate', t('validation.invalidDate'))}
                   />
                 </div>
                 <div>
                   <FieldLabel htmlFor="director-resigned">{t('directors.resignationDate')}</FieldLabel>
-                  <input
+                  <DateField
                     id="director-resigned"
-                    type="date"
                     className={inputClass}
-                    value={form.resignationDate}
-                    onChange={(event) => update({ resignationDate: event.target.value })}
+                    {...directorForm.dateField('resignationDate', t('validation.invalidDate'))}
                   />
                 </div>
               </div>

@@ -6,7 +6,7 @@ import type { TFunction } from 'i18next';
 import type { ReactNode } from 'react';
 
 import { useTranslation } from '../../i18n';
-import { FormError, ModalFrame, Spinner } from '../../shell/ui';
+import { DateField, FormError, ModalFrame, Spinner, type DateFieldBinding } from '../../shell/ui';
 import { fieldClass, iconButtonClass, labelClass, secondaryButtonClass } from './styles';
 
 // The screen's coloured tile: a gradient ("from-… to-…") behind a white icon.
@@ -371,7 +371,8 @@ export function FormField({
   placeholder,
   value,
   onChange,
-}: {
+  onTypedInvalid,
+}: DateFieldBinding & {
   id: string;
   label: string;
   required?: boolean;
@@ -379,8 +380,6 @@ export function FormField({
   // A long text: a textarea of this many rows, its height adjustable.
   rows?: number;
   placeholder?: string;
-  value: string;
-  onChange: (value: string) => void;
 }) {
   return (
     <div>
@@ -397,10 +396,12 @@ export function FormField({
           value={value}
           onChange={(e) => onChange(e.target.value)}
         />
+      ) : type === 'date' ? (
+        <DateField id={id} className={fieldClass} value={value} onChange={onChange} onTypedInvalid={onTypedInvalid} />
       ) : (
         <input
           id={id}
-          type={type}
+          type="text"
           className={fieldClass}
           placeholder={placeholder}
           value={value}

@@ -234,8 +234,7 @@ export function MeetingsView({
             label={t('meetings.meetingDate')}
             required
             type="date"
-            value={form.date}
-            onChange={(date) => meetingForm.update({ date })}
+            {...meetingForm.dateField('date', t('meetings.errors.dateRequired'))}
           />
           <FormField
             id="meeting-attendees"

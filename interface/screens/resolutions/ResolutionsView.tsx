@@ -350,8 +350,7 @@ export function ResolutionsView({
               label={t('resolutions.resolutionDate')}
               required
               type="date"
-              value={form.date}
-              onChange={(date) => resolutionForm.update({ date })}
+              {...resolutionForm.dateField('date', t('resolutions.errors.dateRequired'))}
             />
             <div>
               <label htmlFor="resolution-status" className={labelClass}>

@@ -193,6 +193,7 @@ export function ModalFrame({
   );
 }
 
+export { DateField, type DateFieldBinding } from './DateField';
 export { inRowsOf, useGridColumns, useVirtualRows } from './virtualRows';
 export { threeColumnCards, VirtualCardGrid, type CardSection } from './VirtualCardGrid';
 export { VirtualList } from './VirtualList';

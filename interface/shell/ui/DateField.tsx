@@ -1,0 +1,123 @@
+// The one date field of every form. Where the engine's own date field takes typed dates
+// (Chromium) it is that field, unchanged. WebKit's date field takes a date only from its
+// calendar, so there the field is a text field that reads the interface language's short form
+// and "YYYY-MM-DD", beside a button that opens the calendar of a hidden date field, seeded
+// with the day typed so far.
+import { useRef, useState } from 'react';
+import { CalendarDays } from 'lucide-react';
+
+import { useTranslation } from '../../i18n';
+import { isStoredDate, readTypedDate, sampleDate, showStoredDate } from './dateText';
+
+// Decided once for the page: WebKit's engine carries "AppleWebKit" without Chromium's "Chrome"
+// (or "HeadlessChrome").
+const typedIntoNativeField =
+  typeof navigator === 'undefined' ||
+  !/AppleWebKit\//.test(navigator.userAgent) ||
+  /Chrome\//.test(navigator.userAgent);
+
+export interface DateFieldBinding {
+  // "YYYY-MM-DD", empty, or while typed text names no day, that text.
+  value: string;
+  onChange: (value: string) => void;
+  // Told whether the typed text names no day; a form does not store such a text.
+  onTypedInvalid?: (invalid: boolean) => void;
+}
+
+type DateFieldProps = DateFieldBinding & { id: string; className: string; disabled?: boolean };
+
+export function DateField(props: DateFieldProps) {
+  if (!typedIntoNativeField) return <TypedDateField {...props} />;
+  const { id, className, disabled, value, onChange } = props;
+  return (
+    <input
+      id={id}
+      type="date"
+      className={className}
+      value={value}
+      disabled={disabled}
+      onChange={(event) => onChange(event.target.value)}
+    />
+  );
+}
+
+function TypedDateField({ id, className, disabled, value, onChange, onTypedInvalid }: DateFieldProps) {
+  const { i18n } = useTranslation();
+  const locale = i18n.resolvedLanguage ?? i18n.language;
+  const picker = useRef<HTMLInputElement>(null);
+  // The text as typed; shown anew whenever the value or the language changes from outside.
+  const [text, setText] = useState(() => showStoredDate(value, locale));
+  const [shownFor, setShownFor] = useState(`${locale}|${value}`);
+  if (shownFor !== `${locale}|${value}`) {
+    setShownFor(`${locale}|${value}`);
+    setText(showStoredDate(value, locale));
+  }
+
+  const take = (typed: string, stored: string, invalid: boolean) => {
+    setText(typed);
+    setShownFor(`${locale}|${stored}`);
+    onTypedInvalid?.(invalid);
+    onChange(stored);
+  };
+
+  const type = (typed: string) => {
+    const stored = readTypedDate(typed, locale);
+    take(typed, stored ?? typed, stored === null);
+  };
+
+  const openCalendar = () => {
+    const field = picker.current;
+    if (!field) return;
+    field.value = isStoredDate(value) ? value : '';
+    try {
+      field.showPicker();
+    } catch {
+      field.focus();
+      field.click();
+    }
+  };
+
+  return (
+    <div className="relative">
+      <input
+        id={id}
+        type="text"
+        inputMode="numeric"
+        autoComplete="off"
+        className={`${className} pe-10`}
+        placeholder={sampleDate(locale)}
+        value={text}
+        disabled={disabled}
+        aria-invalid={readTypedDate(text, locale) === null ? true : undefined}
+        onChange={(event) => type(event.target.value)}
+        onBlur={() => {
+          if (isStoredDate(value)) setText(showStoredDate(value, locale));
+        }}
+      />
+      {/* Under the field, so that the calendar opens below it; never focused or clicked itself. */}
+      <input
+        ref={picker}
+        type="date"
+        tabIndex={-1}
+        aria-hidden="true"
+        className="pointer-events-none absolute inset-0 h-full w-full opacity-0"
+        defaultValue=""
+        disabled={disabled}
+        onChange={(event) => {
+          const chosen = event.target.value;
+          if (isStoredDate(chosen)) take(showStoredDate(chosen, locale), chosen, false);
+        }}
+      />
+      <button
+        type="button"
+        tabIndex={-1}
+        aria-hidden="true"
+        className="absolute inset-y-0 end-0 flex w-10 items-center justify-center text-muted-foreground hover:text-foreground disabled:cursor-not-allowed disabled:opacity-50"
+        disabled={disabled}
+        onClick={openCalendar}
+      >
+        <CalendarDays className="h-4 w-4" />
+      </button>
+    </div>
+  );
+}
