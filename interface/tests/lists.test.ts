@@ -1,7 +1,8 @@
 // The record screens with 1000 records of each kind, in both engines: only the rows in view
-// are drawn, yet the last row is reached by scrolling and by the keyboard, the header's search
-// finds a row far out of view, screen readers are told the whole count, and the Cap Table's
-// percentages and chart are those the screen drew before its lists were windowed.
+// are drawn, yet the last row is reached by scrolling and by the keyboard, a focused row kept
+// drawn leaves the others in their place, the header's search finds a row far out of view,
+// screen readers are told the whole count, and the Cap Table's percentages and chart are those
+// the screen drew before its lists were windowed.
 import { createHash } from 'node:crypto';
 import { readFileSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
@@ -32,6 +33,8 @@ const q = (text: string) => JSON.stringify(text);
 const nav = (view: string) =>
   view === 'corporations' ? '//button[@data-corporations-button]' : `//button[@data-nav=${q(view)}]`;
 const button = (text: string) => `//button[normalize-space(.)=${q(text)}]`;
+const SEARCH = '//*[@data-global-search]';
+const DIALOG = '//*[@role="dialog"]';
 
 // In the page: scrolls the element that scrolls `rows` (the main area, or the list's own box)
 // until a row holding `text` is drawn; answers what it saw on the way.
@@ -74,6 +77,50 @@ const FOCUSED_ROW = `
 const FOCUSED_INDEX = `
   const row = document.activeElement?.closest('[data-index]');
   return row ? Number(row.dataset.index) : null;
+`;
+
+// In the page: scrolls the element that scrolls `rows` to its middle, then to its end, each time
+// until rows are drawn in view and the scrollable height is the one it had at the top (the
+// measured rows may move it a little); answers what it saw at each place. A row is in view when
+// its box meets the scroller's.
+const SCROLL_MIDDLE_AND_END = `
+  const [rowSelector, last] = args;
+  let scroller = document.querySelector(rowSelector).parentElement;
+  const scrolls = (node) => /(auto|scroll)/.test(getComputedStyle(node).overflowY) && node.scrollHeight > node.clientHeight;
+  while (scroller && !scrolls(scroller)) scroller = scroller.parentElement;
+  const frame = () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 20)));
+  const height = scroller.scrollHeight;
+  const look = () => {
+    const box = scroller.getBoundingClientRect();
+    const shown = [...document.querySelectorAll(rowSelector)].filter((row) => {
+      const r = row.getBoundingClientRect();
+      return r.height > 0 && r.bottom > box.top && r.top < box.bottom;
+    });
+    return {
+      height: scroller.scrollHeight,
+      inView: shown.length,
+      lastInView: shown.some((row) => row.textContent.includes(last)),
+      focusInRow: document.activeElement?.closest('[data-index]') != null,
+    };
+  };
+  const settled = (seen) => seen.inView > 0 && Math.abs(seen.height - height) <= height * 0.03;
+  const middle = async () => {
+    scroller.scrollTop = (scroller.scrollHeight - scroller.clientHeight) / 2;
+    let seen;
+    for (let step = 0; step < 60 && !settled((seen = look())); step++) await frame();
+    return seen;
+  };
+  const end = async () => {
+    let seen;
+    for (let step = 0; step < 60; step++) {
+      scroller.scrollTop = scroller.scrollHeight;
+      await frame();
+      seen = look();
+      if (settled(seen) && seen.lastInView) break;
+    }
+    return seen;
+  };
+  return { height, middle: await middle(), end: await end() };
 `;
 
 // In the page: the Cap Table's chart, and its legend and table read row by row while the page
@@ -239,6 +286,29 @@ const LISTS: ListCase[] = [
   },
 ];
 
+const list = (name: string) => LISTS.find((entry) => entry.name === name)!;
+const editIn = (row: string, text: string) => `${row}[contains(., ${q(text)})]//button[@aria-label="Edit"]`;
+
+// A row focused the way a user leaves it: its Edit pressed, then the form (a dialog, or the
+// Cap Table's panel) closed with Escape;
+// or, with `search`, a search result chosen, that record edited and saved, and the search
+// cleared before the list is opened whole.
+const KEPT_FOCUS: (ListCase & { edit: string; form?: string; search?: string })[] = [
+  { ...list('directors'), edit: editIn('//*[@data-director-id]', 'Director 0000') },
+  {
+    ...list('cap table holdings'),
+    edit: editIn('//*[@data-testid="holdings-table"]//tr[@data-index]', 'Holder 0000'),
+    form: '//*[@id="holding-form-title"]',
+  },
+  { ...list('meetings'), edit: editIn('//*[@data-screen="meetings"]//li[@data-index]', 'Meeting 0000') },
+  {
+    ...list('meetings'),
+    name: 'meetings after a search, an edit saved and the search cleared',
+    search: 'Meeting 0500',
+    edit: editIn('//*[@data-screen="meetings"]//li[@data-index]', 'Meeting 0500'),
+  },
+];
+
 let xvfb: ChildProcess | undefined;
 let display = '';
 beforeAll(async () => {
@@ -354,6 +424,41 @@ describe.skipIf(!binary).each(engines)('a full minute book in %s', (name) => {
     await engine.click(button('Expand All'));
     await until(async () => (await drawn(entry.rows, entry.text)) === 1, entry.text);
   });
+
+  it.skipIf(skip || capture).each(KEPT_FOCUS)(
+    '$name: with a row focused, the rows in view are drawn in their place and the list keeps its height',
+    async (entry) => {
+      await show({ ...entry, open: entry.search ? [] : entry.open });
+      if (entry.search) {
+        await engine.fill(SEARCH, entry.search);
+        await engine.click(`//*[@data-search-group=${q(entry.screen)}]//button[@data-search-result]`);
+      }
+      await engine.click(entry.edit);
+      const form = entry.form ?? DIALOG;
+      await until(async () => (await engine.count(form)) > 0, 'the form');
+      if (entry.search) await engine.click(button('Save Changes'));
+      else await engine.press('Escape');
+      await until(async () => (await engine.count(form)) === 0, 'the form to close');
+      await until(async () => (await engine.evaluate<number | null>(FOCUSED_INDEX)) !== null, 'the focus on the row');
+      if (entry.search) {
+        await engine.fill(SEARCH, '');
+        for (const click of entry.open) await engine.click(click);
+      }
+      await until(async () => (await drawn(entry.rows, entry.first)) > 0, entry.first);
+      const seen = await engine.evaluate<{
+        height: number;
+        middle: { height: number; inView: number; lastInView: boolean; focusInRow: boolean };
+        end: { height: number; inView: number; lastInView: boolean; focusInRow: boolean };
+      }>(SCROLL_MIDDLE_AND_END, [entry.rows, entry.last]);
+      for (const place of [seen.middle, seen.end]) {
+        expect(place.inView).toBeGreaterThan(0);
+        expect(Math.abs(place.height - seen.height)).toBeLessThanOrEqual(seen.height * 0.03);
+        // The row left by Escape keeps the focus, drawn wherever the list is scrolled.
+        if (!entry.search) expect(place.focusInRow).toBe(true);
+      }
+      expect(seen.end.lastInView).toBe(true);
+    },
+  );
 
   // Chromium's audit of these screens, colours included, is in accessibility.test.ts.
   it.skipIf(skip || capture || name === 'chromium')(

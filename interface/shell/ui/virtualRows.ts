@@ -2,7 +2,7 @@
 // library works out which rows those are, and the screen keeps its own markup. The rows stay in
 // the page's flow between two spacers, so tables keep their columns and lists their borders.
 import { defaultRangeExtractor, useVirtualizer, type Range } from '@tanstack/react-virtual';
-import { useCallback, useLayoutEffect, useRef, useState, type KeyboardEvent } from 'react';
+import { useCallback, useLayoutEffect, useRef, useState, type CSSProperties, type KeyboardEvent } from 'react';
 
 export interface VirtualRowsOptions {
   count: number;
@@ -21,6 +21,11 @@ export interface VirtualRowsOptions {
 export interface VirtualRow {
   index: number;
   key: string;
+  // The height of the rows not drawn between this row and the drawn one before it: none, but
+  // after a focused row kept drawn far from the rows in view. `style` leaves that space above a
+  // row in block flow; a table draws a spacer row of `gap` instead.
+  gap: number;
+  style: CSSProperties | undefined;
   // Spread on the row element: it is measured, and its place in the whole list is told.
   props: {
     ref: (element: Element | null) => void;
@@ -113,20 +118,27 @@ export function useVirtualRows<E extends HTMLElement = HTMLElement>({
 
   const items = virtualizer.getVirtualItems();
   const total = virtualizer.getTotalSize();
+  // Each drawn row stands at its own place: the spacers and gaps hold the rows between, so the
+  // list keeps its whole height whichever rows are drawn.
   const before = items.length > 0 ? items[0].start - scrollMargin : 0;
   const after = items.length > 0 ? Math.max(total - (items[items.length - 1].end - scrollMargin), 0) : 0;
 
-  const rows: VirtualRow[] = items.map((item) => ({
-    index: item.index,
-    key: String(item.key),
-    props: {
-      ref: measure ? virtualizer.measureElement : ignoreElement,
-      'data-index': item.index,
-      ...(headRows === undefined
-        ? { 'aria-posinset': item.index + 1, 'aria-setsize': count }
-        : { 'aria-rowindex': item.index + 1 + headRows }),
-    },
-  }));
+  const rows: VirtualRow[] = items.map((item, position) => {
+    const gap = position > 0 ? Math.max(item.start - items[position - 1].end, 0) : 0;
+    return {
+      index: item.index,
+      key: String(item.key),
+      gap,
+      style: gap > 0 ? { marginTop: gap } : undefined,
+      props: {
+        ref: measure ? virtualizer.measureElement : ignoreElement,
+        'data-index': item.index,
+        ...(headRows === undefined
+          ? { 'aria-posinset': item.index + 1, 'aria-setsize': count }
+          : { 'aria-rowindex': item.index + 1 + headRows }),
+      },
+    };
+  });
 
   // The element of a row that takes the keyboard: one marked data-row-focus, or the row.
   const focusTarget = (index: number): HTMLElement | null => {
