@@ -10,7 +10,17 @@ import type { ChildProcess } from 'node:child_process';
 
 import { afterAll, beforeAll, describe, expect, it, vi } from 'vitest';
 
-import { haveWebDriver, startChromium, startWindow, startXvfb, type Engine, type EngineName } from './engines';
+import {
+  callInPage,
+  haveWebDriver,
+  KEYS,
+  poll,
+  startChromium,
+  startWindow,
+  startXvfb,
+  type Engine,
+  type EngineName,
+} from './engines';
 import { FULL, fullMinuteBook } from './fullMinuteBook';
 import { binary, removeTempDirs } from './support';
 
@@ -122,6 +132,12 @@ const SCROLL_MIDDLE_AND_END = `
   };
   return { height, middle: await middle(), end: await end() };
 `;
+
+// In the page: the place among its section's cards of the card that holds the focus, 0 for none.
+const FOCUSED_CARD = `return Number(document.activeElement?.closest('[aria-posinset]')?.getAttribute('aria-posinset') ?? 0);`;
+
+// In the page: the focus on a drawn card of the Directors grid, by its place.
+const FOCUS_CARD = `document.querySelector('[data-director-id][aria-posinset="' + args[0] + '"]').focus(); return true;`;
 
 // In the page: the Cap Table's chart, and its legend and table read row by row while the page
 // scrolls through them (all at once where every row is drawn).
@@ -457,6 +473,77 @@ describe.skipIf(!binary).each(engines)('a full minute book in %s', (name) => {
         if (!entry.search) expect(place.focusInRow).toBe(true);
       }
       expect(seen.end.lastInView).toBe(true);
+    },
+  );
+
+  it.skipIf(skip || capture)(
+    'directors grid: End reaches the last card, and the up and down keys move by a line',
+    async () => {
+      const entry = list('directors');
+      await show(entry);
+      await until(async () => (await drawn(entry.rows, entry.first)) > 0, entry.first);
+      const columns = await engine.evaluate<number>(
+        `return document.querySelector('[data-director-id]').parentElement.querySelectorAll('[data-director-id]').length;`,
+      );
+      expect(columns).toBeGreaterThan(1);
+      // The last directors by name left out, for now, so that the last line holds two cards (a
+      // list holds at most the book's 1000): End once stopped on the first card of that line.
+      const all = FULL - ((FULL - 2) % columns);
+      // The corporation the screens show, first by name.
+      const corporation = (await callInPage<{ id: string; name: string }[]>(engine, 'list_corporations')).find(
+        (found) => found.name.startsWith(list('corporations').first),
+      )!;
+      type Director = { id: string; name: string; position: string; appointmentDate: string; status: string };
+      const leftOut = (await callInPage<Director[]>(engine, 'list_directors', { corporationId: corporation.id })).slice(
+        all,
+      );
+      const reload = async () => {
+        await engine.evaluate(`window.beforeReload = true; setTimeout(() => location.reload(), 50); return true;`);
+        await until(async () => {
+          try {
+            return (
+              (await engine.evaluate<boolean>(`return window.beforeReload !== true;`)) &&
+              (await engine.count(nav('directors'))) > 0
+            );
+          } catch {
+            return false; // the page between two loads
+          }
+        }, 'the page again');
+        await show(entry);
+        await until(async () => (await drawn(entry.rows, entry.first)) > 0, entry.first);
+      };
+      try {
+        for (const { id } of leftOut) await callInPage(engine, 'delete_director', { id });
+        if (leftOut.length > 0) await reload();
+        const focusedCard = () => engine.evaluate<number>(FOCUSED_CARD);
+        // From the second card of a line: each key, and the card it lands on (its place).
+        const steps: [keyof typeof KEYS, number][] = [
+          ['ArrowDown', 2 + columns],
+          ['ArrowUp', 2],
+          ['End', all],
+          ['ArrowUp', all - columns],
+          ['ArrowDown', all],
+        ];
+        await engine.evaluate(FOCUS_CARD, [2]);
+        for (const [key, place] of steps) {
+          await engine.press(key);
+          await poll(focusedCard, (card) => card === place);
+        }
+        // From the last card of the line above a shorter one, down to the last card; Home goes
+        // back to the first.
+        await engine.evaluate(FOCUS_CARD, [all - 2]);
+        await engine.press('ArrowDown');
+        await poll(focusedCard, (card) => card === all);
+        await engine.press('Home');
+        await poll(focusedCard, (card) => card === 1);
+      } finally {
+        for (const { name, position, appointmentDate, status } of leftOut) {
+          await callInPage(engine, 'create_director', {
+            input: { corporationId: corporation.id, name, position, appointmentDate, status },
+          });
+        }
+        if (leftOut.length > 0) await reload();
+      }
     },
   );
 
