@@ -108,6 +108,8 @@ const SCROLL_MIDDLE_AND_END = `
     });
     return {
       height: scroller.scrollHeight,
+      // How far down the scroller is, from 0 at the top to 1 at the end.
+      along: scroller.scrollTop / (scroller.scrollHeight - scroller.clientHeight),
       inView: shown.length,
       lastInView: shown.some((row) => row.textContent.includes(last)),
       focusInRow: document.activeElement?.closest('[data-index]') != null,
@@ -132,6 +134,14 @@ const SCROLL_MIDDLE_AND_END = `
   };
   return { height, middle: await middle(), end: await end() };
 `;
+
+interface ScrolledTo {
+  height: number;
+  along: number;
+  inView: number;
+  lastInView: boolean;
+  focusInRow: boolean;
+}
 
 // In the page: the place among its section's cards of the card that holds the focus, 0 for none.
 const FOCUSED_CARD = `return Number(document.activeElement?.closest('[aria-posinset]')?.getAttribute('aria-posinset') ?? 0);`;
@@ -463,8 +473,8 @@ describe.skipIf(!binary).each(engines)('a full minute book in %s', (name) => {
       await until(async () => (await drawn(entry.rows, entry.first)) > 0, entry.first);
       const seen = await engine.evaluate<{
         height: number;
-        middle: { height: number; inView: number; lastInView: boolean; focusInRow: boolean };
-        end: { height: number; inView: number; lastInView: boolean; focusInRow: boolean };
+        middle: ScrolledTo;
+        end: ScrolledTo;
       }>(SCROLL_MIDDLE_AND_END, [entry.rows, entry.last]);
       for (const place of [seen.middle, seen.end]) {
         expect(place.inView).toBeGreaterThan(0);
@@ -472,6 +482,9 @@ describe.skipIf(!binary).each(engines)('a full minute book in %s', (name) => {
         // The row left by Escape keeps the focus, drawn wherever the list is scrolled.
         if (!entry.search) expect(place.focusInRow).toBe(true);
       }
+      // The list stays where it was scrolled: it is not thrown back as it changes height.
+      expect(seen.middle.along).toBeGreaterThan(0.4);
+      expect(seen.middle.along).toBeLessThan(0.6);
       expect(seen.end.lastInView).toBe(true);
     },
   );
