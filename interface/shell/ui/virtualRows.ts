@@ -1,6 +1,6 @@
 // The rows of a long list or table, drawn only while they are in view (plus a margin): the
 // library works out which rows those are, and the screen keeps its own markup. The rows stay in
-// the page's flow between two spacers, so tables keep their columns and lists their borders.
+// the page's flow between spacers, so tables keep their columns and lists their borders.
 import { defaultRangeExtractor, useVirtualizer, type Range } from '@tanstack/react-virtual';
 import { useCallback, useLayoutEffect, useRef, useState, type CSSProperties, type KeyboardEvent } from 'react';
 
