@@ -41,7 +41,13 @@ export interface Engine {
 }
 
 // The keys tests press, with their WebDriver code points.
-export const KEYS = { End: '\uE010', Home: '\uE011', ArrowDown: '\uE015', ArrowUp: '\uE013' } as const;
+export const KEYS = {
+  End: '\uE010',
+  Home: '\uE011',
+  ArrowDown: '\uE015',
+  ArrowUp: '\uE013',
+  Escape: '\uE00C',
+} as const;
 
 // One command through the page's own call object, as a screen sends it.
 export function callInPage<T>(engine: Engine, command: string, args: Record<string, unknown> = {}): Promise<T> {
@@ -291,7 +297,8 @@ export async function startWindow(display: string): Promise<Engine> {
         for (let attempt = 0; ; attempt++) {
           const element = await find(xpath);
           await session.executeScript(setValueScript, [{ [ELEMENT]: element }, '']);
-          await session.elementSendKeys(element, text);
+          // The driver refuses to type nothing: an empty text is the field emptied.
+          if (text !== '') await session.elementSendKeys(element, text);
           const value = await session.getElementProperty(element, 'value');
           if (value === text) return;
           if (attempt === 2)

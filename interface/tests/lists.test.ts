@@ -1,7 +1,8 @@
 // The record screens with 1000 records of each kind, in both engines: only the rows in view
-// are drawn, yet the last row is reached by scrolling and by the keyboard, the header's search
-// finds a row far out of view, screen readers are told the whole count, and the Cap Table's
-// percentages and chart are those the screen drew before its lists were windowed.
+// are drawn, yet the last row is reached by scrolling and by the keyboard, a focused row kept
+// drawn leaves the others in their place, the header's search finds a row far out of view,
+// screen readers are told the whole count, and the Cap Table's percentages and chart are those
+// the screen drew before its lists were windowed.
 import { createHash } from 'node:crypto';
 import { readFileSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
@@ -9,7 +10,17 @@ import type { ChildProcess } from 'node:child_process';
 
 import { afterAll, beforeAll, describe, expect, it, vi } from 'vitest';
 
-import { haveWebDriver, startChromium, startWindow, startXvfb, type Engine, type EngineName } from './engines';
+import {
+  callInPage,
+  haveWebDriver,
+  KEYS,
+  poll,
+  startChromium,
+  startWindow,
+  startXvfb,
+  type Engine,
+  type EngineName,
+} from './engines';
 import { FULL, fullMinuteBook } from './fullMinuteBook';
 import { binary, removeTempDirs } from './support';
 
@@ -32,6 +43,8 @@ const q = (text: string) => JSON.stringify(text);
 const nav = (view: string) =>
   view === 'corporations' ? '//button[@data-corporations-button]' : `//button[@data-nav=${q(view)}]`;
 const button = (text: string) => `//button[normalize-space(.)=${q(text)}]`;
+const SEARCH = '//*[@data-global-search]';
+const DIALOG = '//*[@role="dialog"]';
 
 // In the page: scrolls the element that scrolls `rows` (the main area, or the list's own box)
 // until a row holding `text` is drawn; answers what it saw on the way.
@@ -75,6 +88,66 @@ const FOCUSED_INDEX = `
   const row = document.activeElement?.closest('[data-index]');
   return row ? Number(row.dataset.index) : null;
 `;
+
+// In the page: scrolls the element that scrolls `rows` to its middle, then to its end, each time
+// until rows are drawn in view and the scrollable height is the one it had at the top (the
+// measured rows may move it a little); answers what it saw at each place. A row is in view when
+// its box meets the scroller's.
+const SCROLL_MIDDLE_AND_END = `
+  const [rowSelector, last] = args;
+  let scroller = document.querySelector(rowSelector).parentElement;
+  const scrolls = (node) => /(auto|scroll)/.test(getComputedStyle(node).overflowY) && node.scrollHeight > node.clientHeight;
+  while (scroller && !scrolls(scroller)) scroller = scroller.parentElement;
+  const frame = () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 20)));
+  const height = scroller.scrollHeight;
+  const look = () => {
+    const box = scroller.getBoundingClientRect();
+    const shown = [...document.querySelectorAll(rowSelector)].filter((row) => {
+      const r = row.getBoundingClientRect();
+      return r.height > 0 && r.bottom > box.top && r.top < box.bottom;
+    });
+    return {
+      height: scroller.scrollHeight,
+      // How far down the scroller is, from 0 at the top to 1 at the end.
+      along: scroller.scrollTop / (scroller.scrollHeight - scroller.clientHeight),
+      inView: shown.length,
+      lastInView: shown.some((row) => row.textContent.includes(last)),
+      focusInRow: document.activeElement?.closest('[data-index]') != null,
+    };
+  };
+  const settled = (seen) => seen.inView > 0 && Math.abs(seen.height - height) <= height * 0.03;
+  const middle = async () => {
+    scroller.scrollTop = (scroller.scrollHeight - scroller.clientHeight) / 2;
+    let seen;
+    for (let step = 0; step < 60 && !settled((seen = look())); step++) await frame();
+    return seen;
+  };
+  const end = async () => {
+    let seen;
+    for (let step = 0; step < 60; step++) {
+      scroller.scrollTop = scroller.scrollHeight;
+      await frame();
+      seen = look();
+      if (settled(seen) && seen.lastInView) break;
+    }
+    return seen;
+  };
+  return { height, middle: await middle(), end: await end() };
+`;
+
+interface ScrolledTo {
+  height: number;
+  along: number;
+  inView: number;
+  lastInView: boolean;
+  focusInRow: boolean;
+}
+
+// In the page: the place among its section's cards of the card that holds the focus, 0 for none.
+const FOCUSED_CARD = `return Number(document.activeElement?.closest('[aria-posinset]')?.getAttribute('aria-posinset') ?? 0);`;
+
+// In the page: the focus on a drawn card of the Directors grid, by its place.
+const FOCUS_CARD = `document.querySelector('[data-director-id][aria-posinset="' + args[0] + '"]').focus(); return true;`;
 
 // In the page: the Cap Table's chart, and its legend and table read row by row while the page
 // scrolls through them (all at once where every row is drawn).
@@ -239,6 +312,29 @@ const LISTS: ListCase[] = [
   },
 ];
 
+const list = (name: string) => LISTS.find((entry) => entry.name === name)!;
+const editIn = (row: string, text: string) => `${row}[contains(., ${q(text)})]//button[@aria-label="Edit"]`;
+
+// A row focused the way a user leaves it: its Edit pressed, then the form (a dialog, or the
+// Cap Table's panel) closed with Escape;
+// or, with `search`, a search result chosen, that record edited and saved, and the search
+// cleared before the list is opened whole.
+const KEPT_FOCUS: (ListCase & { edit: string; form?: string; search?: string })[] = [
+  { ...list('directors'), edit: editIn('//*[@data-director-id]', 'Director 0000') },
+  {
+    ...list('cap table holdings'),
+    edit: editIn('//*[@data-testid="holdings-table"]//tr[@data-index]', 'Holder 0000'),
+    form: '//*[@id="holding-form-title"]',
+  },
+  { ...list('meetings'), edit: editIn('//*[@data-screen="meetings"]//li[@data-index]', 'Meeting 0000') },
+  {
+    ...list('meetings'),
+    name: 'meetings after a search, an edit saved and the search cleared',
+    search: 'Meeting 0500',
+    edit: editIn('//*[@data-screen="meetings"]//li[@data-index]', 'Meeting 0500'),
+  },
+];
+
 let xvfb: ChildProcess | undefined;
 let display = '';
 beforeAll(async () => {
@@ -354,6 +450,115 @@ describe.skipIf(!binary).each(engines)('a full minute book in %s', (name) => {
     await engine.click(button('Expand All'));
     await until(async () => (await drawn(entry.rows, entry.text)) === 1, entry.text);
   });
+
+  it.skipIf(skip || capture).each(KEPT_FOCUS)(
+    '$name: with a row focused, the rows in view are drawn in their place and the list keeps its height',
+    async (entry) => {
+      await show({ ...entry, open: entry.search ? [] : entry.open });
+      if (entry.search) {
+        await engine.fill(SEARCH, entry.search);
+        await engine.click(`//*[@data-search-group=${q(entry.screen)}]//button[@data-search-result]`);
+      }
+      await engine.click(entry.edit);
+      const form = entry.form ?? DIALOG;
+      await until(async () => (await engine.count(form)) > 0, 'the form');
+      if (entry.search) await engine.click(button('Save Changes'));
+      else await engine.press('Escape');
+      await until(async () => (await engine.count(form)) === 0, 'the form to close');
+      await until(async () => (await engine.evaluate<number | null>(FOCUSED_INDEX)) !== null, 'the focus on the row');
+      if (entry.search) {
+        await engine.fill(SEARCH, '');
+        for (const click of entry.open) await engine.click(click);
+      }
+      await until(async () => (await drawn(entry.rows, entry.first)) > 0, entry.first);
+      const seen = await engine.evaluate<{
+        height: number;
+        middle: ScrolledTo;
+        end: ScrolledTo;
+      }>(SCROLL_MIDDLE_AND_END, [entry.rows, entry.last]);
+      for (const place of [seen.middle, seen.end]) {
+        expect(place.inView).toBeGreaterThan(0);
+        expect(Math.abs(place.height - seen.height)).toBeLessThanOrEqual(seen.height * 0.03);
+        // The row left by Escape keeps the focus, drawn wherever the list is scrolled.
+        if (!entry.search) expect(place.focusInRow).toBe(true);
+      }
+      // The list stays where it was scrolled: it is not thrown back as it changes height.
+      expect(seen.middle.along).toBeGreaterThan(0.4);
+      expect(seen.middle.along).toBeLessThan(0.6);
+      expect(seen.end.lastInView).toBe(true);
+    },
+  );
+
+  it.skipIf(skip || capture)(
+    'directors grid: End reaches the last card, and the up and down keys move by a line',
+    async () => {
+      const entry = list('directors');
+      await show(entry);
+      await until(async () => (await drawn(entry.rows, entry.first)) > 0, entry.first);
+      const columns = await engine.evaluate<number>(
+        `return document.querySelector('[data-director-id]').parentElement.querySelectorAll('[data-director-id]').length;`,
+      );
+      expect(columns).toBeGreaterThan(1);
+      // The last directors by name left out, for now, so that the last line holds two cards (a
+      // list holds at most the book's 1000): End once stopped on the first card of that line.
+      const all = FULL - ((FULL - 2) % columns);
+      // The corporation the screens show, first by name.
+      const corporation = (await callInPage<{ id: string; name: string }[]>(engine, 'list_corporations')).find(
+        (found) => found.name.startsWith(list('corporations').first),
+      )!;
+      type Director = { id: string; name: string; position: string; appointmentDate: string; status: string };
+      const leftOut = (await callInPage<Director[]>(engine, 'list_directors', { corporationId: corporation.id })).slice(
+        all,
+      );
+      const reload = async () => {
+        await engine.evaluate(`window.beforeReload = true; setTimeout(() => location.reload(), 50); return true;`);
+        await until(async () => {
+          try {
+            return (
+              (await engine.evaluate<boolean>(`return window.beforeReload !== true;`)) &&
+              (await engine.count(nav('directors'))) > 0
+            );
+          } catch {
+            return false; // the page between two loads
+          }
+        }, 'the page again');
+        await show(entry);
+        await until(async () => (await drawn(entry.rows, entry.first)) > 0, entry.first);
+      };
+      try {
+        for (const { id } of leftOut) await callInPage(engine, 'delete_director', { id });
+        if (leftOut.length > 0) await reload();
+        const focusedCard = () => engine.evaluate<number>(FOCUSED_CARD);
+        // From the second card of a line: each key, and the card it lands on (its place).
+        const steps: [keyof typeof KEYS, number][] = [
+          ['ArrowDown', 2 + columns],
+          ['ArrowUp', 2],
+          ['End', all],
+          ['ArrowUp', all - columns],
+          ['ArrowDown', all],
+        ];
+        await engine.evaluate(FOCUS_CARD, [2]);
+        for (const [key, place] of steps) {
+          await engine.press(key);
+          await poll(focusedCard, (card) => card === place);
+        }
+        // From the last card of the line above a shorter one, down to the last card; Home goes
+        // back to the first.
+        await engine.evaluate(FOCUS_CARD, [all - 2]);
+        await engine.press('ArrowDown');
+        await poll(focusedCard, (card) => card === all);
+        await engine.press('Home');
+        await poll(focusedCard, (card) => card === 1);
+      } finally {
+        for (const { name, position, appointmentDate, status } of leftOut) {
+          await callInPage(engine, 'create_director', {
+            input: { corporationId: corporation.id, name, position, appointmentDate, status },
+          });
+        }
+        if (leftOut.length > 0) await reload();
+      }
+    },
+  );
 
   // Chromium's audit of these screens, colours included, is in accessibility.test.ts.
   it.skipIf(skip || capture || name === 'chromium')(

@@ -744,6 +744,7 @@ function ChartLegend({ holdings, total }: { holdings: Shareholding[]; total: num
           key={row.key}
           data-index={row.index}
           ref={row.props.ref}
+          style={row.style}
           role="presentation"
           className="grid grid-cols-1 gap-x-6 pb-2 sm:grid-cols-2"
         >

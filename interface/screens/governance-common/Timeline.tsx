@@ -255,7 +255,7 @@ export function Timeline<T>({
   return (
     <ul ref={listRef} {...listProps} style={{ paddingTop: before, paddingBottom: after }}>
       {rows.map((row) => (
-        <li key={row.key} {...row.props}>
+        <li key={row.key} {...row.props} style={row.style}>
           {draw(lines[row.index])}
         </li>
       ))}

@@ -79,7 +79,7 @@ export function VirtualCardGrid<T>({
       {rows.map((row) => {
         const line = lines[row.index];
         return (
-          <div key={row.key} data-index={row.index} ref={row.props.ref}>
+          <div key={row.key} data-index={row.index} ref={row.props.ref} style={row.style}>
             {line.kind === 'head' ? (
               line.head
             ) : (

@@ -47,6 +47,7 @@ export function VirtualList<T>({
           {...row.props}
           {...rowAttributes?.(items[row.index])}
           tabIndex={rowTabIndex(row.index)}
+          style={row.style}
           className={`outline-offset-[-2px] ${rowClassName ?? ''}`}
         >
           {children(items[row.index], row.index)}

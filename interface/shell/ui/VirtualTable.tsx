@@ -1,6 +1,6 @@
 // A table of records that draws only the rows in view: the head stays, the body holds the
-// drawn rows between two spacer rows, and screen readers are told the whole row count.
-import type { ReactNode } from 'react';
+// drawn rows between spacer rows, and screen readers are told the whole row count.
+import { Fragment, type ReactNode } from 'react';
 
 import { useVirtualRows } from './virtualRows';
 
@@ -51,16 +51,18 @@ export function VirtualTable<T>({
         <tbody ref={listRef} {...listProps}>
           {spacer(before)}
           {rows.map((row) => (
-            <tr
-              key={row.key}
-              {...row.props}
-              {...rowAttributes?.(items[row.index])}
-              tabIndex={rowTabIndex(row.index)}
-              style={{ height: ROW_HEIGHT }}
-              className="outline-offset-[-2px]"
-            >
-              {cells(items[row.index], row.index)}
-            </tr>
+            <Fragment key={row.key}>
+              {spacer(row.gap)}
+              <tr
+                {...row.props}
+                {...rowAttributes?.(items[row.index])}
+                tabIndex={rowTabIndex(row.index)}
+                style={{ height: ROW_HEIGHT }}
+                className="outline-offset-[-2px]"
+              >
+                {cells(items[row.index], row.index)}
+              </tr>
+            </Fragment>
           ))}
           {spacer(after)}
         </tbody>

@@ -1,8 +1,8 @@
 // The rows of a long list or table, drawn only while they are in view (plus a margin): the
 // library works out which rows those are, and the screen keeps its own markup. The rows stay in
-// the page's flow between two spacers, so tables keep their columns and lists their borders.
+// the page's flow between spacers, so tables keep their columns and lists their borders.
 import { defaultRangeExtractor, useVirtualizer, type Range } from '@tanstack/react-virtual';
-import { useCallback, useLayoutEffect, useRef, useState, type KeyboardEvent } from 'react';
+import { useCallback, useLayoutEffect, useRef, useState, type CSSProperties, type KeyboardEvent } from 'react';
 
 export interface VirtualRowsOptions {
   count: number;
@@ -21,6 +21,11 @@ export interface VirtualRowsOptions {
 export interface VirtualRow {
   index: number;
   key: string;
+  // The height of the rows not drawn between this row and the drawn one before it: none, but
+  // after a focused row kept drawn far from the rows in view. `style` leaves that space above a
+  // row in block flow; a table draws a spacer row of `gap` instead.
+  gap: number;
+  style: CSSProperties | undefined;
   // Spread on the row element: it is measured, and its place in the whole list is told.
   props: {
     ref: (element: Element | null) => void;
@@ -33,13 +38,15 @@ export interface VirtualRow {
 
 const ignoreElement = () => {};
 
-const KEY_STEPS: Record<string, (index: number, last: number, page: number) => number> = {
-  ArrowDown: (index, last) => Math.min(index + 1, last),
-  ArrowUp: (index) => Math.max(index - 1, 0),
-  PageDown: (index, last, page) => Math.min(index + page, last),
-  PageUp: (index, _last, page) => Math.max(index - page, 0),
-  Home: () => 0,
-  End: (_index, last) => last,
+// Each key's row, and its place among the row's focus elements (a line of cards holds
+// several): the same column, or the first or the last.
+const KEY_STEPS: Record<string, { row: (index: number, last: number, page: number) => number; column?: number }> = {
+  ArrowDown: { row: (index, last) => Math.min(index + 1, last) },
+  ArrowUp: { row: (index) => Math.max(index - 1, 0) },
+  PageDown: { row: (index, last, page) => Math.min(index + page, last) },
+  PageUp: { row: (index, _last, page) => Math.max(index - page, 0) },
+  Home: { row: () => 0, column: 0 },
+  End: { row: (_index, last) => last, column: Infinity },
 };
 
 // The nearest ancestor that scrolls vertically; a box that only scrolls sideways (a wide
@@ -70,7 +77,7 @@ export function useVirtualRows<E extends HTMLElement = HTMLElement>({
   // The row the keyboard is on stays drawn, so its focus is not lost when it scrolls away.
   const focusedIndex = useRef<number | null>(null);
   const [focused, setFocused] = useState<number | null>(null);
-  const pendingFocus = useRef<number | null>(null);
+  const pendingFocus = useRef<{ index: number; column: number } | null>(null);
 
   // What lies above the list can change size (a form opening, a banner) without this list
   // rendering again, so its offset is read on every render and whenever the scroller's
@@ -113,31 +120,45 @@ export function useVirtualRows<E extends HTMLElement = HTMLElement>({
 
   const items = virtualizer.getVirtualItems();
   const total = virtualizer.getTotalSize();
+  // Each drawn row stands at its own place: the spacers and gaps hold the rows between, so the
+  // list keeps its whole height whichever rows are drawn.
   const before = items.length > 0 ? items[0].start - scrollMargin : 0;
   const after = items.length > 0 ? Math.max(total - (items[items.length - 1].end - scrollMargin), 0) : 0;
 
-  const rows: VirtualRow[] = items.map((item) => ({
-    index: item.index,
-    key: String(item.key),
-    props: {
-      ref: measure ? virtualizer.measureElement : ignoreElement,
-      'data-index': item.index,
-      ...(headRows === undefined
-        ? { 'aria-posinset': item.index + 1, 'aria-setsize': count }
-        : { 'aria-rowindex': item.index + 1 + headRows }),
-    },
-  }));
+  const rows: VirtualRow[] = items.map((item, position) => {
+    const gap = position > 0 ? Math.max(item.start - items[position - 1].end, 0) : 0;
+    return {
+      index: item.index,
+      key: String(item.key),
+      gap,
+      style: gap > 0 ? { marginTop: gap } : undefined,
+      props: {
+        ref: measure ? virtualizer.measureElement : ignoreElement,
+        'data-index': item.index,
+        ...(headRows === undefined
+          ? { 'aria-posinset': item.index + 1, 'aria-setsize': count }
+          : { 'aria-rowindex': item.index + 1 + headRows }),
+      },
+    };
+  });
 
-  // The element of a row that takes the keyboard: one marked data-row-focus, or the row.
-  const focusTarget = (index: number): HTMLElement | null => {
+  // The elements of a drawn row that take the keyboard, in order: those marked data-row-focus
+  // (a card each in a line of cards), else the row itself.
+  const focusTargets = (index: number): HTMLElement[] => {
     const row = listRef.current?.querySelector<HTMLElement>(`[data-index="${index}"]`);
-    return row?.matches('[data-row-focus]')
-      ? row
-      : (row?.querySelector<HTMLElement>('[data-row-focus]') ?? row ?? null);
+    if (!row) return [];
+    if (row.matches('[data-row-focus]')) return [row];
+    const marked = Array.from(row.querySelectorAll<HTMLElement>('[data-row-focus]'));
+    return marked.length > 0 ? marked : [row];
+  };
+  // The one at `column`, or the row's last where it holds fewer.
+  const focusTarget = (index: number, column: number): HTMLElement | null => {
+    const targets = focusTargets(index);
+    return targets[Math.min(column, targets.length - 1)] ?? null;
   };
   useLayoutEffect(() => {
     if (pendingFocus.current === null) return;
-    const target = focusTarget(pendingFocus.current);
+    const target = focusTarget(pendingFocus.current.index, pendingFocus.current.column);
     if (target) {
       pendingFocus.current = null;
       target.focus({ preventScroll: true });
@@ -145,8 +166,9 @@ export function useVirtualRows<E extends HTMLElement = HTMLElement>({
   });
 
   // Arrow keys, Page Up/Down, Home and End move the focus from row to row through the whole
-  // list, drawing the rows they reach; the keys act only on a row's own focus element, so
-  // fields and buttons inside rows keep theirs.
+  // list, drawing the rows they reach; in a line of cards the up and down keys keep the column,
+  // Home goes to the first card and End to the last. The keys act only on a row's own focus
+  // element, so fields and buttons inside rows keep theirs.
   const onKeyDown = (event: KeyboardEvent<HTMLElement>) => {
     const step = KEY_STEPS[event.key];
     const target = event.target as HTMLElement;
@@ -159,7 +181,8 @@ export function useVirtualRows<E extends HTMLElement = HTMLElement>({
       Math.floor((scroller?.clientHeight ?? window.innerHeight) / (virtualizer.measurementsCache[0]?.size || 1)) - 1,
     );
     const from = Number(row.dataset.index);
-    let next = step(from, count - 1, page);
+    const column = step.column ?? Math.max(focusTargets(from).indexOf(target), 0);
+    let next = step.row(from, count - 1, page);
     // Past rows the keyboard skips, on in the direction of the move, else back.
     const direction = next >= from ? 1 : -1;
     for (let probe = next; probe >= 0 && probe < count; probe += direction) {
@@ -178,9 +201,9 @@ export function useVirtualRows<E extends HTMLElement = HTMLElement>({
     }
     focusedIndex.current = next;
     setFocused(next);
-    pendingFocus.current = next;
+    pendingFocus.current = { index: next, column };
     virtualizer.scrollToIndex(next, { align: 'auto' });
-    const shown = focusTarget(next);
+    const shown = focusTarget(next, column);
     if (shown) {
       pendingFocus.current = null;
       shown.focus({ preventScroll: true });
