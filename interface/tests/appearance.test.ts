@@ -212,8 +212,9 @@ describe.skipIf(!binary).each(engines)('drawing in %s', (name) => {
 
     await engine.fill(field, '2024-06-30');
     await engine.evaluate(`document.activeElement?.blur();`);
+    // The window's field shows the day in the language's short form; Chromium's, its value.
     expect(await engine.evaluate<string>(`return document.getElementById('director-resigned').value;`)).toBe(
-      '2024-06-30',
+      name === 'chromium' ? '2024-06-30' : '6/30/2024',
     );
     expect(coloursInside(await engine.screenshot(field))).toBeGreaterThan(4);
   });

@@ -84,7 +84,9 @@ function TypedDateField({ id, className, disabled, value, onChange, onTypedInval
         type="text"
         inputMode="numeric"
         autoComplete="off"
-        className={`${className} pe-10`}
+        // The sample day shows only while the field has the focus: unfocused, an empty field
+        // must not read as a date that is set.
+        className={`${className} pe-10 [&:not(:focus)]:placeholder:text-transparent`}
         placeholder={sampleDate(locale)}
         value={text}
         disabled={disabled}
