@@ -260,12 +260,19 @@ describe.skipIf(!binary || !haveWebDriver)('a report saved in the window', () =>
       expect(text).toContain(names[1]);
       expect(text.replace(/[\s\u200e\u200f\u202a-\u202e]/g, '')).toContain(names[0].replace(/\s/g, ''));
 
-      const { log, pageFonts } = await engine.evaluate<{ log: ThreadLog; pageFonts: string[] }>(
-        `return {
-           log: window.reportThread,
-           pageFonts: performance.getEntriesByType('resource').map((e) => e.name).filter((n) => n.includes('/fonts/')),
-         };`,
-      );
+      const readLog = () =>
+        engine.evaluate<{ log: ThreadLog; pageFonts: string[] }>(
+          `return {
+             log: window.reportThread,
+             pageFonts: performance.getEntriesByType('resource').map((e) => e.name).filter((n) => n.includes('/fonts/')),
+           };`,
+        );
+      // The thread answers `written` once its write has ended, so that answer can still be on
+      // its way to the page when the file is whole: wait for the answer itself (and, should it
+      // never come, let the checks below say what was heard).
+      const { log, pageFonts } = await poll(readLog, ({ log }) =>
+        log.answered.some((answer) => answer.kind === 'written'),
+      ).catch(readLog);
       expect(log.asked.map((ask) => ask.report)).toEqual(['buildDirectorsPdf']);
       const kinds = log.answered.map((answer) => answer.kind);
       expect(kinds).toContain('done');

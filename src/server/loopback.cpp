@@ -207,6 +207,14 @@ int serve_loopback(Database& db, const AppConfig& config, const LoopbackOptions&
 
   // Every request must name this server as its host and come from its own page, if anywhere.
   server.set_pre_routing_handler([&](const httplib::Request& req, httplib::Response& res) {
+    // One Host line (RFC 9112, section 3.2) and at most one Origin line: with two, which one
+    // the request means cannot be told, so it is refused before either is read.
+    for (const char* field : {"Host", "Origin"}) {
+      if (req.get_header_value_count(field) > 1) {
+        refuse(res, 400, std::string("Bad request: more than one ") + field + " header line");
+        return httplib::Server::HandlerResponse::Handled;
+      }
+    }
     const std::string host = req.get_header_value("Host");
     const std::string suffix = ":" + std::to_string(port);
     if (host != "127.0.0.1" + suffix && host != "localhost" + suffix) {

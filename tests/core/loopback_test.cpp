@@ -395,6 +395,7 @@ std::string percent_encoded(std::string_view text) {
 std::string with_endpoint(std::string text, const Endpoint& ep) {
   for (const auto& [name, value] :
        {std::pair<std::string, std::string>{"{host}", "127.0.0.1:" + std::to_string(ep.port)},
+        {"{localhost}", "localhost:" + std::to_string(ep.port)},
         {"{token}", ep.token},
         {"{percent-token}", percent_encoded(ep.token)}}) {
     for (size_t at; (at = text.find(name)) != std::string::npos;)
@@ -446,7 +447,38 @@ TEST(Loopback, HostileRequestsAreCutOffAndStoreNothing) {
       "\xc9\xcc\x49\xd5\x4d\xaf\xca\x2c\x50\xd2\x51\x2a\x4b\xcc\x29\x4d\x55\xb2\x32\xac\x05\x00"
       "\xcd\x54\x3c\xee\x20\x00\x00\x00",
       52);  // {"key":"hostile-gzip","value":1}, gzip-compressed
+  // A call with the token whose Host and Origin lines are `lines`, storing `key`.
+  const auto with_lines = [](const std::string& lines, const std::string& key) {
+    const std::string body = R"({"key":")" + key + R"(","value":1})";
+    return "POST /invoke/set_setting HTTP/1.1\r\n" + lines +
+           "X-QuillStack-Token: {token}\r\nContent-Type: application/json\r\nContent-Length: " +
+           std::to_string(body.size()) + "\r\n\r\n" + body;
+  };
   const HostileRequest cases[] = {
+      // Which host or origin a request means must be one line's (RFC 9112, section 3.2).
+      {"two Host lines: this server's, then another",
+       with_lines("Host: {host}\r\nHost: example.com\r\n", "hostile-host-other-last"), "", 0, "",
+       "400"},
+      {"two Host lines: another, then this server's",
+       with_lines("Host: example.com\r\nHost: {host}\r\n", "hostile-host-other-first"), "", 0, "",
+       "400"},
+      {"two Host lines, both this server's",
+       with_lines("Host: {host}\r\nHost: {localhost}\r\n", "hostile-host-both-local"), "", 0, "",
+       "400"},
+      {"two Host lines, the same",
+       with_lines("Host: {host}\r\nhost: {host}\r\n", "hostile-host-same"), "", 0, "", "400"},
+      {"two Origin lines: this page's, then another",
+       with_lines("Host: {host}\r\nOrigin: http://{host}\r\nOrigin: http://example.com\r\n",
+                  "hostile-origin-other-last"),
+       "", 0, "", "400"},
+      {"two Origin lines: another, then this page's",
+       with_lines("Origin: http://example.com\r\nHost: {host}\r\nOrigin: http://{host}\r\n",
+                  "hostile-origin-other-first"),
+       "", 0, "", "400"},
+      {"two Origin lines, both this page's",
+       with_lines("Origin: http://{host}\r\nHost: {host}\r\nOrigin: http://{host}\r\n",
+                  "hostile-origin-same"),
+       "", 0, "", "400"},
       {"header lines without end, before any token",
        "POST /invoke/list_corporations HTTP/1.1\r\nHost: {host}\r\n", "X-Flood: 0123456789\r\n", 0,
        "", "431", true},
