@@ -3,6 +3,7 @@
 // form is saved; and the flag of a step that runs a while (an export).
 import { useRef, useState } from 'react';
 
+import { useTranslation } from '../i18n';
 import { exportPdf } from '../reports/save';
 import type { DateFieldBinding } from '../shell/ui';
 import type { ReportName } from '../reports/workerProtocol';
@@ -22,12 +23,17 @@ export function useRecordForm<V>(empty: V, { onClose }: { onClose?: () => void }
   // Advanced on every opening and closing, so that a save ending after the form was closed
   // or opened again leaves the form as it now is.
   const session = useRef(0);
-  // The date fields whose typed text names no day, each with the text its error is told in.
-  const invalidDates = useRef(new Map<string, string>());
+  // The date fields whose typed text names no day; and of those, the ones a save was refused
+  // for, which show the error beside the field until their text names a day.
+  const invalidDates = useRef(new Set<string>());
+  const [refusedDates, setRefusedDates] = useState<ReadonlySet<string>>(new Set());
+  const { t } = useTranslation();
+  const invalidDateText = t('validation.invalidDate');
 
   const close = () => {
     session.current += 1;
     invalidDates.current.clear();
+    setRefusedDates(new Set());
     setOpen(false);
     setEditingId(null);
     setValues(empty);
@@ -39,6 +45,7 @@ export function useRecordForm<V>(empty: V, { onClose }: { onClose?: () => void }
   const open = (filled: V = empty, id: string | null = null) => {
     session.current += 1;
     invalidDates.current.clear();
+    setRefusedDates(new Set());
     setValues(filled);
     setEditingId(id);
     setError('');
@@ -47,15 +54,24 @@ export function useRecordForm<V>(empty: V, { onClose }: { onClose?: () => void }
 
   const update = (patch: Partial<V>) => setValues((current) => ({ ...current, ...patch }));
 
-  // The value and callbacks of the date field `key`; `invalidText` is the field's own error,
-  // told when the form is saved while the field's typed text names no day.
-  const dateField = (key: DateKey<V>, invalidText: string): DateFieldBinding => ({
+  // The value and callbacks of the date field `key`, and its error once a save was refused for
+  // it: a typed text that names no day is never stored, and every date field says so alike.
+  const dateField = (key: DateKey<V>): DateFieldBinding => ({
     value: values[key] as string,
     onChange: (value) => update({ [key]: value } as unknown as Partial<V>),
     onTypedInvalid: (invalid) => {
-      if (invalid) invalidDates.current.set(key, invalidText);
-      else invalidDates.current.delete(key);
+      if (invalid) invalidDates.current.add(key);
+      else {
+        invalidDates.current.delete(key);
+        setRefusedDates((refused) => {
+          if (!refused.has(key)) return refused;
+          const left = new Set(refused);
+          left.delete(key);
+          return left;
+        });
+      }
     },
+    error: refusedDates.has(key) ? invalidDateText : undefined,
   });
 
   // Stores the record (an update while editing, else a create) and awaits the reload; then the
@@ -71,10 +87,10 @@ export function useRecordForm<V>(empty: V, { onClose }: { onClose?: () => void }
     { tell, kept }: { tell?: (text: string) => void; kept?: (id: string) => void } = {},
   ) => {
     const current = session.current;
-    const [invalidDate] = invalidDates.current.values();
-    if (invalidDate !== undefined) {
-      if (tell) tell(invalidDate);
-      else setError(invalidDate);
+    if (invalidDates.current.size > 0) {
+      setRefusedDates(new Set(invalidDates.current));
+      if (tell) tell(invalidDateText);
+      else setError(invalidDateText);
       return;
     }
     setError('');

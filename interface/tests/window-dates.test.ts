@@ -4,7 +4,7 @@
 // that does not exist gets the field's error and stores nothing.
 import { spawnSync } from 'node:child_process';
 
-import { afterAll, beforeAll, describe, expect, it, vi } from 'vitest';
+import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 
 import { callInPage, haveWebDriver, poll, startWindow, windowDisplay, type Engine } from './engines';
 import { binary } from './support';
@@ -52,6 +52,15 @@ describe.skipIf(!binary || !haveWebDriver)('dates typed into the window', () => 
     );
   };
 
+  // The Directors screen's blank form, open with the focus on its first field.
+  const addDirector = async () => {
+    await engine.click(nav('directors'));
+    await engine.click(`(${button('Add Director')})[1]`);
+    const form = dialog('Add Director');
+    await opened(form, 'director-name');
+    return form;
+  };
+
   // Focuses the field, selects what it holds and types `text` key by key.
   const type = async (id: string, text: string) => {
     await engine.click(byId(id));
@@ -69,15 +78,22 @@ describe.skipIf(!binary || !haveWebDriver)('dates typed into the window', () => 
       (value) => value === text,
     );
   };
-  const formError = (form: string) =>
-    poll(
-      () =>
-        engine.evaluate<string>(
-          `return document.evaluate(args[0], document, null, 9, null)
+  // The text of the form's alert once it says `expected` (or, should it never, what it says).
+  const formError = (form: string, expected: string) => {
+    const read = () =>
+      engine.evaluate<string>(
+        `return document.evaluate(args[0], document, null, 9, null)
         .singleNodeValue?.querySelector('[role="alert"]')?.textContent ?? '';`,
-          [form],
-        ),
-      (text) => text !== '',
+        [form],
+      );
+    return poll(read, (text) => text === expected, 10_000).catch(read);
+  };
+  // The text of the element that describes the field, or null where none does.
+  const description = (id: string) =>
+    engine.evaluate<string | null>(
+      `const named = document.getElementById(args[0]).getAttribute('aria-describedby');
+       return named ? named.split(' ').map((each) => document.getElementById(each)?.textContent ?? '').join(' ') : null;`,
+      [id],
     );
 
   beforeAll(async () => {
@@ -94,17 +110,21 @@ describe.skipIf(!binary || !haveWebDriver)('dates typed into the window', () => 
   afterAll(async () => {
     await engine?.close();
   });
+  // Each case starts with no form open, however the one before ended.
+  afterEach(async () => {
+    for (let tries = 0; tries < 5 && (await engine.count('//*[@role="dialog"]')) > 0; tries++) {
+      await engine.press('Escape');
+    }
+    await waitGone('//*[@role="dialog"]');
+  });
 
   it('stores a director\'s dates typed in the short form and as "YYYY-MM-DD"; refuses a day that does not exist', async () => {
-    await engine.click(nav('directors'));
-    await engine.click(`(${button('Add Director')})[1]`);
-    const form = dialog('Add Director');
-    await opened(form, 'director-name');
+    const form = await addDirector();
     await engine.fill(byId('director-name'), 'Aster Lee');
     await engine.select(byId('director-position'), 'Secretary');
     await type('director-appointed', '2/30/2023');
     await engine.click(button('Add Director', form));
-    expect(await formError(form)).toBe('Please enter a valid date');
+    expect(await formError(form, 'Please enter a valid date')).toBe('Please enter a valid date');
     expect(await call('list_directors', { corporationId })).toEqual([]);
 
     await type('director-appointed', '5/14/2003');
@@ -130,7 +150,7 @@ describe.skipIf(!binary || !haveWebDriver)('dates typed into the window', () => 
     };
 
     await edit('2023-02-30');
-    expect(await formError(dialog('Edit Corporation'))).toBe('Please enter a valid date');
+    expect(await formError(dialog('Edit Corporation'), 'Please enter a valid date')).toBe('Please enter a valid date');
     expect(await incorporated()).toBe(before);
     await engine.click(button('Cancel', dialog('Edit Corporation')));
     await waitGone(dialog('Edit Corporation'));
@@ -150,10 +170,71 @@ describe.skipIf(!binary || !haveWebDriver)('dates typed into the window', () => 
     expect(await incorporated()).toBe('1988-12-01');
   });
 
+  it.each([
+    {
+      screen: 'meetings',
+      view: 'minutes',
+      open: 'Record Meeting',
+      first: 'meeting-date',
+      field: 'meeting-date',
+      required: 'Meeting date is required',
+      list: 'list_meetings',
+    },
+    {
+      screen: 'resolutions',
+      view: 'resolutions',
+      open: 'Add Resolution',
+      first: 'resolution-title',
+      field: 'resolution-date',
+      required: 'Resolution date is required',
+      list: 'list_resolutions',
+    },
+  ])('$screen: a day that does not exist is not a valid date; an empty date is still required', async (entry) => {
+    await engine.click(nav(entry.view));
+    await engine.click(`(${button(entry.open)})[1]`);
+    const form = dialog(entry.open);
+    await opened(form, entry.first);
+    if (entry.field !== entry.first) await engine.fill(byId(entry.first), 'Approval of the budget');
+    await engine.click(button(entry.open, form));
+    expect(await formError(form, entry.required)).toBe(entry.required);
+
+    await type(entry.field, '2/30/2023');
+    await engine.click(button(entry.open, form));
+    expect(await formError(form, 'Please enter a valid date')).toBe('Please enter a valid date');
+    expect(await description(entry.field)).toBe('Please enter a valid date');
+    expect(await call(entry.list, { corporationId })).toEqual([]);
+    await engine.click(button('Cancel', form));
+    await waitGone(form);
+  });
+
+  it("ties a refused date's error to its own field, and only while its text names no day", async () => {
+    const form = await addDirector();
+    await engine.fill(byId('director-name'), 'Birch Young');
+    await engine.select(byId('director-position'), 'Director');
+    const described = async () => [await description('director-appointed'), await description('director-resigned')];
+
+    await type('director-appointed', '2/30/2023');
+    await type('director-resigned', '2019-11-04');
+    await engine.click(button('Add Director', form));
+    await formError(form, 'Please enter a valid date');
+    expect(await described()).toEqual(['Please enter a valid date', null]);
+
+    await type('director-resigned', '13/45/2020');
+    await engine.click(button('Add Director', form));
+    await poll(described, (both) => both[1] !== null, 10_000).catch(described);
+    expect(await described()).toEqual(['Please enter a valid date', 'Please enter a valid date']);
+
+    // Typed again so that it names a day, the first is no longer described by the error.
+    await type('director-appointed', '5/14/2003');
+    expect(await described()).toEqual([null, 'Please enter a valid date']);
+    const stored = await call<{ name: string }[]>('list_directors', { corporationId });
+    expect(stored.map((director) => director.name)).not.toContain('Birch Young');
+    await engine.click(button('Cancel', form));
+    await waitGone(form);
+  });
+
   it("seeds the calendar button's date field with the day typed so far", async () => {
-    await engine.click(nav('directors'));
-    await engine.click(`(${button('Add Director')})[1]`);
-    await opened(dialog('Add Director'), 'director-name');
+    await addDirector();
     await type('director-appointed', '5/14/2003');
     await engine.click(`${byId('director-appointed')}/following-sibling::button`);
     expect(

@@ -414,11 +414,7 @@ export function CapTableView({
                     </div>
                     <div>
                       <FieldLabel htmlFor="holding-issued">{t('capTable.issueDate')}</FieldLabel>
-                      <DateField
-                        id="holding-issued"
-                        className={inputClass}
-                        {...holdingForm.dateField('issueDate', t('validation.invalidDate'))}
-                      />
+                      <DateField id="holding-issued" className={inputClass} {...holdingForm.dateField('issueDate')} />
                     </div>
                   </div>
                   <div>

@@ -555,7 +555,7 @@ export function ComplianceView({
               id="compliance-due"
               label={t('compliance.dueDate')}
               type="date"
-              {...itemForm.dateField('dueDate', t('validation.invalidDate'))}
+              {...itemForm.dateField('dueDate')}
             />
           </div>
           <FormField

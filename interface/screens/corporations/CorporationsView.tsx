@@ -343,7 +343,7 @@ export function CorporationsView({
                       id="corporation-incorporated"
                       className={inputClass}
                       disabled={busy}
-                      {...corporationForm.dateField('incorporationDate', t('validation.invalidDate'))}
+                      {...corporationForm.dateField('incorporationDate')}
                     />
                   </div>
                 </div>

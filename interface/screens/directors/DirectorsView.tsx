@@ -384,7 +384,7 @@ export function DirectorsView({ directors, setDirectors, selectedCorporationId, 
                   <DateField
                     id="director-appointed"
                     className={inputClass}
-                    {...directorForm.dateField('appointmentDate', t('validation.invalidDate'))}
+                    {...directorForm.dateField('appointmentDate')}
                   />
                 </div>
                 <div>
@@ -392,7 +392,7 @@ export function DirectorsView({ directors, setDirectors, selectedCorporationId, 
                   <DateField
                     id="director-resigned"
                     className={inputClass}
-                    {...directorForm.dateField('resignationDate', t('validation.invalidDate'))}
+                    {...directorForm.dateField('resignationDate')}
                   />
                 </div>
               </div>

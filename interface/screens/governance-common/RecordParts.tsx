@@ -369,9 +369,7 @@ export function FormField({
   type = 'text',
   rows,
   placeholder,
-  value,
-  onChange,
-  onTypedInvalid,
+  ...binding
 }: DateFieldBinding & {
   id: string;
   label: string;
@@ -381,6 +379,7 @@ export function FormField({
   rows?: number;
   placeholder?: string;
 }) {
+  const { value, onChange } = binding;
   return (
     <div>
       <label htmlFor={id} className={labelClass}>
@@ -397,7 +396,7 @@ export function FormField({
           onChange={(e) => onChange(e.target.value)}
         />
       ) : type === 'date' ? (
-        <DateField id={id} className={fieldClass} value={value} onChange={onChange} onTypedInvalid={onTypedInvalid} />
+        <DateField id={id} className={fieldClass} {...binding} />
       ) : (
         <input
           id={id}

@@ -234,7 +234,7 @@ export function MeetingsView({
             label={t('meetings.meetingDate')}
             required
             type="date"
-            {...meetingForm.dateField('date', t('meetings.errors.dateRequired'))}
+            {...meetingForm.dateField('date')}
           />
           <FormField
             id="meeting-attendees"

@@ -350,7 +350,7 @@ export function ResolutionsView({
               label={t('resolutions.resolutionDate')}
               required
               type="date"
-              {...resolutionForm.dateField('date', t('resolutions.errors.dateRequired'))}
+              {...resolutionForm.dateField('date')}
             />
             <div>
               <label htmlFor="resolution-status" className={labelClass}>

@@ -22,26 +22,49 @@ export interface DateFieldBinding {
   onChange: (value: string) => void;
   // Told whether the typed text names no day; a form does not store such a text.
   onTypedInvalid?: (invalid: boolean) => void;
+  // The field's own error, shown under it and tied to it for screen readers.
+  error?: string;
 }
 
 type DateFieldProps = DateFieldBinding & { id: string; className: string; disabled?: boolean };
 
 export function DateField(props: DateFieldProps) {
-  if (!typedIntoNativeField) return <TypedDateField {...props} />;
-  const { id, className, disabled, value, onChange } = props;
+  const { id, className, disabled, value, onChange, error } = props;
+  const errorId = `${id}-error`;
   return (
-    <input
-      id={id}
-      type="date"
-      className={className}
-      value={value}
-      disabled={disabled}
-      onChange={(event) => onChange(event.target.value)}
-    />
+    <>
+      {typedIntoNativeField ? (
+        <input
+          id={id}
+          type="date"
+          className={className}
+          value={value}
+          disabled={disabled}
+          aria-invalid={error ? true : undefined}
+          aria-describedby={error ? errorId : undefined}
+          onChange={(event) => onChange(event.target.value)}
+        />
+      ) : (
+        <TypedDateField {...props} describedBy={error ? errorId : undefined} />
+      )}
+      {error ? (
+        <p id={errorId} className="mt-1.5 text-xs text-red-600 dark:text-red-400">
+          {error}
+        </p>
+      ) : null}
+    </>
   );
 }
 
-function TypedDateField({ id, className, disabled, value, onChange, onTypedInvalid }: DateFieldProps) {
+function TypedDateField({
+  id,
+  className,
+  disabled,
+  value,
+  onChange,
+  onTypedInvalid,
+  describedBy,
+}: DateFieldProps & { describedBy?: string }) {
   const { i18n } = useTranslation();
   const locale = i18n.resolvedLanguage ?? i18n.language;
   const picker = useRef<HTMLInputElement>(null);
@@ -91,6 +114,7 @@ function TypedDateField({ id, className, disabled, value, onChange, onTypedInval
         value={text}
         disabled={disabled}
         aria-invalid={readTypedDate(text, locale) === null ? true : undefined}
+        aria-describedby={describedBy}
         onChange={(event) => type(event.target.value)}
         onBlur={() => {
           if (isStoredDate(value)) setText(showStoredDate(value, locale));
