@@ -93,7 +93,18 @@ export function readLockRecord(stored: unknown): LockSettings {
   };
 }
 
+let lockChangeTurn: Promise<unknown> = Promise.resolve();
+
 const lockSettingsApi = {
+  // Runs `change` (a read of the record and a write of it back) once every change begun before
+  // it has ended. Two changes that overlap each write back what they read, and the later write
+  // undoes the earlier: an activity time written while a new password is being stored would
+  // store the record without the password.
+  inTurn<T>(change: () => Promise<T>): Promise<T> {
+    const done = lockChangeTurn.then(change, change);
+    lockChangeTurn = done.catch(() => undefined);
+    return done;
+  },
   async get(): Promise<LockSettings> {
     return readLockRecord(await call<unknown>('get_setting', { key: LOCK_SETTINGS_KEY }));
   },

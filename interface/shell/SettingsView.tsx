@@ -236,8 +236,9 @@ export function SettingsView(props: SettingsViewProps) {
     if (password !== confirmation) return setDialogError(t('settings.errors.passwordsNoMatch'));
     try {
       const passwordHash = await hashPassword(password);
-      const record = await api.lockSettings.get();
-      await api.lockSettings.set({ ...record, passwordHash });
+      await api.lockSettings.inTurn(async () =>
+        api.lockSettings.set({ ...(await api.lockSettings.get()), passwordHash }),
+      );
     } catch (error) {
       // The dialog stays open with what was typed; the stored record is unchanged.
       console.error('Failed to save lock settings:', error);
@@ -254,8 +255,9 @@ export function SettingsView(props: SettingsViewProps) {
   const removePassword = async () => {
     if (!(await askConfirmation(t('settings.confirmations.disableLock')))) return;
     try {
-      const record = await api.lockSettings.get();
-      await api.lockSettings.set({ ...record, passwordHash: null });
+      await api.lockSettings.inTurn(async () =>
+        api.lockSettings.set({ ...(await api.lockSettings.get()), passwordHash: null }),
+      );
     } catch (error) {
       console.error('Failed to disable the lock screen:', error);
       setSecurityError(t('settings.errors.disableLockFailed'));
@@ -274,9 +276,11 @@ export function SettingsView(props: SettingsViewProps) {
     let stored = autoLockMinutes;
     setAutoLockMinutes(minutes);
     try {
-      const record = await api.lockSettings.get();
-      stored = record.autoLockMinutes;
-      await api.lockSettings.set({ ...record, autoLockMinutes: minutes });
+      await api.lockSettings.inTurn(async () => {
+        const record = await api.lockSettings.get();
+        stored = record.autoLockMinutes;
+        await api.lockSettings.set({ ...record, autoLockMinutes: minutes });
+      });
     } catch (error) {
       console.error('Failed to save the automatic-lock period:', error);
       setAutoLockMinutes(stored);

@@ -38,20 +38,15 @@ export function useLockState(): LockState {
   const record = useRef<LockSettings | null>(null);
   // The locked state as the press listeners and pending writes see it.
   const lockedNow = useRef(true);
-  // The hook's writes of the record, one after the other, so that an activity write answered
-  // late never puts back a record that a later lock replaced.
-  const writes = useRef<Promise<unknown>>(Promise.resolve());
 
   const setLocked = useCallback((next: boolean) => {
     lockedNow.current = next;
     setLockedState(next);
   }, []);
 
-  const queueWrite = useCallback(<T>(write: () => Promise<T>): Promise<T> => {
-    const done = writes.current.then(write, write);
-    writes.current = done.catch(() => undefined);
-    return done;
-  }, []);
+  // The record's changes, one after the other and after those of the settings screen, so that
+  // an activity write answered late never puts back a record that a later change replaced.
+  const queueWrite = useCallback(<T>(write: () => Promise<T>): Promise<T> => api.lockSettings.inTurn(write), []);
 
   const hold = useCallback((next: LockSettings | null) => {
     record.current = next;

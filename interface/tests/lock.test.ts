@@ -64,6 +64,44 @@ describe.skipIf(!binary)('the lock', () => {
     served = undefined;
   });
 
+  it('keeps a new password when the activity write after the press on Save overlaps its storing', async () => {
+    served = await serve();
+    await createCorporation(served, 'Echo Holdings', 'EH-5');
+    const page = await openPage(browser, served);
+    expect(await shown(page)).toBe('open');
+    // Each write of the lock record is held back on its way, the activity time's (written a
+    // second after the last press, from what it read then) longer than the password's: were
+    // the two changes not made one after the other, the activity write, read before the
+    // password was stored, would land last and store the record without it.
+    let lockWrites = 0;
+    await page.route('**/invoke/set_setting', async (route) => {
+      const body = JSON.parse(route.request().postData() ?? '{}');
+      if (body.key === KEY) {
+        await new Promise((resolve) => setTimeout(resolve, body.value?.passwordHash ? 1_200 : 4_000));
+      }
+      await route.continue();
+    });
+    page.on('response', (response) => {
+      if (response.url().endsWith('/invoke/set_setting') && response.request().postData()?.includes(`"${KEY}"`))
+        lockWrites += 1;
+    });
+    await page.click('[data-nav="settings"]');
+    await page.getByRole('button', { name: 'Enable' }).click();
+    const dialog = page.getByRole('dialog');
+    await dialog.locator('input').nth(0).fill(PASSWORD);
+    await dialog.locator('input').nth(1).fill(PASSWORD);
+    await dialog.getByRole('button', { name: 'Save Password' }).click();
+    await dialog.waitFor({ state: 'detached' });
+    // The password's write and the activity write have both been answered.
+    await expect.poll(() => lockWrites, { timeout: 30_000 }).toBeGreaterThanOrEqual(2);
+    const stored = await served.call<StoredLock>('get_setting', { key: KEY });
+    expect(String(stored.passwordHash)).toMatch(/^pbkdf2-sha256\$/);
+    await page.reload();
+    expect(await shown(page)).toBe('open');
+    await page.waitForSelector('[data-lock-button]');
+    await page.context().close();
+  });
+
   it('stays locked after the inactivity lock and presses on the lock screen, across a reload and a restart', async () => {
     served = await serve();
     await createCorporation(served, 'Delta Holdings', 'DH-4');
