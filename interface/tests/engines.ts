@@ -69,6 +69,21 @@ export async function poll<T>(read: () => Promise<T> | T, check: (value: T) => b
   return value;
 }
 
+// The element's screenshot once `painted` holds of it. The window paints a change some frames
+// after the page has made it, later still when its web process shares a core with the rest, and
+// the view's screenshot shows the frame last painted. Should it not hold within `timeout`
+// milliseconds, a last screenshot is answered as it is, for the test's own check to say what
+// was drawn.
+export async function paintedScreenshot(
+  engine: Engine,
+  xpath: string,
+  painted: (png: Buffer) => boolean,
+  timeout = 30_000,
+): Promise<Buffer> {
+  const take = () => engine.screenshot(xpath);
+  return poll(take, painted, timeout).catch(take);
+}
+
 const chromiumPath = process.env.QUILLSTACK_CHROMIUM ?? '/usr/bin/chromium';
 export const webDriverPath = '/usr/bin/WebKitWebDriver';
 export const haveWebDriver = existsSync(webDriverPath) && existsSync('/usr/bin/Xvfb');
