@@ -13,7 +13,9 @@ import { chromium, type BrowserContext, type Page } from 'playwright-core';
 import { afterAll, beforeAll } from 'vitest';
 import WebDriver from 'webdriver';
 
-import { binary, exited, removeTempDirs, tempDir, waitForLine, type LoopbackServer } from './support';
+import { binary, exited, removeTempDirs, startXvfb, tempDir, waitForLine, type LoopbackServer } from './support';
+
+export { startXvfb };
 
 export type EngineName = 'chromium' | 'webkitgtk';
 
@@ -378,13 +380,4 @@ export function windowDisplay(): () => string {
     removeTempDirs();
   });
   return () => display;
-}
-
-// Starts Xvfb on a free display number; answers the display name.
-export async function startXvfb(): Promise<{ xvfb: ChildProcess; display: string }> {
-  const xvfb = spawn('/usr/bin/Xvfb', ['-displayfd', '1', '-screen', '0', '1600x1000x24', '-nolisten', 'tcp'], {
-    stdio: ['ignore', 'pipe', 'pipe'],
-  });
-  const line = await waitForLine(xvfb, /^\d+$/, 20_000);
-  return { xvfb, display: `:${line.trim()}` };
 }
