@@ -55,6 +55,11 @@ export default defineConfig({
     ],
     testTimeout: 60_000,
     hookTimeout: 60_000,
+    // What a test polls for (a saved file, a banner, a list redrawn) can take seconds where the
+    // program, the browser and the test share one core: the first PDF export starts the report
+    // thread, which loads the PDF writer before it writes. A poll gives up after this long, not
+    // after the one second Vitest allows.
+    expect: { poll: { timeout: 30_000 } },
     // A browser or window test file starts the program, a browser or Xvfb and a web process:
     // files run one at a time unless QUILLSTACK_TEST_WORKERS (set by scripts/test-interface.sh
     // from the cores there are) allows more.

@@ -12,6 +12,7 @@ import { arTranslation } from '../i18n/ar';
 import {
   callInPage,
   haveWebDriver,
+  paintedScreenshot,
   poll,
   startChromium,
   startWindow,
@@ -47,9 +48,11 @@ const pixel = (png: Buffer, x: number, y: number) =>
   magick(png, [], `%[fx:int(255*p{${x},${y}}.r)],%[fx:int(255*p{${x},${y}}.g)],%[fx:int(255*p{${x},${y}}.b)]`)
     .split(',')
     .map(Number);
+// How far a painted colour is from the wanted one, in the channel furthest off.
+const colourOff = (painted: number[], wanted: number[]) =>
+  Math.max(...painted.map((value, channel) => Math.abs(value - wanted[channel])));
 const expectColour = (painted: number[], wanted: number[], what = '') => {
-  const off = Math.max(...painted.map((value, channel) => Math.abs(value - wanted[channel])));
-  expect(off, `${what} painted ${painted}, wanted ${wanted}`).toBeLessThanOrEqual(3);
+  expect(colourOff(painted, wanted), `${what} painted ${painted}, wanted ${wanted}`).toBeLessThanOrEqual(3);
 };
 const rgb = (css: string) => (css.match(/\d+(\.\d+)?/g) ?? []).slice(0, 3).map((n) => Math.round(Number(n)));
 
@@ -201,13 +204,17 @@ describe.skipIf(!binary).each(engines)('drawing in %s', (name) => {
     await engine.evaluate(`document.activeElement?.blur();`);
     expect(await engine.evaluate<string>(`return document.getElementById('director-resigned').value;`)).toBe('');
     // One colour inside, the field's own background.
-    const empty = await engine.screenshot(field);
-    expect(coloursInside(empty)).toBe(1);
     const background = rgb(
       await engine.evaluate<string>(
         `return getComputedStyle(document.getElementById('director-resigned')).backgroundColor;`,
       ),
     );
+    const empty = await paintedScreenshot(
+      engine,
+      field,
+      (png) => coloursInside(png) === 1 && colourOff(pixel(png, 10, 10), background) <= 3,
+    );
+    expect(coloursInside(empty)).toBe(1);
     expectColour(pixel(empty, 10, 10), background);
 
     await engine.fill(field, '2024-06-30');
@@ -216,7 +223,8 @@ describe.skipIf(!binary).each(engines)('drawing in %s', (name) => {
     expect(await engine.evaluate<string>(`return document.getElementById('director-resigned').value;`)).toBe(
       name === 'chromium' ? '2024-06-30' : '6/30/2024',
     );
-    expect(coloursInside(await engine.screenshot(field))).toBeGreaterThan(4);
+    const set = await paintedScreenshot(engine, field, (png) => coloursInside(png) > 4);
+    expect(coloursInside(set)).toBeGreaterThan(4);
   });
 
   it.skipIf(skip)("draws a select like the form's text fields, in the light and the dark theme", async () => {
@@ -240,9 +248,14 @@ describe.skipIf(!binary).each(engines)('drawing in %s', (name) => {
       );
       expect(Math.abs(boxes.select - boxes.input), `heights ${JSON.stringify(boxes)}`).toBeLessThanOrEqual(1);
       // Painted in the page's own colour just inside the border, halfway along.
-      const shot = await engine.screenshot(byId('director-status'));
-      const width = Number(magick(shot, [], '%w'));
-      expectColour(pixel(shot, Math.round(width / 2), 3), rgb(boxes.background), `dark ${dark}`);
+      const wanted = rgb(boxes.background);
+      const halfway = (png: Buffer) => pixel(png, Math.round(Number(magick(png, [], '%w')) / 2), 3);
+      const shot = await paintedScreenshot(
+        engine,
+        byId('director-status'),
+        (png) => colourOff(halfway(png), wanted) <= 3,
+      );
+      expectColour(halfway(shot), wanted, `dark ${dark}`);
     }
     await engine.evaluate(`document.querySelector('[data-theme-toggle]').click();`);
   });

@@ -13,7 +13,9 @@ import { chromium, type BrowserContext, type Page } from 'playwright-core';
 import { afterAll, beforeAll } from 'vitest';
 import WebDriver from 'webdriver';
 
-import { binary, exited, removeTempDirs, tempDir, waitForLine, type LoopbackServer } from './support';
+import { binary, exited, removeTempDirs, startXvfb, tempDir, waitForLine, type LoopbackServer } from './support';
+
+export { startXvfb };
 
 export type EngineName = 'chromium' | 'webkitgtk';
 
@@ -67,6 +69,21 @@ export async function poll<T>(read: () => Promise<T> | T, check: (value: T) => b
     value = await read();
   }
   return value;
+}
+
+// The element's screenshot once `painted` holds of it. The window paints a change some frames
+// after the page has made it, later still when its web process shares a core with the rest, and
+// the view's screenshot shows the frame last painted. Should it not hold within `timeout`
+// milliseconds, a last screenshot is answered as it is, for the test's own check to say what
+// was drawn.
+export async function paintedScreenshot(
+  engine: Engine,
+  xpath: string,
+  painted: (png: Buffer) => boolean,
+  timeout = 30_000,
+): Promise<Buffer> {
+  const take = () => engine.screenshot(xpath);
+  return poll(take, painted, timeout).catch(take);
 }
 
 const chromiumPath = process.env.QUILLSTACK_CHROMIUM ?? '/usr/bin/chromium';
@@ -363,13 +380,4 @@ export function windowDisplay(): () => string {
     removeTempDirs();
   });
   return () => display;
-}
-
-// Starts Xvfb on a free display number; answers the display name.
-export async function startXvfb(): Promise<{ xvfb: ChildProcess; display: string }> {
-  const xvfb = spawn('/usr/bin/Xvfb', ['-displayfd', '1', '-screen', '0', '1600x1000x24', '-nolisten', 'tcp'], {
-    stdio: ['ignore', 'pipe', 'pipe'],
-  });
-  const line = await waitForLine(xvfb, /^\d+$/, 20_000);
-  return { xvfb, display: `:${line.trim()}` };
 }

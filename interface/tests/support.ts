@@ -64,11 +64,12 @@ export function exited(child: ChildProcess): Promise<number | null> {
   return new Promise((resolve) => child.on('exit', (code) => resolve(code)));
 }
 
-// Starts Xvfb on a free display number; answers the display name.
+// Starts Xvfb on a free display number; answers the display name. -noreset: otherwise the
+// server resets when its last client leaves and drops a client that is still connecting, so a
+// window started again while the old one closes finds no display (likely on one core).
 export async function startXvfb(): Promise<{ xvfb: ChildProcess; display: string }> {
-  const xvfb = spawn('/usr/bin/Xvfb', ['-displayfd', '1', '-screen', '0', '1600x1000x24', '-nolisten', 'tcp'], {
-    stdio: ['ignore', 'pipe', 'pipe'],
-  });
+  const args = ['-displayfd', '1', '-screen', '0', '1600x1000x24', '-nolisten', 'tcp', '-noreset'];
+  const xvfb = spawn('/usr/bin/Xvfb', args, { stdio: ['ignore', 'pipe', 'pipe'] });
   const line = await waitForLine(xvfb, /^\d+$/, 20_000);
   return { xvfb, display: `:${line.trim()}` };
 }
