@@ -25,7 +25,7 @@ import { DashboardView } from './DashboardView';
 import { Layout, type ViewId } from './Layout';
 import { LockScreen } from './LockScreen';
 import { useLockState } from './useLockState';
-import { readAuditLogLimit, STORAGE_KEYS } from './utils';
+import { focusInView, readAuditLogLimit, STORAGE_KEYS } from './utils';
 import { Spinner } from './ui';
 
 // The eight lists of the selected corporation: always loaded, applied and emptied together.
@@ -369,7 +369,7 @@ export function App() {
   useEffect(() => {
     if (locked) return;
     const target = lastFocusInScreens.current;
-    if (target?.isConnected) target.focus();
+    if (target?.isConnected) focusInView(target);
   }, [locked]);
 
   // The first painted main layout, on the page's performance timeline for the benchmarks.

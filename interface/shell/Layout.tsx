@@ -27,7 +27,7 @@ import { useTranslation } from '../i18n';
 
 import type { Corporation, Director, Document, Meeting, Resolution } from '../data-access/types';
 import { hasResults, searchRecords } from './search';
-import { dateFormat, parseLocalDate } from './utils';
+import { dateFormat, focusInView, parseLocalDate } from './utils';
 
 export type ViewId =
   | 'dashboard'
@@ -182,7 +182,7 @@ function CorporationSwitcher({
   // The list's entries vanish as it closes, so the focus goes back to the switcher's button.
   const close = () => {
     onSwitcherOpenChange(false);
-    button.current?.focus();
+    if (button.current) focusInView(button.current);
   };
   return (
     <div
@@ -284,7 +284,8 @@ function GlobalSearch(props: LayoutProps) {
       onSearchOpenChange(false);
     } else if (event.key === 'ArrowDown') {
       event.preventDefault();
-      wrapper.current?.querySelector<HTMLElement>('[data-search-result]')?.focus();
+      const result = wrapper.current?.querySelector<HTMLElement>('[data-search-result]');
+      if (result) focusInView(result);
     }
   };
 

@@ -4,7 +4,7 @@
 // pressed inside it, and Tab leaves it freely.
 import { useCallback, useEffect, useId, useLayoutEffect, useRef, type KeyboardEvent } from 'react';
 
-import { FOCUSABLE_SELECTOR, INITIAL_FOCUS_SELECTOR, isFocusTarget } from './utils';
+import { FOCUSABLE_SELECTOR, INITIAL_FOCUS_SELECTOR, focusInView, isFocusTarget } from './utils';
 
 export interface ModalDialogProps {
   ref: (element: HTMLElement | null) => void;
@@ -32,11 +32,11 @@ function focusables(container: HTMLElement): HTMLElement[] {
 function focusInitial(container: HTMLElement): void {
   const initial = container.querySelector<HTMLElement>(INITIAL_FOCUS_SELECTOR);
   if (initial && isFocusTarget(initial)) {
-    initial.focus();
+    focusInView(initial);
     return;
   }
   const first = focusables(container)[0];
-  (first ?? container).focus();
+  focusInView(first ?? container);
 }
 
 function useLatest<T>(value: T) {
@@ -63,8 +63,11 @@ function useFocusHandoff(open: boolean, options: FocusReturnOptions | undefined)
     if (!open) return undefined;
     const active = document.activeElement;
     const previous = active instanceof HTMLElement && active !== document.body ? active : null;
+    // A frame later, once the container is laid out; by then the user (or the page) may have put
+    // the focus on one of its fields already, and keys typed there must stay there.
     const frame = requestAnimationFrame(() => {
-      if (containerRef.current) focusInitial(containerRef.current);
+      const container = containerRef.current;
+      if (container && !container.contains(document.activeElement)) focusInitial(container);
     });
     return () => {
       cancelAnimationFrame(frame);
@@ -77,7 +80,7 @@ function useFocusHandoff(open: boolean, options: FocusReturnOptions | undefined)
         !(container?.isConnected && container.contains(now));
       if (elsewhere) return;
       const target = previous?.isConnected ? previous : fallbackRef.current?.();
-      target?.focus();
+      if (target) focusInView(target);
     };
   }, [open, fallbackRef]);
 
@@ -105,7 +108,7 @@ export function useModalDialog(open: boolean, onClose: () => void, options?: Foc
       const items = focusables(dialog);
       if (items.length === 0) {
         event.preventDefault();
-        dialog.focus();
+        focusInView(dialog);
         return;
       }
       const first = items[0];
@@ -115,11 +118,11 @@ export function useModalDialog(open: boolean, onClose: () => void, options?: Foc
       if (event.shiftKey) {
         if (current === first || outside) {
           event.preventDefault();
-          last.focus();
+          focusInView(last);
         }
       } else if (current === last || outside) {
         event.preventDefault();
-        first.focus();
+        focusInView(first);
       }
     };
     document.addEventListener('keydown', onKeyDown);

@@ -83,6 +83,14 @@ export function isFocusTarget(element: Element): boolean {
   );
 }
 
+// Moves the focus to the element and brings it into view at once. A plain focus() leaves its
+// scroll to the engine's next frame (WebKit), which then scrolls to whatever holds the focus by
+// then and throws back a list scrolled in between; every focus the page moves goes this way.
+export function focusInView(element: HTMLElement): void {
+  element.scrollIntoView({ block: 'nearest', inline: 'nearest' });
+  element.focus({ preventScroll: true });
+}
+
 // ---- Preferences in local storage ----
 
 export const STORAGE_KEYS = {

@@ -584,6 +584,39 @@ describe.skipIf(!binary)('accessibility: keyboard alone', () => {
     await focusIs((element) => element.label === enTranslation.common.edit);
   });
 
+  it('leaves the focus on a field chosen before the form took it', async () => {
+    await go('directors', 'directors');
+    // The form puts the focus on its first field a frame after it opens; a field the user has
+    // reached by then keeps it, and so do the keys typed there.
+    const stays = await page.evaluate(async () => {
+      const later = () => new Promise((resolve) => setTimeout(resolve, 20));
+      // Frames held back until the field is focused, as on a machine too busy to draw one soon.
+      const held: FrameRequestCallback[] = [];
+      const request = window.requestAnimationFrame;
+      window.requestAnimationFrame = (callback) => held.push(callback);
+      try {
+        [...document.querySelectorAll<HTMLButtonElement>('button')]
+          .find((button) => button.textContent?.trim() === 'Add Director')
+          ?.click();
+        let field: HTMLSelectElement | null = null;
+        for (let step = 0; step < 100 && !field; step++) {
+          await later();
+          field = document.querySelector<HTMLSelectElement>('#director-position');
+        }
+        field?.focus();
+        const first = document.activeElement?.id;
+        for (const callback of held.splice(0)) callback(performance.now());
+        await later();
+        return [first, document.activeElement?.id];
+      } finally {
+        window.requestAnimationFrame = request;
+      }
+    });
+    expect(stays).toEqual(['director-position', 'director-position']);
+    await page.keyboard.press('Escape');
+    await page.locator('[role="dialog"]').waitFor({ state: 'detached' });
+  });
+
   it('moves the focus into the template editor and back to its card', async () => {
     await go('templates', 'templates');
     const card = await tabTo((element) => element.data.template !== undefined);

@@ -236,6 +236,13 @@ const setValueScript = `const [field, value] = arguments;
   field.dispatchEvent(new Event('input', { bubbles: true }));
   field.dispatchEvent(new Event('change', { bubbles: true }));`;
 
+// The element drawn at the middle of the one given, as a short tag with its classes and text.
+const COVERING_SCRIPT = `const r = arguments[0].getBoundingClientRect();
+  const top = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
+  if (!top) return 'nothing';
+  const text = (top.textContent || '').trim().slice(0, 60);
+  return '<' + top.tagName.toLowerCase() + ' class="' + (top.getAttribute('class') || '') + '"> ' + JSON.stringify(text);`;
+
 export async function startWindow(display: string): Promise<Engine> {
   const home = tempDir('engine-window');
   const saveDir = join(home, 'saved');
@@ -301,8 +308,24 @@ export async function startWindow(display: string): Promise<Engine> {
       if (answer && 'failure' in answer) throw new Error(answer.failure);
       return answer.value as T;
     },
+    // As Chromium's locators do, a click waits for the control to take it: the driver clicks a
+    // disabled button without a word, and a screen still reading its list disables its own.
     click: async (xpath) => {
-      await retry(async () => session.elementClick(await find(xpath)));
+      await retry(async () => {
+        const element = await find(xpath);
+        await poll(
+          () => session.isElementEnabled(element),
+          (enabled) => enabled,
+        ).catch(() => {
+          throw new Error(`the control ${xpath} stays disabled`);
+        });
+        await session.elementClick(element).catch(async (error: unknown) => {
+          if (!/click intercepted/i.test(String(error))) throw error;
+          // Names what lies over the control, for the failure to say what stays in the way.
+          const over = await session.executeScript(COVERING_SCRIPT, [{ [ELEMENT]: element }]).catch(() => 'unknown');
+          throw new Error(`${String(error)}; on top of it: ${String(over)}`, { cause: error });
+        });
+      });
       collect();
     },
     // Typed keys go to the focused element; should a re-render move the focus meanwhile, the

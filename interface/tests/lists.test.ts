@@ -482,15 +482,60 @@ describe.skipIf(!binary).each(engines)('a full minute book in %s', (name) => {
         // The row left by Escape keeps the focus, drawn wherever the list is scrolled.
         if (!entry.search) expect(place.focusInRow).toBe(true);
       }
-      // The list stays where it was scrolled: it is not thrown back as it changes height. In the
-      // window, under load, the holdings were once seen moved back to a fifth of the way after
-      // this scroll, and the cause is not yet known; until it is, the place is checked in
-      // Chromium only, so that a chance slip there does not fail the whole run.
-      if (name === 'chromium') {
-        expect(seen.middle.along).toBeGreaterThan(0.4);
-        expect(seen.middle.along).toBeLessThan(0.6);
-      }
+      // The list stays where it was scrolled: it is not thrown back as it changes height, nor
+      // to the row that took the focus back.
+      expect(seen.middle.along).toBeGreaterThan(0.4);
+      expect(seen.middle.along).toBeLessThan(0.6);
       expect(seen.end.lastInView).toBe(true);
+    },
+  );
+
+  it.skipIf(skip || capture)(
+    'cap table holdings: a list scrolled the moment its form has closed stays where it was scrolled',
+    async () => {
+      const entry = list('cap table holdings');
+      await show(entry);
+      await until(async () => (await drawn(entry.rows, entry.first)) > 0, entry.first);
+      // The form is closed with Escape, which hands the focus back to the row's Edit, and the
+      // list is scrolled to its middle the moment the focus is back, before the engine draws
+      // another frame. Where the page left the focus's scroll to that frame, the list was
+      // thrown back to the Edit button.
+      const seen = await engine.evaluate<{ along: number[]; focusInRow: boolean }>(
+        `const [rowSelector, first] = args;
+         const row = [...document.querySelectorAll(rowSelector)].find((r) => r.textContent.includes(first));
+         const scroller = document.querySelector('main');
+         const frame = () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 20)));
+         const along = () => scroller.scrollTop / (scroller.scrollHeight - scroller.clientHeight);
+         const edit = row.querySelector('button[aria-label="Edit"]');
+         edit.focus();
+         edit.click();
+         for (let step = 0; step < 200 && document.activeElement?.id !== 'holding-name'; step++) await frame();
+         const field = document.activeElement;
+         const scrolledBack = new Promise((resolve) => {
+           const onFocus = (event) => {
+             if (!event.target.closest('[data-index]')) return;
+             document.removeEventListener('focusin', onFocus);
+             scroller.scrollTop = (scroller.scrollHeight - scroller.clientHeight) / 2;
+             resolve();
+           };
+           document.addEventListener('focusin', onFocus);
+         });
+         field.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true, cancelable: true }));
+         await scrolledBack;
+         const seen = [along()];
+         for (let step = 0; step < 10; step++) {
+           await frame();
+           seen.push(along());
+         }
+         return { along: seen, focusInRow: document.activeElement?.closest('[data-index]') != null };`,
+        [entry.rows, entry.first],
+      );
+      expect(await engine.count('//*[@id="holding-form-title"]')).toBe(0);
+      expect(seen.focusInRow).toBe(true);
+      for (const place of seen.along) {
+        expect(place).toBeGreaterThan(0.4);
+        expect(place).toBeLessThan(0.6);
+      }
     },
   );
 

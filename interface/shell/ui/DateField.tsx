@@ -7,6 +7,7 @@ import { useRef, useState } from 'react';
 import { CalendarDays } from 'lucide-react';
 
 import { useTranslation } from '../../i18n';
+import { focusInView } from '../utils';
 import { isStoredDate, readTypedDate, sampleDate, showStoredDate } from './dateText';
 
 // Decided once for the page: WebKit's engine carries "AppleWebKit" without Chromium's "Chrome"
@@ -95,7 +96,7 @@ function TypedDateField({
     try {
       field.showPicker();
     } catch {
-      field.focus();
+      focusInView(field);
       field.click();
     }
   };
