@@ -230,8 +230,12 @@ export function windowSession(driver: DriverProcess, args: string[], connectionR
 const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
 
 // Sets a field's value through the input element's own setter, which the page's renderer
-// watches, and sends the events a user's entry sends; used only to empty a field.
+// watches, and sends the events a user's entry sends; used only to empty a field. The field
+// takes the focus first, as it does when a user empties it (and as Chromium's fill does): a
+// field emptied from afar would leave open what opens on its entry, the header's search panel,
+// with no focus inside to close it when the focus moves on.
 const setValueScript = `const [field, value] = arguments;
+  if (document.activeElement !== field) field.focus({ preventScroll: true });
   Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(field, value);
   field.dispatchEvent(new Event('input', { bubbles: true }));
   field.dispatchEvent(new Event('change', { bubbles: true }));`;
