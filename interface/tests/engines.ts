@@ -317,12 +317,15 @@ export async function startWindow(display: string): Promise<Engine> {
     click: async (xpath) => {
       await retry(async () => {
         const element = await find(xpath);
-        await poll(
+        // An element replaced meanwhile fails here as stale, and the retry finds it again.
+        const enabled = await poll(
           () => session.isElementEnabled(element),
-          (enabled) => enabled,
-        ).catch(() => {
-          throw new Error(`the control ${xpath} stays disabled`);
+          (isEnabled) => isEnabled,
+        ).catch((error: unknown) => {
+          if (String(error).includes('gave up waiting')) return false;
+          throw error;
         });
+        if (!enabled) throw new Error(`the control ${xpath} stays disabled`);
         await session.elementClick(element).catch(async (error: unknown) => {
           if (!/click intercepted/i.test(String(error))) throw error;
           // Names what lies over the control, for the failure to say what stays in the way.
