@@ -318,14 +318,11 @@ export async function startWindow(display: string): Promise<Engine> {
       await retry(async () => {
         const element = await find(xpath);
         // An element replaced meanwhile fails here as stale, and the retry finds it again.
-        const enabled = await poll(
-          () => session.isElementEnabled(element),
-          (isEnabled) => isEnabled,
-        ).catch((error: unknown) => {
-          if (String(error).includes('gave up waiting')) return false;
-          throw error;
-        });
-        if (!enabled) throw new Error(`the control ${xpath} stays disabled`);
+        const deadline = Date.now() + 30_000;
+        while (!(await session.isElementEnabled(element))) {
+          if (Date.now() > deadline) throw new Error(`the control ${xpath} stays disabled`);
+          await new Promise((resolve) => setTimeout(resolve, 100));
+        }
         await session.elementClick(element).catch(async (error: unknown) => {
           if (!/click intercepted/i.test(String(error))) throw error;
           // Names what lies over the control, for the failure to say what stays in the way.
