@@ -58,10 +58,10 @@ class Database {
   bool poisoned_ = false;
 };
 
-// Runs one writing command: takes the lock, then runs `body(conn)` inside one deferred
-// transaction that commits only when the body returns. Any failure (a refused statement, the
-// audit entry, the commit itself) rolls every statement back, so a command that answers a
-// failure has changed nothing.
+// Runs one writing command: takes the lock, then runs `body(conn)` inside one transaction that
+// holds the database's write lock from its start and commits only when the body returns. Any
+// failure (a refused statement, the audit entry, the commit itself) rolls every statement back,
+// so a command that answers a failure has changed nothing.
 template <class Body>
 auto write_transaction(Database& db, Body&& body)
     -> Result<std::invoke_result_t<Body&, Connection&>> {

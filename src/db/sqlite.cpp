@@ -267,7 +267,9 @@ std::optional<bool> Statement::opt_boolean(int index) const {
   return boolean(index);
 }
 
-Transaction::Transaction(Connection& conn) : conn_(conn) { conn_.execute_batch("BEGIN DEFERRED"); }
+// The write lock is taken at the start, where the busy time-out waits for another process's
+// writer. Taken later, after a read, the upgrade would fail at once with "database is locked".
+Transaction::Transaction(Connection& conn) : conn_(conn) { conn_.execute_batch("BEGIN IMMEDIATE"); }
 
 Transaction::~Transaction() {
   if (!finished_ && !conn_.in_autocommit()) {

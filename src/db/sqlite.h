@@ -166,7 +166,8 @@ std::optional<T> query_optional(Connection& conn, std::string_view sql, Reader r
   return read(st);
 }
 
-// A deferred transaction that rolls back when it leaves scope uncommitted.
+// A writing transaction, holding the write lock from its start; it rolls back when it leaves
+// scope uncommitted.
 class Transaction {
  public:
   explicit Transaction(Connection& conn);

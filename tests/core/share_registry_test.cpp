@@ -1,11 +1,15 @@
 // Holdings and the share ledger, at the command boundary: a real database file, the real router.
 #include <sqlite3.h>
 
+#include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <limits>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "test_support.h"
@@ -55,6 +59,47 @@ OrderedJson entry(const std::string& type, const std::string& date, const std::s
           {"consideration", consideration},
           {"notes", notes}};
 }
+
+// A second process on the same database file (the sqlite3 tool): it takes the write lock, writes
+// an audit row, keeps the lock for a second and then commits. The constructor comes back once
+// the lock is held.
+class WriteInOtherProcess {
+ public:
+  WriteInOtherProcess(const std::filesystem::path& db_file, const std::filesystem::path& signal) {
+    const std::string command = "sqlite3 -bail '" + db_file.string() + "' >/dev/null";
+    tool_ = popen(command.c_str(), "w");
+    if (!tool_) return;
+    const std::string script =
+        ".timeout 10000\n"
+        "BEGIN IMMEDIATE;\n"
+        "INSERT INTO audit_logs (id, corporation_id, timestamp, action, entity, details, hash) "
+        "VALUES ('other-process', 'corp-a', 0, 'CREATE', 'Other', 'written elsewhere', '-');\n"
+        ".system touch \"" +
+        signal.string() +
+        "\"\n"
+        ".system sleep 1\n"
+        "COMMIT;\n";
+    std::fputs(script.c_str(), tool_);
+    std::fflush(tool_);
+    for (int i = 0; i < 1000 && !std::filesystem::exists(signal); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    holding = std::filesystem::exists(signal);
+  }
+  ~WriteInOtherProcess() { finish(); }
+  // Waits for the tool to end; true when it committed.
+  bool finish() {
+    if (!tool_) return false;
+    const int status = pclose(tool_);
+    tool_ = nullptr;
+    return status == 0;
+  }
+
+  bool holding = false;
+
+ private:
+  FILE* tool_ = nullptr;
+};
 
 class ShareRegistryTest : public CommandTest {
  protected:
@@ -780,6 +825,42 @@ TEST_F(ShareRegistryTest, InputsAreReadByTheirOwnFieldsAndShapes) {
   EXPECT_EQ(updated["dividendRights"], false);
   EXPECT_EQ(updated["votingRights"], true);
   EXPECT_EQ(ledger()[0]["notes"], "Adjusted from 3 to 5 shares");
+}
+
+// Two instances on one data folder: a holding save that meets the other process's write lock
+// waits for its commit (the busy time-out) instead of failing at once after its first read.
+TEST_F(ShareRegistryTest, LedgerSavesWaitForAWriteHeldByAnotherProcess) {
+  const std::string id = ledger_holding("Holder W", 10);
+  const auto db_file = dir_.path() / "data" / "quillstack.db";
+  const struct {
+    std::string command;
+    std::string args;
+    std::string audit;
+  } saves[] = {
+      {"create_shareholding_with_ledger",
+       OrderedJson{{"input", holding_input("Holder N", 5)}, {"transactionDate", "2024-03-01"}}
+           .dump(),
+       "corp-a|CREATE|ShareTransaction|ALLOTMENT: 5 shares to Holder N"},
+      {"update_shareholding_with_ledger", update_args(id, {{"shares", 12}}),
+       "corp-a|CREATE|ShareTransaction|ALLOTMENT: 2 shares to Holder W"},
+  };
+  int round = 0;
+  for (const auto& save : saves) {
+    sql("DELETE FROM audit_logs");
+    WriteInOtherProcess other(db_file, dir_.path() / ("holding-" + std::to_string(++round)));
+    ASSERT_TRUE(other.holding) << save.command;
+    const Answer answer = call(save.command, save.args);
+    EXPECT_EQ(answer.status, Answer::Status::Ok) << save.command << " -> " << answer.text;
+    EXPECT_TRUE(other.finish()) << save.command;
+    // The save wrote after the other process's commit.
+    const auto rows = audit_rows();
+    ASSERT_EQ(rows.size(), 3u) << save.command;
+    EXPECT_EQ(rows.front(), "corp-a|CREATE|Other|written elsewhere");
+    EXPECT_EQ(rows.back(), save.audit);
+    EXPECT_TRUE(in_autocommit());
+  }
+  EXPECT_EQ(holdings().size(), 2u);
+  EXPECT_EQ(ledger().size(), 3u);
 }
 
 }  // namespace
