@@ -43,6 +43,8 @@ struct Shell {
   bool relaunch = false;
   bool probed = false;
   std::vector<GtkNativeDialog*> open_dialogs;  // save dialogs now waiting for the user
+  std::string fatal_text;                      // why the start failed, once it has
+  GtkWidget* fatal_dialog = nullptr;           // that text, shown to the user
 };
 
 // Closing the application cancels a save dialog that is still open, so that its waiting call
@@ -572,6 +574,7 @@ gboolean close_on_signal(gpointer data) {
   auto* shell = static_cast<Shell*>(data);
   cancel_open_dialogs(*shell);
   if (shell->window) gtk_window_close(GTK_WINDOW(shell->window));
+  if (shell->fatal_dialog) gtk_dialog_response(GTK_DIALOG(shell->fatal_dialog), GTK_RESPONSE_OK);
   return G_SOURCE_CONTINUE;
 }
 
@@ -665,7 +668,8 @@ gboolean on_ready(gpointer data) {
   try {
     shell.db = shell.options->setup();
   } catch (const std::exception& e) {
-    std::cerr << setup_failure_text(e.what()) << std::endl;
+    shell.fatal_text = setup_failure_text(e.what());
+    std::cerr << shell.fatal_text << std::endl;
     *step->status = 1;
     if (shell.window) gtk_widget_destroy(shell.window);
     return G_SOURCE_REMOVE;
@@ -732,6 +736,15 @@ int run_window(const AppConfig& config, const WindowOptions& options) {
   const guint term = g_unix_signal_add(SIGTERM, close_on_signal, &shell);
   const guint interrupt = g_unix_signal_add(SIGINT, close_on_signal, &shell);
   gtk_main();
+  // Started from the application menu there is no terminal to read standard error in: the
+  // failed start is told in a native message dialog too, once the window is gone. A driven
+  // window answers its dialogs itself, and none would answer this one.
+  if (!shell.fatal_text.empty() && !options.automation) {
+    shell.fatal_dialog = message_dialog(shell, GTK_MESSAGE_ERROR, GTK_BUTTONS_OK, shell.fatal_text);
+    gtk_dialog_run(GTK_DIALOG(shell.fatal_dialog));
+    gtk_widget_destroy(shell.fatal_dialog);
+    shell.fatal_dialog = nullptr;
+  }
   g_source_remove(term);
   g_source_remove(interrupt);
   if (shell.window) gtk_widget_destroy(shell.window);
