@@ -22,7 +22,7 @@ import {
   percent,
   putLines,
   putText,
-  registrationLine,
+  putHeaderTexts,
   reportBytes,
   setFont,
   setTextColor,
@@ -250,12 +250,7 @@ export function buildCapTablePdf(
   const doc = createReport('landscape');
   const width = doc.internal.pageSize.getWidth();
   // Its own header, at the landscape width and with the document's initial line width.
-  setFont(doc, 'bold', 18);
-  setTextColor(doc, 'primary');
-  putText(doc, corporation.name ?? '', LEFT, 55);
-  setFont(doc, 'normal', 10);
-  setTextColor(doc, 'muted');
-  putText(doc, registrationLine(corporation), LEFT, 68);
+  putHeaderTexts(doc, corporation);
   const [br, bg, bb] = hexToRgb(PDF_COLORS.border);
   doc.setDrawColor(br, bg, bb);
   doc.line(LEFT, 78, width - PDF_MARGINS.right, 78);

@@ -189,15 +189,45 @@ export function registrationLine(corporation: HeaderCorporation): string {
   return `Reg: ${corporation.registrationNumber ?? ''} | ${corporation.jurisdiction ?? ''}`;
 }
 
-export function drawPdfHeader(doc: jsPDF, corporation: HeaderCorporation): number {
+// The writer's Helvetica widths are the standard ones cut to two digits, up to about 1.1% short
+// of the widths a viewer draws with; a fitted line is measured against this share of its room.
+const FITTING_ROOM = 0.985;
+
+// A line too wide for the given width is set smaller until it fits, so a long name stays whole
+// on the page; the size in force before is in force again after it.
+export function putFitting(
+  doc: jsPDF,
+  text: string,
+  x: number,
+  y: number,
+  width: number,
+  options: TextOptions = {},
+): void {
+  const size = doc.getFontSize();
+  // Measured as printed: the writer's own measure takes off kerning that its text never applies.
+  const wide = doc.getStringUnitWidth(cleanText(text), { doKerning: false }) * size;
+  const room = width * FITTING_ROOM;
+  if (wide > room) doc.setFontSize((size * room) / wide);
+  putText(doc, text, x, y, options);
+  doc.setFontSize(size);
+}
+
+// The name and the registration line of the header, at the page's own width.
+export function putHeaderTexts(doc: jsPDF, corporation: HeaderCorporation): void {
   const y0 = PDF_MARGINS.top;
-  const width = doc.internal.pageSize.getWidth();
+  const width = doc.internal.pageSize.getWidth() - PDF_MARGINS.left - PDF_MARGINS.right;
   setFont(doc, 'bold', 18);
   setTextColor(doc, 'primary');
-  putText(doc, corporation.name ?? '', PDF_MARGINS.left, y0 + 15);
+  putFitting(doc, corporation.name ?? '', PDF_MARGINS.left, y0 + 15, width);
   setFont(doc, 'normal', 10);
   setTextColor(doc, 'muted');
   putText(doc, registrationLine(corporation), PDF_MARGINS.left, y0 + 28);
+}
+
+export function drawPdfHeader(doc: jsPDF, corporation: HeaderCorporation): number {
+  const y0 = PDF_MARGINS.top;
+  const width = doc.internal.pageSize.getWidth();
+  putHeaderTexts(doc, corporation);
   doc.setLineWidth(0.5);
   setDrawColor(doc, 'border');
   doc.line(PDF_MARGINS.left, 78, width - PDF_MARGINS.right, 78);

@@ -12,6 +12,7 @@ import {
   drawTable,
   lineStep,
   percent,
+  putFitting,
   putLines,
   putText,
   reportBytes,
@@ -38,26 +39,22 @@ const SECTION_TITLES = [
 ] as const;
 
 // A cover line too wide for the page shrinks until it fits, so a long name stays whole.
-function putCentredFitting(doc: jsPDF, text: string, y: number, size: number): void {
-  doc.setFontSize(size);
-  const width = doc.getTextWidth(text);
-  if (width > TEXT_WIDTH) doc.setFontSize((size * TEXT_WIDTH) / width);
-  putText(doc, text, CENTRE, y, { align: 'center' });
-  doc.setFontSize(size);
+function putCentredFitting(doc: jsPDF, text: string, y: number): void {
+  putFitting(doc, text, CENTRE, y, TEXT_WIDTH, { align: 'center' });
 }
 
 function drawCover(doc: jsPDF, corporation: SummaryCorporation): void {
   setFont(doc, 'bold', 32);
   setTextColor(doc, 'primary');
-  putCentredFitting(doc, corporation.name ?? '', 264, 32);
+  putCentredFitting(doc, corporation.name ?? '', 264);
   setFont(doc, 'bold', 24);
   setTextColor(doc, 'text');
   putText(doc, 'MINUTE BOOK SUMMARY', CENTRE, 314, { align: 'center' });
   setFont(doc, 'normal', 12);
   setTextColor(doc, 'muted');
-  putCentredFitting(doc, `Registration: ${corporation.registrationNumber ?? ''}`, 374, 12);
-  putCentredFitting(doc, `Jurisdiction: ${corporation.jurisdiction ?? ''}`, 392, 12);
-  putCentredFitting(doc, `Incorporated: ${shortDate(corporation.incorporationDate)}`, 410, 12);
+  putCentredFitting(doc, `Registration: ${corporation.registrationNumber ?? ''}`, 374);
+  putCentredFitting(doc, `Jurisdiction: ${corporation.jurisdiction ?? ''}`, 392);
+  putCentredFitting(doc, `Incorporated: ${shortDate(corporation.incorporationDate)}`, 410);
   setFont(doc, 'normal', 10);
   putText(doc, `Generated: ${shortDate(new Date())}`, CENTRE, 732, { align: 'center' });
 }

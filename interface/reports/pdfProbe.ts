@@ -1,6 +1,10 @@
 // Reads back what the reports wrote, for the tests: the pages of an uncompressed PDF with each
 // text run (font, size, colour, position with y measured from the top, as the reports place
 // them), each run of glyphs of an embedded font, and each straight rule.
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
 import { inflateSync } from 'node:zlib';
 
 export interface TextRun {
@@ -159,4 +163,35 @@ export function allText(pages: ProbedPage[]): string[] {
 
 export function findText(page: ProbedPage, text: string): TextRun | undefined {
   return page.texts.find((t) => t.text === text);
+}
+
+export interface WordBox {
+  text: string;
+  xMin: number;
+  yMin: number;
+  xMax: number;
+  yMax: number;
+}
+
+// The words of one page (from 1) as pdftotext places them, with y measured from the top: a
+// reading of the file that does not share the writer's own measuring.
+export function wordBoxes(bytes: Uint8Array, page: number): WordBox[] {
+  const folder = mkdtempSync(join(tmpdir(), 'quillstack-probe-'));
+  const file = join(folder, 'report.pdf');
+  writeFileSync(file, bytes);
+  const html = execFileSync('pdftotext', ['-bbox', '-f', String(page), '-l', String(page), file, '-']).toString('utf8');
+  rmSync(folder, { recursive: true, force: true });
+  return [
+    ...html.matchAll(/<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)<\/word>/g),
+  ].map((m) => ({
+    text: m[5]
+      .replace(/&amp;/g, '&')
+      .replace(/&lt;/g, '<')
+      .replace(/&gt;/g, '>')
+      .replace(/&quot;/g, '"'),
+    xMin: Number(m[1]),
+    yMin: Number(m[2]),
+    xMax: Number(m[3]),
+    yMax: Number(m[4]),
+  }));
 }

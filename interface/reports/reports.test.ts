@@ -13,7 +13,7 @@ import {
   buildResolutionsPdf,
 } from './index';
 import { corporation, director, documentRecord, holding, meeting, resolution, transaction } from './fixtures';
-import { allText, findText, probePdf, type ProbedPage } from './pdfProbe';
+import { allText, findText, probePdf, wordBoxes, type ProbedPage } from './pdfProbe';
 
 const short = (y: number, m: number, d: number) => new Date(y, m - 1, d).toLocaleDateString();
 const texts = (page: ProbedPage) => page.texts.map((t) => t.text);
@@ -98,6 +98,50 @@ describe('every report', () => {
     expect(texts(second)).not.toContain('Resolutions');
     expect(allText(pages)).toContain('Total: 60 resolutions');
   });
+});
+
+describe('the corporation header', () => {
+  const longName =
+    'Maple Leaf Holdings Incorporated, Consolidated Minute Book Entity of the Northern Territories and Associated Subsidiary.';
+  const named = (name: string) => ({ ...corporation, name });
+  // Each report with the page that carries the header and the first text below it.
+  const cases: [string, (c: typeof corporation) => Uint8Array, number, string, number][] = [
+    ['directors', (c) => buildDirectorsPdf([director('A', 'Active')], c), 1, 'Directors & Officers', 90],
+    ['resolutions', (c) => buildResolutionsPdf([], c), 1, 'Resolutions', 90],
+    ['meeting', (c) => buildMeetingPdf(meeting('2024-01-01', 'A', 'S'), c), 1, 'Meeting Minutes', 90],
+    ['cap table', (c) => buildCapTablePdf([holding('A', 1)], [], c), 1, 'Capitalization Table', 95],
+    [
+      'minute book section',
+      (c) => buildMinuteBookSummaryPdf({ ...empty, corporation: c }),
+      3,
+      '1. Corporate Information',
+      90,
+    ],
+  ];
+
+  it.each(cases)(
+    '%s: a long name is set smaller to lie between the margins, the rest in place',
+    (_, build, number, next, nextY) => {
+      expect(longName).toHaveLength(120);
+      for (const name of [longName, 'Acme']) {
+        const bytes = build(named(name));
+        const page = probePdf(bytes)[number - 1];
+        const run = findText(page, name)!;
+        expect([run.x, run.y, run.font]).toEqual([40, 55, 'Helvetica-Bold']);
+        if (name === 'Acme') expect(run.size).toBe(18);
+        else expect(run.size).toBeLessThan(18);
+        // The words across its baseline, read back by pdftotext: the whole name, from the left
+        // margin to no further than the right one.
+        const line = wordBoxes(bytes, number).filter((w) => w.yMin < 55 && w.yMax > 55);
+        expect(line.map((w) => w.text).join(' ')).toBe(name);
+        expect(Math.min(...line.map((w) => w.xMin))).toBeGreaterThanOrEqual(40 - 0.01);
+        expect(Math.max(...line.map((w) => w.xMax))).toBeLessThanOrEqual(page.width - 40 + 0.01);
+        expect(at(page, 'Reg: BC1234567 | British Columbia, Canada')).toEqual([40, 68, 'Helvetica', 10]);
+        expect(page.rules).toContainEqual({ x1: 40, y1: 78, x2: page.width - 40, y2: 78 });
+        expect(findText(page, next)).toMatchObject({ x: 40, y: nextY, size: next === 'Meeting Minutes' ? 16 : 14 });
+      }
+    },
+  );
 });
 
 describe('directors report', () => {

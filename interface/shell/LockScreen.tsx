@@ -79,11 +79,16 @@ export function LockScreen({ onUnlock }: { onUnlock: () => void | Promise<void> 
     if (password !== confirmation) return setError(t('lockScreen.errors.passwordsNoMatch'));
     setBusy(true);
     try {
-      await api.lockSettings.set({
-        passwordHash: await hashPassword(password),
-        autoLockMinutes: record.autoLockMinutes,
-        lastActivity: Date.now(),
-        manuallyLocked: false,
+      const passwordHash = await hashPassword(password);
+      // In turn with the record's other changes, from the record as it stands then.
+      await api.lockSettings.inTurn(async () => {
+        const current = await api.lockSettings.get();
+        await api.lockSettings.set({
+          passwordHash,
+          autoLockMinutes: current.autoLockMinutes,
+          lastActivity: Date.now(),
+          manuallyLocked: false,
+        });
       });
     } catch (failure) {
       console.error('Failed to save lock settings:', failure);
@@ -93,7 +98,7 @@ export function LockScreen({ onUnlock }: { onUnlock: () => void | Promise<void> 
     }
     setBusy(false);
     await onUnlock();
-  }, [password, confirmation, record, onUnlock, t]);
+  }, [password, confirmation, onUnlock, t]);
 
   const unlock = useCallback(async () => {
     if (waitSeconds > 0 || busy) return;
@@ -101,8 +106,14 @@ export function LockScreen({ onUnlock }: { onUnlock: () => void | Promise<void> 
     setBusy(true);
     try {
       if (await verifyPassword(password, stored)) {
-        const passwordHash = passwordHashNeedsUpgrade(stored) ? await hashPassword(password) : stored;
-        await api.lockSettings.set({ ...record, passwordHash, lastActivity: Date.now(), manuallyLocked: false });
+        const upgraded = passwordHashNeedsUpgrade(stored) ? await hashPassword(password) : stored;
+        // In turn with the record's other changes, written back from the record as it stands
+        // then; a hash stored since the one just verified is kept.
+        await api.lockSettings.inTurn(async () => {
+          const current = await api.lockSettings.get();
+          const passwordHash = current.passwordHash === stored ? upgraded : current.passwordHash;
+          await api.lockSettings.set({ ...current, passwordHash, lastActivity: Date.now(), manuallyLocked: false });
+        });
         setFailedAttempts(0);
         setWaitSeconds(0);
         setBusy(false);

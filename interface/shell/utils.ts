@@ -86,8 +86,9 @@ export function isFocusTarget(element: Element): boolean {
 // Moves the focus to the element and brings it into view at once. A plain focus() leaves its
 // scroll to the engine's next frame (WebKit), which then scrolls to whatever holds the focus by
 // then and throws back a list scrolled in between; every focus the page moves goes this way.
-export function focusInView(element: HTMLElement): void {
-  element.scrollIntoView({ block: 'nearest', inline: 'nearest' });
+// `block` places it vertically, as scrollIntoView does (by default just inside the view).
+export function focusInView(element: HTMLElement, block: ScrollLogicalPosition = 'nearest'): void {
+  element.scrollIntoView({ block, inline: 'nearest' });
   element.focus({ preventScroll: true });
 }
 

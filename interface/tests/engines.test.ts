@@ -9,7 +9,12 @@ import { spawnSync } from 'node:child_process';
 import { afterAll, beforeAll, describe, expect, it, vi } from 'vitest';
 
 import {
+  button,
+  byId,
   callInPage,
+  dialog,
+  nav,
+  q,
   haveWebDriver,
   poll,
   startChromium,
@@ -30,13 +35,6 @@ const MiB = 1024 * 1024;
 const PASSWORD = 'minute book passphrase';
 const CORPORATION = 'Maple Leaf Holdings Inc.';
 
-// XPath names, which both drivers take.
-const q = (text: string) => JSON.stringify(text);
-const button = (text: string, within = '') =>
-  `${within}//button[normalize-space(.)=${q(text)} or @aria-label=${q(text)}]`;
-const dialog = (title: string) => `//*[@role="dialog"][@aria-labelledby = //*[normalize-space(.)=${q(title)}]/@id]`;
-const byId = (id: string) => `//*[@id=${q(id)}]`;
-const nav = (view: string) => `//button[@data-nav=${q(view)}]`;
 const heading = (text: string) => `//h1[normalize-space(.)=${q(text)}]`;
 
 // A PDF-like file of exactly `size` bytes, different for each seed.

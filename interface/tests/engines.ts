@@ -408,3 +408,19 @@ export function windowDisplay(): () => string {
   });
   return () => display;
 }
+
+// XPath names of what the tests look for, which both drivers take.
+export const q = (text: string) => JSON.stringify(text);
+export const byId = (id: string) => `//*[@id=${q(id)}]`;
+export const button = (text: string, within = '') =>
+  `${within}//button[normalize-space(.)=${q(text)} or @aria-label=${q(text)}]`;
+export const dialog = (title: string) =>
+  `//*[@role="dialog"][@aria-labelledby = //*[normalize-space(.)=${q(title)}]/@id]`;
+export const nav = (view: string) => `//button[@data-nav=${q(view)}]`;
+
+// Runs xdotool on the display (real key presses through the X server); answers what it printed.
+export function xdotool(display: string, args: string[]): string {
+  const run = spawnSync('xdotool', args, { env: { ...process.env, DISPLAY: display }, encoding: 'utf8' });
+  if (run.status !== 0) throw new Error(`xdotool ${args.join(' ')}: ${run.stderr}`);
+  return run.stdout.trim();
+}

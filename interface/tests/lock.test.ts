@@ -1,7 +1,7 @@
 // The lock holds in Chromium against `quillstack --serve`: a lock for inactivity survives a
 // press on the lock screen, a reload and a restart of the program, and a stored lock record that
 // cannot be read exactly as it should be never opens the interface without the password.
-import type { Browser, Page } from 'playwright-core';
+import type { Browser, Page, Route } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 
 import {
@@ -144,6 +144,103 @@ describe.skipIf(!binary)('the lock', () => {
     await restarted.reload();
     expect(await shown(restarted)).toBe('open');
     await restarted.context().close();
+  });
+
+  it("stores the unlock's new hash in turn after the inactivity lock's write, which it waits for", async () => {
+    // An older hash, which a successful unlock replaces by one of the current strength.
+    const older = currentFormHash(PASSWORD, 100_000);
+    served = await serve();
+    await createCorporation(served, 'Foxtrot Holdings', 'FH-6');
+    await served.call('set_setting', { key: KEY, value: { ...sound(Date.now()), passwordHash: older } });
+    const page = await openPage(browser, served);
+    expect(await shown(page)).toBe('open');
+
+    // The lock for inactivity's write (the record as read, with the manual lock) is held on its
+    // way while the password is typed and the unlock verified, or until another write of the
+    // record has been answered: had the lock screen not waited its turn, its write would go
+    // first, and the held one, landing after it, would put back the older hash.
+    const events: string[] = [];
+    let releaseHeld = () => {};
+    const held = new Promise<void>((resolve) => (releaseHeld = resolve));
+    await page.route('**/invoke/set_setting', async (route) => {
+      const body = JSON.parse(route.request().postData() ?? '{}');
+      if (body.key !== KEY) return route.continue();
+      if (events.includes('lock sent')) {
+        events.push('next sent');
+        return route.continue();
+      }
+      events.push('lock sent');
+      await Promise.race([held, new Promise((resolve) => setTimeout(resolve, 6_000))]);
+      await route.continue();
+    });
+    page.on('response', (response) => {
+      if (!response.url().endsWith('/invoke/set_setting') || !response.request().postData()?.includes(`"${KEY}"`))
+        return;
+      events.push('answered');
+      // A write answered before the held one lets that one land after it.
+      releaseHeld();
+    });
+
+    await served.call('set_setting', {
+      key: KEY,
+      value: { ...sound(Date.now() - 6 * 60_000), passwordHash: older },
+    });
+    await page.evaluate(() => window.dispatchEvent(new Event('focus')));
+    await page.waitForSelector('#lock-password');
+    await expect.poll(() => events.includes('lock sent')).toBe(true);
+    await page.click('#lock-password');
+    await page.keyboard.type(PASSWORD);
+    await page.keyboard.press('Enter');
+    await page.waitForSelector('[data-screen="dashboard"]', { timeout: 30_000 });
+    await page.waitForLoadState('networkidle');
+
+    // Nothing else of the record was sent while the lock's write was on its way.
+    expect(events.slice(0, 3)).toEqual(['lock sent', 'answered', 'next sent']);
+    const stored = await served.call<StoredLock>('get_setting', { key: KEY });
+    expect(String(stored.passwordHash)).toMatch(/^pbkdf2-sha256\$600000\$/);
+    expect(stored.manuallyLocked).toBe(false);
+    await page.reload();
+    expect(await shown(page)).toBe('open');
+    await page.context().close();
+  });
+
+  it('sets up a first password on the record as it stands when its write has its turn', async () => {
+    served = await serve();
+    await createCorporation(served, 'Golf Holdings', 'GH-7');
+    // The start's reads of the record fail, so the interface stays locked; once the record can
+    // be read, Retry shows the set-up form, as no password is stored.
+    const context = await browser.newContext({ viewport: { width: 1400, height: 900 } });
+    const page = await context.newPage();
+    const unreadable = (route: Route) =>
+      route.request().postData()?.includes(`"${KEY}"`) ? route.abort() : route.continue();
+    await page.route('**/invoke/get_setting', unreadable);
+    await page.goto(served.url);
+    expect(await shown(page)).toBe('remains locked');
+    await page.unroute('**/invoke/get_setting', unreadable);
+    await served.call('set_setting', {
+      key: KEY,
+      value: { passwordHash: null, autoLockMinutes: 15, lastActivity: Date.now(), manuallyLocked: false },
+    });
+    await page.getByRole('button', { name: 'Retry' }).click();
+    expect(await shown(page)).toBe('set-up form');
+
+    await page.click('#lock-password');
+    await page.keyboard.type(PASSWORD);
+    await page.click('#lock-confirm');
+    await page.keyboard.type(PASSWORD);
+    // The period changed since the lock screen read the record (in the settings of a second
+    // instance on the same data folder) is kept: the set-up reads the record in its turn.
+    await served.call('set_setting', {
+      key: KEY,
+      value: { passwordHash: null, autoLockMinutes: 30, lastActivity: Date.now(), manuallyLocked: false },
+    });
+    await page.keyboard.press('Enter');
+    await page.waitForSelector('[data-screen="dashboard"]', { timeout: 30_000 });
+    await page.waitForLoadState('networkidle');
+    const stored = await served.call<StoredLock>('get_setting', { key: KEY });
+    expect(String(stored.passwordHash)).toMatch(/^pbkdf2-sha256\$600000\$/);
+    expect(stored).toMatchObject({ autoLockMinutes: 30, manuallyLocked: false });
+    await context.close();
   });
 
   describe('a stored lock record', () => {

@@ -10,6 +10,7 @@ describe.skipIf(!binary)('a search result in a closed year', () => {
   let server: Served;
   let browser: Browser;
   let page: Page;
+  const ids: Record<string, string> = {};
 
   beforeAll(async () => {
     server = await serve();
@@ -26,12 +27,16 @@ describe.skipIf(!binary)('a search result in a closed year', () => {
       });
     }
     const old = `${thisYear - 14}-06-09`;
-    await server.call('create_meeting', {
-      input: { corporationId, date: old, attendees: 'Board', summary: 'Special meeting on the share split' },
-    });
-    await server.call('create_resolution', {
-      input: { corporationId, date: old, title: 'Share split approved', description: '', status: 'Approved' },
-    });
+    ids.meetings = (
+      await server.call<{ id: string }>('create_meeting', {
+        input: { corporationId, date: old, attendees: 'Board', summary: 'Special meeting on the share split' },
+      })
+    ).id;
+    ids.resolutions = (
+      await server.call<{ id: string }>('create_resolution', {
+        input: { corporationId, date: old, title: 'Share split approved', description: '', status: 'Approved' },
+      })
+    ).id;
     browser = await launchBrowser();
     page = await openPage(browser, server);
     await page.waitForSelector('[data-screen="dashboard"]');
@@ -62,5 +67,34 @@ describe.skipIf(!binary)('a search result in a closed year', () => {
     await page.waitForSelector(`[data-screen="${screen}"]`);
     await expect.poll(() => inView(shown), { timeout: 5_000 }).toBe(true);
     await field.fill('');
+  });
+
+  // Chosen with the keyboard, as a keyboard user does: typed in the field, ArrowDown to the
+  // first result, Enter. The focus then stands on the record shown, not on the page's body.
+  it.each([
+    { group: 'meetings', screen: 'meetings', term: 'special meeting', shown: 'Special meeting on the share split' },
+    { group: 'resolutions', screen: 'resolutions', term: 'share split approved', shown: 'Share split approved' },
+  ])('$group: Enter on the result puts the focus on the record shown', async ({ group, screen, term, shown }) => {
+    await page.click('[data-nav="dashboard"]');
+    await page.waitForSelector('[data-screen="dashboard"]');
+    await page.getByRole('combobox').click();
+    await page.keyboard.type(term);
+    await page.keyboard.press('ArrowDown');
+    expect(
+      await page.evaluate(() =>
+        document.activeElement?.closest('[data-search-group]')?.getAttribute('data-search-group'),
+      ),
+    ).toBe(group);
+    await page.keyboard.press('Enter');
+    await page.waitForSelector(`[data-screen="${screen}"]`);
+    const focused = () =>
+      page.evaluate(() => document.activeElement?.closest('[data-record-id]')?.getAttribute('data-record-id') ?? null);
+    await expect.poll(focused, { timeout: 5_000 }).toBe(ids[group]);
+    await expect.poll(() => inView(shown), { timeout: 5_000 }).toBe(true);
+    // And it stays there once the screen has settled.
+    await page.waitForLoadState('networkidle');
+    expect(await focused()).toBe(ids[group]);
+    const row = page.locator(`[data-record-id="${ids[group]}"]`);
+    expect(await row.textContent()).toContain(shown);
   });
 });

@@ -2,22 +2,26 @@
 // server into the focused field, as a user's keyboard does. The short form of the interface
 // language (English: month/day/year) and "YYYY-MM-DD" are both stored as "YYYY-MM-DD"; a day
 // that does not exist gets the field's error and stores nothing.
-import { spawnSync } from 'node:child_process';
-
 import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 
-import { callInPage, haveWebDriver, poll, startWindow, windowDisplay, type Engine } from './engines';
+import {
+  button,
+  byId,
+  callInPage,
+  dialog,
+  haveWebDriver,
+  nav,
+  poll,
+  startWindow,
+  windowDisplay,
+  xdotool,
+  type Engine,
+} from './engines';
 import { binary } from './support';
 
 vi.setConfig({ testTimeout: 240_000, hookTimeout: 180_000 });
 
 const TITLE = 'QuillStack - Corporate Records Management';
-const q = (text: string) => JSON.stringify(text);
-const byId = (id: string) => `//*[@id=${q(id)}]`;
-const button = (text: string, within = '') =>
-  `${within}//button[normalize-space(.)=${q(text)} or @aria-label=${q(text)}]`;
-const dialog = (title: string) => `//*[@role="dialog"][@aria-labelledby = //*[normalize-space(.)=${q(title)}]/@id]`;
-const nav = (view: string) => `//button[@data-nav=${q(view)}]`;
 
 const display = windowDisplay();
 
@@ -26,11 +30,7 @@ describe.skipIf(!binary || !haveWebDriver)('dates typed into the window', () => 
   let corporationId = '';
 
   const call = <T>(command: string, args: Record<string, unknown> = {}) => callInPage<T>(engine, command, args);
-  const x = (args: string[]) => {
-    const run = spawnSync('xdotool', args, { env: { ...process.env, DISPLAY: display() }, encoding: 'utf8' });
-    expect(run.status, run.stderr).toBe(0);
-    return run.stdout.trim();
-  };
+  const x = (args: string[]) => xdotool(display(), args);
   const waitFor = (xpath: string) =>
     poll(
       () => engine.count(xpath),

@@ -4,6 +4,7 @@ import { useEffect, useMemo, useRef, type Dispatch, type ReactNode, type SetStat
 
 import { useTranslation } from '../../i18n';
 
+import { focusInView } from '../../shell/utils';
 import { useVirtualRows } from '../../shell/ui/virtualRows';
 
 import { monthName } from './locale';
@@ -164,9 +165,10 @@ export function Timeline<T>({
     }
     const index = lines.findIndex((line) => line.key === `i:${revealItem}`);
     if (index < 0) return; // its sections open in a later render
-    const row = listRef.current?.querySelector(`[${RECORD_ROW_ATTRIBUTE}="${CSS.escape(revealItem)}"]`);
+    const row = listRef.current?.querySelector<HTMLElement>(`[${RECORD_ROW_ATTRIBUTE}="${CSS.escape(revealItem)}"]`);
     if (row || ++revealTries.current > 10) {
-      row?.scrollIntoView({ block: 'center' });
+      // The record is centred and takes the focus, so that the keyboard goes on from it.
+      if (row) focusInView(row, 'center');
       onRevealed?.();
       return;
     }
