@@ -27,7 +27,7 @@ import { useTranslation } from '../i18n';
 
 import type { Corporation, Director, Document, Meeting, Resolution } from '../data-access/types';
 import { hasResults, searchRecords } from './search';
-import { dateFormat, focusInView, parseLocalDate } from './utils';
+import { dateFormat, focusInView, keyName, parseLocalDate } from './utils';
 
 export type ViewId =
   | 'dashboard'
@@ -189,7 +189,7 @@ function CorporationSwitcher({
       className="relative"
       data-dropdown="corp"
       onKeyDown={(event) => {
-        if (event.key === 'Escape' && switcherOpen) {
+        if (keyName(event) === 'Escape' && switcherOpen) {
           event.preventDefault();
           close();
         }
@@ -280,9 +280,10 @@ function GlobalSearch(props: LayoutProps) {
   };
 
   const onKeyDown = (event: KeyboardEvent<HTMLInputElement>) => {
-    if (event.key === 'Escape') {
+    const key = keyName(event);
+    if (key === 'Escape') {
       onSearchOpenChange(false);
-    } else if (event.key === 'ArrowDown') {
+    } else if (key === 'ArrowDown') {
       event.preventDefault();
       const result = wrapper.current?.querySelector<HTMLElement>('[data-search-result]');
       if (result) focusInView(result);

@@ -7,7 +7,7 @@ import { useTranslation } from '../i18n';
 import { api, DEFAULT_LOCK_SETTINGS } from '../data-access/api';
 import type { LockSettings } from '../data-access/types';
 import { hashPassword, passwordHashNeedsUpgrade, verifyPassword } from './crypto';
-import { STORAGE_KEYS } from './utils';
+import { STORAGE_KEYS, keyName } from './utils';
 
 export const INITIAL_LOCK_SETTINGS: LockSettings = { ...DEFAULT_LOCK_SETTINGS };
 
@@ -137,7 +137,7 @@ export function LockScreen({ onUnlock }: { onUnlock: () => void | Promise<void> 
 
   const submit = () => void (setupMode ? setUp() : unlock());
   const onKeyDown = (event: KeyboardEvent<HTMLInputElement>) => {
-    if (event.key === 'Enter') {
+    if (keyName(event) === 'Enter') {
       event.preventDefault();
       submit();
     }

@@ -4,7 +4,7 @@
 // pressed inside it, and Tab leaves it freely.
 import { useCallback, useEffect, useId, useLayoutEffect, useRef, type KeyboardEvent } from 'react';
 
-import { FOCUSABLE_SELECTOR, INITIAL_FOCUS_SELECTOR, focusInView, isFocusTarget } from './utils';
+import { FOCUSABLE_SELECTOR, INITIAL_FOCUS_SELECTOR, focusInView, isFocusTarget, keyName } from './utils';
 
 export interface ModalDialogProps {
   ref: (element: HTMLElement | null) => void;
@@ -99,12 +99,13 @@ export function useModalDialog(open: boolean, onClose: () => void, options?: Foc
       // A dialog of screens covered by the lock screen keeps still: keys pressed there are
       // not meant for it, and its unsaved input must outlive the lock.
       if (!dialog || dialog.closest('[inert]')) return;
-      if (event.key === 'Escape') {
+      const key = keyName(event);
+      if (key === 'Escape') {
         event.preventDefault();
         closeRef.current();
         return;
       }
-      if (event.key !== 'Tab') return;
+      if (key !== 'Tab') return;
       const items = focusables(dialog);
       if (items.length === 0) {
         event.preventDefault();
@@ -152,7 +153,7 @@ export function useInlinePanel(open: boolean, options: InlinePanelOptions = {}):
   const escapeRef = useLatest(options.onEscape);
   const onKeyDown = useCallback(
     (event: KeyboardEvent<HTMLElement>) => {
-      if (event.key !== 'Escape' || !escapeRef.current || event.defaultPrevented) return;
+      if (keyName(event) !== 'Escape' || !escapeRef.current || event.defaultPrevented) return;
       event.preventDefault();
       escapeRef.current();
     },

@@ -1,5 +1,6 @@
 // Small helpers shared by the shell and the screens: calendar dates read and written as local
-// days, the focus rules of dialogs, and the names of the preferences kept in local storage.
+// days, the focus rules of dialogs, the names of the keys pressed, and the names of the
+// preferences kept in local storage.
 import { AUDIT_LOG_LIMITS } from '../data-access/api';
 
 // ---- Calendar dates ----
@@ -90,6 +91,34 @@ export function isFocusTarget(element: Element): boolean {
 export function focusInView(element: HTMLElement, block: ScrollLogicalPosition = 'nearest'): void {
   element.scrollIntoView({ block, inline: 'nearest' });
   element.focus({ preventScroll: true });
+}
+
+// ---- Keys ----
+
+// The keys the page acts on, by the physical key's `code`, for the engines that name one of
+// them "Unidentified": WebKitGTK does so for Shift+Tab, which the X server sends as its own
+// key (ISO_Left_Tab), while the code still says Tab.
+const KEYS_BY_CODE: Readonly<Record<string, string>> = {
+  Tab: 'Tab',
+  Escape: 'Escape',
+  Enter: 'Enter',
+  NumpadEnter: 'Enter',
+  Space: ' ',
+  ArrowUp: 'ArrowUp',
+  ArrowDown: 'ArrowDown',
+  ArrowLeft: 'ArrowLeft',
+  ArrowRight: 'ArrowRight',
+  Home: 'Home',
+  End: 'End',
+  PageUp: 'PageUp',
+  PageDown: 'PageDown',
+};
+
+// The name of the key pressed, as `KeyboardEvent.key` gives it where the engine names it; every
+// key handler of the page reads the key through here.
+export function keyName(event: Pick<KeyboardEvent, 'key' | 'code'>): string {
+  if (event.key !== 'Unidentified') return event.key;
+  return KEYS_BY_CODE[event.code] ?? event.key;
 }
 
 // ---- Preferences in local storage ----

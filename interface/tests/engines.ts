@@ -49,6 +49,9 @@ export const KEYS = {
   ArrowDown: '\uE015',
   ArrowUp: '\uE013',
   Escape: '\uE00C',
+  Tab: '\uE004',
+  // Shift held for the rest of the keys sent.
+  'Shift+Tab': '\uE008\uE004',
 } as const;
 
 // One command through the page's own call object, as a screen sends it.
@@ -57,6 +60,33 @@ export function callInPage<T>(engine: Engine, command: string, args: Record<stri
     command,
     args,
   ]);
+}
+
+// XPath names of the page's parts, which both drivers take: an element by id, a button by its
+// text or label (inside `within`), a dialog by its title, a screen's entry in the sidebar.
+const quoted = (text: string) => JSON.stringify(text);
+export const byId = (id: string) => `//*[@id=${quoted(id)}]`;
+export const button = (text: string, within = '') =>
+  `${within}//button[normalize-space(.)=${quoted(text)} or @aria-label=${quoted(text)}]`;
+export const dialog = (title: string) =>
+  `//*[@role="dialog"][@aria-labelledby = //*[normalize-space(.)=${quoted(title)}]/@id]`;
+export const nav = (view: string) => `//button[@data-nav=${quoted(view)}]`;
+
+// Creates the first corporation through the welcome dialog of an empty data folder.
+export async function createFirstCorporation(engine: Engine, name: string, registration: string): Promise<void> {
+  const welcome = dialog('Welcome to QuillStack');
+  await poll(
+    () => engine.count(welcome),
+    (n) => n > 0,
+  );
+  await engine.fill(byId('welcome-name'), name);
+  await engine.fill(byId('welcome-registration'), registration);
+  await engine.select(byId('welcome-jurisdiction'), 'Ontario');
+  await engine.click(button('Create & Start', welcome));
+  await poll(
+    () => engine.count(welcome),
+    (n) => n === 0,
+  );
 }
 
 // Reads until the check passes, or fails after `timeout` milliseconds with the last value read.
@@ -392,6 +422,21 @@ export async function startWindow(display: string): Promise<Engine> {
     },
   };
   return engine;
+}
+
+// Presses a key (as xdotool names it: "Tab", "shift+Tab") in the window through the X server,
+// as the user's keyboard does: the window takes the input focus first.
+export function pressInWindow(display: string, key: string): void {
+  const run = (args: string[]) => {
+    const result = spawnSync('xdotool', args, { env: { ...process.env, DISPLAY: display }, encoding: 'utf8' });
+    if (result.status !== 0) throw new Error(`xdotool ${args.join(' ')}: ${result.stderr}`);
+    return result.stdout.trim();
+  };
+  const window = run(['search', '--onlyvisible', '--name', '^QuillStack - Corporate Records Management$']).split(
+    '\n',
+  )[0];
+  run(['windowfocus', '--sync', window]);
+  run(['key', '--clearmodifiers', key]);
 }
 
 // Xvfb for a test file's window engines, started before its tests when the window can be

@@ -23,7 +23,7 @@ import { api } from '../../data-access/api';
 import type { Corporation } from '../../data-access/types';
 import { askConfirmation } from '../../shell/dialogs';
 import { useModalDialog } from '../../shell/useModalDialog';
-import { dateFormat, parseLocalDate } from '../../shell/utils';
+import { dateFormat, keyName, parseLocalDate } from '../../shell/utils';
 import {
   dangerIconButtonClass,
   EntityHeader,
@@ -634,7 +634,8 @@ function CorporationCard({
 
   const onKeyDown = (event: KeyboardEvent<HTMLLIElement>) => {
     if (event.target !== event.currentTarget) return;
-    if (event.key === 'Enter' || event.key === ' ') {
+    const key = keyName(event);
+    if (key === 'Enter' || key === ' ') {
       event.preventDefault();
       onSelect();
     }

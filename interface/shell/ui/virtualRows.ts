@@ -4,6 +4,8 @@
 import { defaultRangeExtractor, useVirtualizer, type Range } from '@tanstack/react-virtual';
 import { useCallback, useLayoutEffect, useRef, useState, type CSSProperties, type KeyboardEvent } from 'react';
 
+import { keyName } from '../utils';
+
 export interface VirtualRowsOptions {
   count: number;
   // A row's height before it is measured.
@@ -170,7 +172,7 @@ export function useVirtualRows<E extends HTMLElement = HTMLElement>({
   // Home goes to the first card and End to the last. The keys act only on a row's own focus
   // element, so fields and buttons inside rows keep theirs.
   const onKeyDown = (event: KeyboardEvent<HTMLElement>) => {
-    const step = KEY_STEPS[event.key];
+    const step = KEY_STEPS[keyName(event)];
     const target = event.target as HTMLElement;
     if (!step || !target.matches('[data-row-focus], [data-index]') || count === 0) return;
     const row = target.closest<HTMLElement>('[data-index]');
