@@ -64,13 +64,13 @@ export function callInPage<T>(engine: Engine, command: string, args: Record<stri
 
 // XPath names of the page's parts, which both drivers take: an element by id, a button by its
 // text or label (inside `within`), a dialog by its title, a screen's entry in the sidebar.
-const quoted = (text: string) => JSON.stringify(text);
-export const byId = (id: string) => `//*[@id=${quoted(id)}]`;
+export const q = (text: string) => JSON.stringify(text);
+export const byId = (id: string) => `//*[@id=${q(id)}]`;
 export const button = (text: string, within = '') =>
-  `${within}//button[normalize-space(.)=${quoted(text)} or @aria-label=${quoted(text)}]`;
+  `${within}//button[normalize-space(.)=${q(text)} or @aria-label=${q(text)}]`;
 export const dialog = (title: string) =>
-  `//*[@role="dialog"][@aria-labelledby = //*[normalize-space(.)=${quoted(title)}]/@id]`;
-export const nav = (view: string) => `//button[@data-nav=${quoted(view)}]`;
+  `//*[@role="dialog"][@aria-labelledby = //*[normalize-space(.)=${q(title)}]/@id]`;
+export const nav = (view: string) => `//button[@data-nav=${q(view)}]`;
 
 // Creates the first corporation through the welcome dialog of an empty data folder.
 export async function createFirstCorporation(engine: Engine, name: string, registration: string): Promise<void> {
@@ -427,16 +427,14 @@ export async function startWindow(display: string): Promise<Engine> {
 // Presses a key (as xdotool names it: "Tab", "shift+Tab") in the window through the X server,
 // as the user's keyboard does: the window takes the input focus first.
 export function pressInWindow(display: string, key: string): void {
-  const run = (args: string[]) => {
-    const result = spawnSync('xdotool', args, { env: { ...process.env, DISPLAY: display }, encoding: 'utf8' });
-    if (result.status !== 0) throw new Error(`xdotool ${args.join(' ')}: ${result.stderr}`);
-    return result.stdout.trim();
-  };
-  const window = run(['search', '--onlyvisible', '--name', '^QuillStack - Corporate Records Management$']).split(
-    '\n',
-  )[0];
-  run(['windowfocus', '--sync', window]);
-  run(['key', '--clearmodifiers', key]);
+  const window = xdotool(display, [
+    'search',
+    '--onlyvisible',
+    '--name',
+    '^QuillStack - Corporate Records Management$',
+  ]).split('\n')[0];
+  xdotool(display, ['windowfocus', '--sync', window]);
+  xdotool(display, ['key', '--clearmodifiers', key]);
 }
 
 // Xvfb for a test file's window engines, started before its tests when the window can be
@@ -453,15 +451,6 @@ export function windowDisplay(): () => string {
   });
   return () => display;
 }
-
-// XPath names of what the tests look for, which both drivers take.
-export const q = (text: string) => JSON.stringify(text);
-export const byId = (id: string) => `//*[@id=${q(id)}]`;
-export const button = (text: string, within = '') =>
-  `${within}//button[normalize-space(.)=${q(text)} or @aria-label=${q(text)}]`;
-export const dialog = (title: string) =>
-  `//*[@role="dialog"][@aria-labelledby = //*[normalize-space(.)=${q(title)}]/@id]`;
-export const nav = (view: string) => `//button[@data-nav=${q(view)}]`;
 
 // Runs xdotool on the display (real key presses through the X server); answers what it printed.
 export function xdotool(display: string, args: string[]): string {
