@@ -291,8 +291,19 @@ describe.skipIf(!binary)('dates typed into Chromium', () => {
       }
       reached.shift();
       expect(reached).toEqual([entry.field, ...after]);
+      const empty = await field.screenshot();
 
-      // A click on the empty field's month part focuses it, and the digits become its day.
+      // A click on the empty field's month part focuses it. A day that does not exist leaves
+      // the value empty, but its parts stay shown once the field is left.
+      await typeDate(entry.field, '02302023');
+      const focusedId = () => page.evaluate(() => document.activeElement?.id);
+      for (let presses = 0; presses < 4 && (await focusedId()) === entry.field; presses++) {
+        await page.keyboard.press('Tab');
+      }
+      expect(await focusedId()).not.toBe(entry.field);
+      expect(await field.inputValue()).toBe('');
+      expect((await field.screenshot()).equals(empty)).toBe(false);
+      // Typed again, the digits become its day.
       await typeDate(entry.field, '03152023');
       await expect.poll(() => field.inputValue()).toBe('2023-03-15');
     },

@@ -1,8 +1,8 @@
 // The one date field of every form. Where the engine's own date field takes typed dates
-// (Chromium) it is that field, which tells the form when its typed day names no day. WebKit's date field takes a date only from its
-// calendar, so there the field is a text field that reads the interface language's short form
-// and "YYYY-MM-DD", beside a button that opens the calendar of a hidden date field, seeded
-// with the day typed so far.
+// (Chromium) it is that field, which tells the form when its typed day names no day. WebKit's
+// date field takes a date only from its calendar, so there the field is a text field that reads
+// the interface language's short form and "YYYY-MM-DD", beside a button that opens the
+// calendar of a hidden date field, seeded with the day typed so far.
 import { useRef, useState } from 'react';
 import { CalendarDays } from 'lucide-react';
 
@@ -51,8 +51,8 @@ export function DateField(props: DateFieldProps) {
 }
 
 // Chromium's own field. A typed day that does not exist, or a day typed only in part, leaves
-// its value empty and sets `validity.badInput`; while the value stays empty it sends no input
-// event at all, so the field is read again after every key and when it loses the focus.
+// its value empty and sets `validity.badInput`; while the value stays empty it may send no
+// input event at all, so the field is read again after every key and when it loses the focus.
 function NativeDateField({
   value,
   onChange,
