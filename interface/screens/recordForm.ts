@@ -12,28 +12,56 @@ import { storeAndReload } from './recordWrites';
 // The fields of a form's values that hold texts.
 type DateKey<V> = { [K in keyof V]: V[K] extends string ? K : never }[keyof V] & string;
 
+// Why a save was refused for a date field: its typed text names no day, or it is required and
+// empty.
+type DateRefusal = 'invalid' | 'required';
+
 // `onClose` resets what a screen keeps beside the form (its tab, a file chooser) whenever the
-// form closes, a successful save included.
-export function useRecordForm<V>(empty: V, { onClose }: { onClose?: () => void } = {}) {
+// form closes, a successful save included. `requiredDates` names the date fields a record
+// cannot be stored without, each with the text that says so.
+export function useRecordForm<V>(
+  empty: V,
+  { onClose, requiredDates = {} }: { onClose?: () => void; requiredDates?: Partial<Record<DateKey<V>, string>> } = {},
+) {
   const [isOpen, setOpen] = useState(false);
   const [editingId, setEditingId] = useState<string | null>(null);
   const [values, setValues] = useState<V>(empty);
-  const [error, setError] = useState('');
+  const [errorText, setErrorText] = useState('');
+  // Whether the banner tells the refused dates: it goes once none is refused any more.
+  const [bannerTellsDates, setBannerTellsDates] = useState(false);
   const [saving, setSaving] = useState(false);
   // Advanced on every opening and closing, so that a save ending after the form was closed
   // or opened again leaves the form as it now is.
   const session = useRef(0);
-  // The date fields whose typed text names no day; and of those, the ones a save was refused
-  // for, which show the error beside the field until their text names a day.
+  // The date fields whose typed text names no day; and the ones a save was refused for, which
+  // show the error beside the field until their text names a day, or, a required one, until
+  // something is typed into it.
   const invalidDates = useRef(new Set<string>());
-  const [refusedDates, setRefusedDates] = useState<ReadonlySet<string>>(new Set());
+  const [refusedDates, setRefusedDates] = useState<ReadonlyMap<string, DateRefusal>>(new Map());
   const { t } = useTranslation();
   const invalidDateText = t('validation.invalidDate');
+  const refusalText = (key: string, refusal: DateRefusal) =>
+    refusal === 'invalid' ? invalidDateText : (requiredDates[key as DateKey<V>] ?? '');
+
+  const setError = (text: string) => {
+    setBannerTellsDates(false);
+    setErrorText(text);
+  };
+  const error = bannerTellsDates && refusedDates.size === 0 ? '' : errorText;
+
+  // Ends the refusal of the date field `key` for the reason `refusal`, when that is its reason.
+  const lift = (key: string, refusal: DateRefusal) =>
+    setRefusedDates((refused) => {
+      if (refused.get(key) !== refusal) return refused;
+      const left = new Map(refused);
+      left.delete(key);
+      return left;
+    });
 
   const close = () => {
     session.current += 1;
     invalidDates.current.clear();
-    setRefusedDates(new Set());
+    setRefusedDates(new Map());
     setOpen(false);
     setEditingId(null);
     setValues(empty);
@@ -45,7 +73,7 @@ export function useRecordForm<V>(empty: V, { onClose }: { onClose?: () => void }
   const open = (filled: V = empty, id: string | null = null) => {
     session.current += 1;
     invalidDates.current.clear();
-    setRefusedDates(new Set());
+    setRefusedDates(new Map());
     setValues(filled);
     setEditingId(id);
     setError('');
@@ -55,24 +83,28 @@ export function useRecordForm<V>(empty: V, { onClose }: { onClose?: () => void }
   const update = (patch: Partial<V>) => setValues((current) => ({ ...current, ...patch }));
 
   // The value and callbacks of the date field `key`, and its error once a save was refused for
-  // it: a typed text that names no day is never stored, and every date field says so alike.
-  const dateField = (key: DateKey<V>): DateFieldBinding => ({
-    value: values[key] as string,
-    onChange: (value) => update({ [key]: value } as unknown as Partial<V>),
-    onTypedInvalid: (invalid) => {
-      if (invalid) invalidDates.current.add(key);
-      else {
-        invalidDates.current.delete(key);
-        setRefusedDates((refused) => {
-          if (!refused.has(key)) return refused;
-          const left = new Set(refused);
-          left.delete(key);
-          return left;
-        });
-      }
-    },
-    error: refusedDates.has(key) ? invalidDateText : undefined,
-  });
+  // it: a typed text that names no day is never stored, a required date is never left out, and
+  // every date field says so alike.
+  const dateField = (key: DateKey<V>): DateFieldBinding => {
+    const refusal = refusedDates.get(key);
+    return {
+      value: values[key] as string,
+      onChange: (value) => {
+        if (value !== '') lift(key, 'required');
+        update({ [key]: value } as unknown as Partial<V>);
+      },
+      onTypedInvalid: (invalid) => {
+        if (invalid) {
+          invalidDates.current.add(key);
+          lift(key, 'required');
+        } else {
+          invalidDates.current.delete(key);
+          lift(key, 'invalid');
+        }
+      },
+      error: refusal ? refusalText(key, refusal) : undefined,
+    };
+  };
 
   // Stores the record (an update while editing, else a create) and awaits the reload; then the
   // form closes. A failure is worded by `failureText` and shown in the form, which stays open
@@ -87,10 +119,20 @@ export function useRecordForm<V>(empty: V, { onClose }: { onClose?: () => void }
     { tell, kept }: { tell?: (text: string) => void; kept?: (id: string) => void } = {},
   ) => {
     const current = session.current;
-    if (invalidDates.current.size > 0) {
-      setRefusedDates(new Set(invalidDates.current));
-      if (tell) tell(invalidDateText);
-      else setError(invalidDateText);
+    const refused = new Map<string, DateRefusal>();
+    for (const key of invalidDates.current) refused.set(key, 'invalid');
+    for (const key of Object.keys(requiredDates)) {
+      if (!refused.has(key) && (values[key as DateKey<V>] as string).trim() === '') refused.set(key, 'required');
+    }
+    const [first] = refused;
+    if (first) {
+      setRefusedDates(refused);
+      const text = refusalText(...first);
+      if (tell) tell(text);
+      else {
+        setErrorText(text);
+        setBannerTellsDates(true);
+      }
       return;
     }
     setError('');

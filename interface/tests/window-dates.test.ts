@@ -127,7 +127,9 @@ describe.skipIf(!binary || !haveWebDriver)('dates typed into the window', () => 
     expect(await formError(form, 'Please enter a valid date')).toBe('Please enter a valid date');
     expect(await call('list_directors', { corporationId })).toEqual([]);
 
+    // Typed again so that it names a day, the refusal goes from the banner too.
     await type('director-appointed', '5/14/2003');
+    expect(await formError(form, '')).toBe('');
     await type('director-resigned', '2019-11-04');
     await engine.click(button('Add Director', form));
     await waitGone(form);
@@ -189,23 +191,27 @@ describe.skipIf(!binary || !haveWebDriver)('dates typed into the window', () => 
       required: 'Resolution date is required',
       list: 'list_resolutions',
     },
-  ])('$screen: a day that does not exist is not a valid date; an empty date is still required', async (entry) => {
-    await engine.click(nav(entry.view));
-    await engine.click(`(${button(entry.open)})[1]`);
-    const form = dialog(entry.open);
-    await opened(form, entry.first);
-    if (entry.field !== entry.first) await engine.fill(byId(entry.first), 'Approval of the budget');
-    await engine.click(button(entry.open, form));
-    expect(await formError(form, entry.required)).toBe(entry.required);
+  ])(
+    '$screen: a day that does not exist is not a valid date; an empty date is still required, told at its field',
+    async (entry) => {
+      await engine.click(nav(entry.view));
+      await engine.click(`(${button(entry.open)})[1]`);
+      const form = dialog(entry.open);
+      await opened(form, entry.first);
+      if (entry.field !== entry.first) await engine.fill(byId(entry.first), 'Approval of the budget');
+      await engine.click(button(entry.open, form));
+      expect(await formError(form, entry.required)).toBe(entry.required);
+      expect(await description(entry.field)).toBe(entry.required);
 
-    await type(entry.field, '2/30/2023');
-    await engine.click(button(entry.open, form));
-    expect(await formError(form, 'Please enter a valid date')).toBe('Please enter a valid date');
-    expect(await description(entry.field)).toBe('Please enter a valid date');
-    expect(await call(entry.list, { corporationId })).toEqual([]);
-    await engine.click(button('Cancel', form));
-    await waitGone(form);
-  });
+      await type(entry.field, '2/30/2023');
+      await engine.click(button(entry.open, form));
+      expect(await formError(form, 'Please enter a valid date')).toBe('Please enter a valid date');
+      expect(await description(entry.field)).toBe('Please enter a valid date');
+      expect(await call(entry.list, { corporationId })).toEqual([]);
+      await engine.click(button('Cancel', form));
+      await waitGone(form);
+    },
+  );
 
   it("ties a refused date's error to its own field, and only while its text names no day", async () => {
     const form = await addDirector();

@@ -62,7 +62,9 @@ export function MeetingsView({
   const { t, i18n } = useTranslation();
   const locale = formatLocale(i18n.resolvedLanguage ?? i18n.language);
 
-  const meetingForm = useRecordForm<MeetingForm>(EMPTY_FORM);
+  const meetingForm = useRecordForm<MeetingForm>(EMPTY_FORM, {
+    requiredDates: { date: t('meetings.errors.dateRequired') },
+  });
   const { values: form, editingId, saving } = meetingForm;
   const { store, remove: removeRecord } = useRecordActions(meetingForm, api.meetings, setMeetings, {
     saveFailed: t('meetings.errors.saveFailed'),
@@ -102,10 +104,6 @@ export function MeetingsView({
 
   const save = async () => {
     if (saving || !selectedCorporationId) return;
-    if (form.date.trim() === '') {
-      meetingForm.setError(t('meetings.errors.dateRequired'));
-      return;
-    }
     const payload: CreateMeetingInput = {
       corporationId: selectedCorporationId,
       date: form.date,

@@ -75,7 +75,9 @@ export function ResolutionsView({
   const { t, i18n } = useTranslation();
   const locale = formatLocale(i18n.resolvedLanguage ?? i18n.language);
 
-  const resolutionForm = useRecordForm<ResolutionForm>(EMPTY_FORM);
+  const resolutionForm = useRecordForm<ResolutionForm>(EMPTY_FORM, {
+    requiredDates: { date: t('resolutions.errors.dateRequired') },
+  });
   const { values: form, editingId, saving } = resolutionForm;
   const { store, remove: removeRecord } = useRecordActions(resolutionForm, api.resolutions, setResolutions, {
     saveFailed: t('resolutions.errors.saveFailed'),
@@ -134,10 +136,6 @@ export function ResolutionsView({
     if (saving || !selectedCorporationId) return;
     if (form.title.trim() === '') {
       resolutionForm.setError(t('resolutions.errors.titleRequired'));
-      return;
-    }
-    if (form.date.trim() === '') {
-      resolutionForm.setError(t('resolutions.errors.dateRequired'));
       return;
     }
     const payload: CreateResolutionInput = {

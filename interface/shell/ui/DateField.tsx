@@ -1,8 +1,8 @@
 // The one date field of every form. Where the engine's own date field takes typed dates
-// (Chromium) it is that field, unchanged. WebKit's date field takes a date only from its
-// calendar, so there the field is a text field that reads the interface language's short form
-// and "YYYY-MM-DD", beside a button that opens the calendar of a hidden date field, seeded
-// with the day typed so far.
+// (Chromium) it is that field, which tells the form when its typed day names no day. WebKit's
+// date field takes a date only from its calendar, so there the field is a text field that reads
+// the interface language's short form and "YYYY-MM-DD", beside a button that opens the
+// calendar of a hidden date field, seeded with the day typed so far.
 import { useRef, useState } from 'react';
 import { CalendarDays } from 'lucide-react';
 
@@ -18,7 +18,8 @@ const typedIntoNativeField =
   /Chrome\//.test(navigator.userAgent);
 
 export interface DateFieldBinding {
-  // "YYYY-MM-DD", empty, or while typed text names no day, that text.
+  // "YYYY-MM-DD", empty, or while typed text names no day, that text (the engine's own field:
+  // empty).
   value: string;
   onChange: (value: string) => void;
   // Told whether the typed text names no day; a form does not store such a text.
@@ -30,23 +31,15 @@ export interface DateFieldBinding {
 type DateFieldProps = DateFieldBinding & { id: string; className: string; disabled?: boolean };
 
 export function DateField(props: DateFieldProps) {
-  const { id, className, disabled, value, onChange, error } = props;
+  const { id, error } = props;
   const errorId = `${id}-error`;
+  const describedBy = error ? errorId : undefined;
   return (
     <>
       {typedIntoNativeField ? (
-        <input
-          id={id}
-          type="date"
-          className={className}
-          value={value}
-          disabled={disabled}
-          aria-invalid={error ? true : undefined}
-          aria-describedby={error ? errorId : undefined}
-          onChange={(event) => onChange(event.target.value)}
-        />
+        <NativeDateField {...props} describedBy={describedBy} />
       ) : (
-        <TypedDateField {...props} describedBy={error ? errorId : undefined} />
+        <TypedDateField {...props} describedBy={describedBy} />
       )}
       {error ? (
         <p id={errorId} className="mt-1.5 text-xs text-red-600 dark:text-red-400">
@@ -57,6 +50,42 @@ export function DateField(props: DateFieldProps) {
   );
 }
 
+// Chromium's own field. A typed day that does not exist, or a day typed only in part, leaves
+// its value empty and sets `validity.badInput`; while the value stays empty it may send no
+// input event at all, so the field is read again after every key and when it loses the focus.
+function NativeDateField({
+  value,
+  onChange,
+  onTypedInvalid,
+  error,
+  describedBy,
+  ...field
+}: DateFieldProps & { describedBy?: string }) {
+  const [badInput, setBadInput] = useState(false);
+  const read = (input: HTMLInputElement) => {
+    const bad = input.validity.badInput;
+    setBadInput(bad);
+    onTypedInvalid?.(bad);
+  };
+  return (
+    <input
+      {...field}
+      type="date"
+      value={value}
+      // Keeps the typed parts shown when the field is left: its value is empty then.
+      data-bad-input={badInput ? '' : undefined}
+      aria-invalid={error || badInput ? true : undefined}
+      aria-describedby={describedBy}
+      onChange={(event) => {
+        read(event.currentTarget);
+        onChange(event.currentTarget.value);
+      }}
+      onKeyUp={(event) => read(event.currentTarget)}
+      onBlur={(event) => read(event.currentTarget)}
+    />
+  );
+}
+
 function TypedDateField({
   id,
   className,
@@ -64,6 +93,7 @@ function TypedDateField({
   value,
   onChange,
   onTypedInvalid,
+  error,
   describedBy,
 }: DateFieldProps & { describedBy?: string }) {
   const { i18n } = useTranslation();
@@ -114,7 +144,7 @@ function TypedDateField({
         placeholder={sampleDate(locale)}
         value={text}
         disabled={disabled}
-        aria-invalid={readTypedDate(text, locale) === null ? true : undefined}
+        aria-invalid={error || readTypedDate(text, locale) === null ? true : undefined}
         aria-describedby={describedBy}
         onChange={(event) => type(event.target.value)}
         onBlur={() => {

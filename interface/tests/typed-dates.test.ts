@@ -1,0 +1,345 @@
+// Dates typed with real key presses into Chromium's own date fields, against `quillstack --serve`:
+// a click on the month part and the digits a user types. A day that does not exist gets the
+// field's error and stores nothing; an empty field takes the focus by a click and by Tab.
+import { chromium, type Browser, type Page } from 'playwright-core';
+import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
+
+import { binary, callCommand, startLoopback, type LoopbackServer } from './support';
+
+const chromiumPath = process.env.QUILLSTACK_CHROMIUM ?? '/usr/bin/chromium';
+const INVALID = 'Please enter a valid date';
+
+const pad = (n: number) => String(n).padStart(2, '0');
+const now = new Date();
+// In the current month, so that the timelines show their records at first.
+const thisMonth = (day: number) => `${now.getFullYear()}-${pad(now.getMonth() + 1)}-${pad(day)}`;
+
+interface Stored {
+  corporationId: string;
+}
+type Read = (server: LoopbackServer, stored: Stored) => Promise<unknown>;
+
+const list =
+  <T>(command: string, pick: (records: T[]) => unknown): Read =>
+  async (server, { corporationId }) =>
+    pick(await callCommand<T[]>(server, command, { corporationId }));
+
+// Every date field of the record screens: how its screen is reached, how its record is edited
+// and saved, and how the stored date is read back.
+interface DateCase {
+  name: string;
+  open: string;
+  screen: string;
+  field: string;
+  save: string;
+  before: string;
+  read: Read;
+  // The form's alert box in place of a banner: the screen tells its failures so.
+  alertBox?: boolean;
+}
+
+const CASES: DateCase[] = [
+  {
+    name: 'corporation, Incorporation Date',
+    open: '[data-corporations-button]',
+    screen: 'corporations',
+    field: 'corporation-incorporated',
+    save: 'Save Changes',
+    before: '2020-01-15',
+    read: async (server) =>
+      (await callCommand<{ incorporationDate: string }[]>(server, 'list_corporations'))[0].incorporationDate,
+  },
+  {
+    name: 'director, Appointment Date',
+    open: '[data-nav="directors"]',
+    screen: 'directors',
+    field: 'director-appointed',
+    save: 'Save Changes',
+    before: '2021-01-15',
+    read: list<{ appointmentDate: string }>('list_directors', (all) => all[0].appointmentDate),
+  },
+  {
+    name: 'director, Resignation Date',
+    open: '[data-nav="directors"]',
+    screen: 'directors',
+    field: 'director-resigned',
+    save: 'Save Changes',
+    before: '2022-06-30',
+    read: list<{ resignationDate: string }>('list_directors', (all) => all[0].resignationDate),
+  },
+  {
+    name: 'holding, Issue Date',
+    open: '[data-nav="captable"]',
+    screen: 'cap-table',
+    field: 'holding-issued',
+    save: 'Update',
+    before: '2021-02-01',
+    read: list<{ issueDate: string | null }>('list_shareholdings', (all) => all[0].issueDate),
+  },
+  {
+    name: 'compliance, Due Date',
+    open: '[data-nav="compliance"]',
+    screen: 'compliance',
+    field: 'compliance-due',
+    save: 'Save Changes',
+    before: thisMonth(15),
+    read: list<{ dueDate: string }>('list_compliance_items', (all) => all[0].dueDate),
+    alertBox: true,
+  },
+  {
+    name: 'meeting date',
+    open: '[data-nav="minutes"]',
+    screen: 'meetings',
+    field: 'meeting-date',
+    save: 'Save Changes',
+    before: thisMonth(10),
+    read: list<{ date: string }>('list_meetings', (all) => all[0].date),
+  },
+  {
+    name: 'resolution date',
+    open: '[data-nav="resolutions"]',
+    screen: 'resolutions',
+    field: 'resolution-date',
+    save: 'Save Changes',
+    before: thisMonth(12),
+    read: list<{ date: string }>('list_resolutions', (all) => all[0].date),
+  },
+];
+
+// One record of each kind, each date set.
+async function seed(server: LoopbackServer): Promise<Stored> {
+  const call = <T>(command: string, args: Record<string, unknown>) => callCommand<T>(server, command, args);
+  const { id: corporationId } = await call<{ id: string }>('create_corporation', {
+    input: {
+      name: 'Aspen Holdings Inc.',
+      registrationNumber: 'BC1234567',
+      incorporationDate: '2020-01-15',
+      jurisdiction: 'Ontario, Canada',
+    },
+  });
+  await call('set_setting', { key: 'onboarding_completed', value: true });
+  await call('create_director', {
+    input: {
+      corporationId,
+      name: 'Ada Byron',
+      position: 'Director',
+      appointmentDate: '2021-01-15',
+      resignationDate: '2022-06-30',
+      status: 'Active',
+    },
+  });
+  await call('create_shareholding_with_ledger', {
+    input: { corporationId, shareholderName: 'Ada Byron', shares: 600, shareType: 'Common', issueDate: '2021-02-01' },
+    transactionDate: '2021-02-01',
+  });
+  await call('create_compliance_item', {
+    input: { corporationId, requirement: 'Annual Return', status: 'In Progress', dueDate: thisMonth(15) },
+  });
+  await call('create_meeting', {
+    input: { corporationId, date: thisMonth(10), attendees: 'Ada Byron', summary: 'Annual meeting' },
+  });
+  await call('create_resolution', {
+    input: { corporationId, date: thisMonth(12), title: 'Approve budget', description: '', status: 'Pending' },
+  });
+  return { corporationId };
+}
+
+describe.skipIf(!binary)('dates typed into Chromium', () => {
+  let server: LoopbackServer;
+  let stored: Stored;
+  let browser: Browser;
+  let page: Page;
+  const alerts: string[] = [];
+
+  beforeAll(async () => {
+    server = await startLoopback();
+    stored = await seed(server);
+    browser = await chromium.launch({
+      executablePath: chromiumPath,
+      headless: true,
+      args: ['--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking'],
+    });
+    const context = await browser.newContext({ locale: 'en-US', viewport: { width: 1400, height: 900 } });
+    page = await context.newPage();
+    page.on('dialog', (dialog) => {
+      alerts.push(dialog.message());
+      void dialog.accept();
+    });
+    await page.goto(server.url);
+    await page.waitForSelector('[data-activity]');
+  });
+  // Each case starts from a fresh page, however the one before ended.
+  afterEach(async () => {
+    await page.reload();
+    await page.waitForSelector('[data-activity]');
+  });
+  afterAll(async () => {
+    await browser?.close();
+    server?.child.kill('SIGTERM');
+  });
+
+  const go = async (entry: { open: string; screen: string }) => {
+    await page.click(entry.open);
+    await page.waitForSelector(`[data-screen="${entry.screen}"]`);
+  };
+  // Clicks the month part, at the field's start, and types the digits key by key.
+  const typeDate = async (id: string, digits: string) => {
+    const field = page.locator(`#${id}`);
+    const box = (await field.boundingBox())!;
+    await page.mouse.click(box.x + 20, box.y + box.height / 2);
+    await expect.poll(() => page.evaluate(() => document.activeElement?.id)).toBe(id);
+    await page.keyboard.type(digits);
+  };
+  // The field's own error: the text that describes it, and whether it is marked invalid.
+  const fieldError = (id: string) =>
+    page.evaluate((id) => {
+      const field = document.getElementById(id);
+      if (!field) return 'the form was closed';
+      const described = field.getAttribute('aria-describedby');
+      return {
+        invalid: field.getAttribute('aria-invalid') === 'true',
+        text: described ? (document.getElementById(described)?.textContent ?? null) : null,
+      };
+    }, id);
+  // The text of the form's banner: the alert around the field, or '' when it shows none.
+  const banner = (id: string) =>
+    page.evaluate((id) => {
+      const form = document.getElementById(id)!.closest('form, [role="dialog"]');
+      return form?.querySelector('[role="alert"]')?.textContent?.trim() ?? '';
+    }, id);
+
+  it.each(CASES)('$name: a day that does not exist is refused at the field and stores nothing', async (entry) => {
+    await go(entry);
+    await page
+      .locator(`[data-screen="${entry.screen}"]`)
+      .getByRole('button', { name: 'Edit', exact: true })
+      .first()
+      .click();
+    await page.locator(`#${entry.field}`).waitFor();
+    alerts.length = 0;
+
+    await typeDate(entry.field, '02302023');
+    await page.getByRole('button', { name: entry.save, exact: true }).click();
+    await expect.poll(() => fieldError(entry.field)).toEqual({ invalid: true, text: INVALID });
+    if (entry.alertBox) expect(alerts).toEqual([INVALID]);
+    else expect(await banner(entry.field)).toBe(INVALID);
+    // The form stays open with the day as typed; nothing was stored.
+    expect(await page.locator(`#${entry.field}`).evaluate((field: HTMLInputElement) => field.validity.badInput)).toBe(
+      true,
+    );
+    expect(await entry.read(server, stored)).toBe(entry.before);
+
+    // Typed again as a day that exists: the error goes from the field and from the banner.
+    await typeDate(entry.field, '03152023');
+    await expect.poll(() => fieldError(entry.field)).toEqual({ invalid: false, text: null });
+    expect(await banner(entry.field)).toBe('');
+    await page.getByRole('button', { name: entry.save, exact: true }).click();
+    await page.locator(`#${entry.field}`).waitFor({ state: 'detached' });
+    expect(await entry.read(server, stored)).toBe('2023-03-15');
+  });
+
+  // Every date field empty, in a form that adds a record: how the form is opened and the
+  // control before the field.
+  const EMPTY_CASES = [
+    { add: 'Add', from: '#corporation-registration' },
+    { add: 'Add Director', from: '#director-phone' },
+    { add: 'Add Director', from: '#director-appointed' },
+    { add: 'Add Shareholder', from: '#holding-certificate' },
+    { add: 'Add Item', from: '#compliance-status' },
+    { add: 'Record Meeting', from: '[aria-label="Close meeting form"]' },
+    { add: 'Add Resolution', from: '#resolution-title' },
+  ].map((form, index) => ({ ...CASES[index], ...form }));
+
+  it.each(EMPTY_CASES)(
+    '$name, empty: Tab reaches it and every control after it; a click focuses it for typing',
+    async (entry) => {
+      await go(entry);
+      await page.getByRole('button', { name: entry.add, exact: true }).first().click();
+      const field = page.locator(`#${entry.field}`);
+      await field.waitFor();
+      expect(await field.inputValue()).toBe('');
+      // The controls after the date field in the form, in the order of the page.
+      const after = await field.evaluate((date) => {
+        const form = date.closest('[role="dialog"]') ?? date.closest('form')!;
+        return [...form.querySelectorAll<HTMLElement>('input, select, textarea, button')]
+          .filter(
+            (control) =>
+              date.compareDocumentPosition(control) & Node.DOCUMENT_POSITION_FOLLOWING &&
+              !(control as HTMLInputElement).disabled &&
+              control.tabIndex >= 0 &&
+              control.getClientRects().length > 0,
+          )
+          .map((control) => control.id || control.getAttribute('aria-labelledby') || control.textContent?.trim() || '');
+      });
+      expect(after.length).toBeGreaterThan(0);
+
+      // The name a control is known by in these lists: its id, else what labels it, else its text.
+      const focusedName = () =>
+        page.evaluate(() => {
+          const element = document.activeElement as HTMLElement | null;
+          if (!element || element === document.body) return 'body';
+          return element.id || element.getAttribute('aria-labelledby') || element.textContent?.trim() || '';
+        });
+      await page.locator(entry.from).focus();
+      // A date field's own parts take a Tab each: a control is counted once, however long it
+      // keeps the focus.
+      const reached = [await focusedName()];
+      for (let presses = 0; presses < 40 && reached.at(-1) !== after.at(-1) && reached.at(-1) !== 'body'; presses++) {
+        await page.keyboard.press('Tab');
+        const name = await focusedName();
+        if (reached.at(-1) !== name) reached.push(name);
+      }
+      reached.shift();
+      expect(reached).toEqual([entry.field, ...after]);
+      const empty = await field.screenshot();
+
+      // A click on the empty field's month part focuses it. A day that does not exist leaves
+      // the value empty, but its parts stay shown once the field is left.
+      await typeDate(entry.field, '02302023');
+      const focusedId = () => page.evaluate(() => document.activeElement?.id);
+      for (let presses = 0; presses < 4 && (await focusedId()) === entry.field; presses++) {
+        await page.keyboard.press('Tab');
+      }
+      expect(await focusedId()).not.toBe(entry.field);
+      expect(await field.inputValue()).toBe('');
+      expect((await field.screenshot()).equals(empty)).toBe(false);
+      // Typed again, the digits become its day.
+      await typeDate(entry.field, '03152023');
+      await expect.poll(() => field.inputValue()).toBe('2023-03-15');
+    },
+  );
+
+  it.each([
+    { name: 'meeting', open: '[data-nav="minutes"]', screen: 'meetings', add: 'Record Meeting', field: 'meeting-date' },
+    {
+      name: 'resolution',
+      open: '[data-nav="resolutions"]',
+      screen: 'resolutions',
+      add: 'Add Resolution',
+      field: 'resolution-date',
+      title: 'Appoint auditor',
+    },
+  ])('$name: an empty required date is told at its field, until a day is typed', async (entry) => {
+    const required = `${entry.name[0].toUpperCase()}${entry.name.slice(1)} date is required`;
+    await go(entry);
+    await page.getByRole('button', { name: entry.add, exact: true }).first().click();
+    await page.locator(`#${entry.field}`).waitFor();
+    if (entry.title) {
+      await page.click('#resolution-title');
+      await page.keyboard.type(entry.title);
+    }
+    await page.getByRole('button', { name: entry.add, exact: true }).last().click();
+    await expect.poll(() => fieldError(entry.field)).toEqual({ invalid: true, text: required });
+    expect(await banner(entry.field)).toBe(required);
+
+    await typeDate(entry.field, '03152023');
+    await expect.poll(() => fieldError(entry.field)).toEqual({ invalid: false, text: null });
+    expect(await banner(entry.field)).toBe('');
+    await page.getByRole('button', { name: entry.add, exact: true }).last().click();
+    await page.locator(`#${entry.field}`).waitFor({ state: 'detached' });
+    const dates = await callCommand<{ date: string }[]>(server, `list_${entry.screen}`, {
+      corporationId: stored.corporationId,
+    });
+    expect(dates.map((record) => record.date)).toContain('2023-03-15');
+  });
+});
