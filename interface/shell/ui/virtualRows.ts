@@ -211,12 +211,20 @@ export function useVirtualRows<E extends HTMLElement = HTMLElement>({
   });
 
   // The list scrolls to the row, keeps it drawn and focuses its element: now where the row is
-  // drawn already, else once it is.
+  // drawn already, else once it is. Once the scroll has landed (and not been taken over by the
+  // user's), the element is brought wholly into view: a row drawn around it may have settled a
+  // pixel or two away from its measured height.
   const showAndFocus = (index: number, pick: (row: HTMLElement) => HTMLElement | null) => {
     focusedIndex.current = index;
     setFocused(index);
     pendingFocus.current = { index, pick };
-    virtualizer.scrollToIndex(index, { align: 'auto' });
+    const landed = (reached: boolean) => {
+      const row = drawnRow(index);
+      const target = row && pick(row);
+      if (reached && target && document.activeElement === target)
+        target.scrollIntoView({ block: 'nearest', inline: 'nearest' });
+    };
+    virtualizer.scrollToIndex(index, { align: 'auto', onSettled: landed });
     const row = drawnRow(index);
     const shown = row && pick(row);
     if (shown) {
