@@ -4,6 +4,7 @@
 // pressed inside it, and Tab leaves it freely.
 import { useCallback, useEffect, useId, useLayoutEffect, useRef, type KeyboardEvent } from 'react';
 
+import { wayBackToRow } from './ui/virtualRows';
 import { FOCUSABLE_SELECTOR, INITIAL_FOCUS_SELECTOR, focusInView, isFocusTarget, keyName } from './utils';
 
 export interface ModalDialogProps {
@@ -49,8 +50,10 @@ function useLatest<T>(value: T) {
 }
 
 // Moves the focus into the container once it is open and hands it back when it closes: to the
-// element focused at opening while that is still on the page, else to the fallback. Nothing is
-// moved when the focus has meanwhile gone to another control outside the container.
+// element focused at opening, through its list where it lies in a row of a windowed list (the
+// row shown and drawn again), else while it is still on the page; failing that, to the
+// fallback. Nothing is moved when the focus has meanwhile gone to another control outside the
+// container.
 function useFocusHandoff(open: boolean, options: FocusReturnOptions | undefined) {
   const containerRef = useRef<HTMLElement | null>(null);
   const fallbackRef = useLatest(options?.fallbackFocus);
@@ -63,6 +66,7 @@ function useFocusHandoff(open: boolean, options: FocusReturnOptions | undefined)
     if (!open) return undefined;
     const active = document.activeElement;
     const previous = active instanceof HTMLElement && active !== document.body ? active : null;
+    const backToRow = previous && wayBackToRow(previous);
     // A frame later, once the container is laid out; by then the user (or the page) may have put
     // the focus on one of its fields already, and keys typed there must stay there.
     const frame = requestAnimationFrame(() => {
@@ -78,7 +82,7 @@ function useFocusHandoff(open: boolean, options: FocusReturnOptions | undefined)
         now !== document.body &&
         now.isConnected &&
         !(container?.isConnected && container.contains(now));
-      if (elsewhere) return;
+      if (elsewhere || backToRow?.()) return;
       const target = previous?.isConnected ? previous : fallbackRef.current?.();
       if (target) focusInView(target);
     };

@@ -145,7 +145,8 @@ async function startServer(home: string, port: number): Promise<LoopbackServer> 
   return { child, origin: match[1], url: `${match[1]}/#token=${match[2]}`, token: match[2], saveDir };
 }
 
-export async function startChromium(): Promise<Engine> {
+// The page's size defaults to the window's; a smaller one shows the narrow layout.
+export async function startChromium(viewport = { width: 1400, height: 900 }): Promise<Engine> {
   const home = tempDir('engine-chromium');
   const port = await freePort();
   const profile = join(home, 'profile');
@@ -160,7 +161,7 @@ export async function startChromium(): Promise<Engine> {
     context = await chromium.launchPersistentContext(profile, {
       executablePath: chromiumPath,
       headless: true,
-      viewport: { width: 1400, height: 900 },
+      viewport,
       args: ['--headless', '--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking'],
     });
     page = context.pages()[0] ?? (await context.newPage());

@@ -1,8 +1,10 @@
 // The record screens with 1000 records of each kind, in both engines: only the rows in view
 // are drawn, yet the last row is reached by scrolling and by the keyboard, a focused row kept
-// drawn leaves the others in their place, the header's search finds a row far out of view,
+// drawn leaves the others in their place, a form closed on a row far down gives the focus back
+// to that row in view, the header's search finds a row far out of view,
 // screen readers are told the whole count, and the Cap Table's percentages and chart are those
 // the screen drew before its lists were windowed.
+import { spawnSync } from 'node:child_process';
 import { createHash } from 'node:crypto';
 import { readFileSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
@@ -46,16 +48,25 @@ const button = (text: string) => `//button[normalize-space(.)=${q(text)}]`;
 const SEARCH = '//*[@data-global-search]';
 const DIALOG = '//*[@role="dialog"]';
 
+// In the page, for the scripts below: the element that scrolls one given (the main area, or a
+// list's own box), and a wait for the next frame drawn.
+const PAGE_HELPERS = `
+  const scrollerOf = (element) => {
+    const scrolls = (node) => /(auto|scroll)/.test(getComputedStyle(node).overflowY) && node.scrollHeight > node.clientHeight;
+    let node = element.parentElement;
+    while (node && !scrolls(node)) node = node.parentElement;
+    return node;
+  };
+  const frame = () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 20)));
+`;
+
 // In the page: scrolls the element that scrolls `rows` (the main area, or the list's own box)
 // until a row holding `text` is drawn; answers what it saw on the way.
-const SCROLL_TO = `
+const SCROLL_TO = `${PAGE_HELPERS}
   const [rowSelector, text] = args;
   const first = document.querySelector(rowSelector);
   if (!first) throw new Error('no row ' + rowSelector);
-  let scroller = first.parentElement;
-  const scrolls = (node) => /(auto|scroll)/.test(getComputedStyle(node).overflowY) && node.scrollHeight > node.clientHeight;
-  while (scroller && !scrolls(scroller)) scroller = scroller.parentElement;
-  const frame = () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 20)));
+  const scroller = scrollerOf(first);
   let mostDrawn = 0;
   // Straight to the end: the rows met there are drawn as they are measured, which moves the
   // end again, so this repeats until the last row shows.
@@ -93,12 +104,9 @@ const FOCUSED_INDEX = `
 // until rows are drawn in view and the scrollable height is the one it had at the top (the
 // measured rows may move it a little); answers what it saw at each place. A row is in view when
 // its box meets the scroller's.
-const SCROLL_MIDDLE_AND_END = `
+const SCROLL_MIDDLE_AND_END = `${PAGE_HELPERS}
   const [rowSelector, last] = args;
-  let scroller = document.querySelector(rowSelector).parentElement;
-  const scrolls = (node) => /(auto|scroll)/.test(getComputedStyle(node).overflowY) && node.scrollHeight > node.clientHeight;
-  while (scroller && !scrolls(scroller)) scroller = scroller.parentElement;
-  const frame = () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 20)));
+  const scroller = scrollerOf(document.querySelector(rowSelector));
   const height = scroller.scrollHeight;
   const look = () => {
     const box = scroller.getBoundingClientRect();
@@ -148,6 +156,58 @@ const FOCUSED_CARD = `return Number(document.activeElement?.closest('[aria-posin
 
 // In the page: the focus on a drawn card of the Directors grid, by its place.
 const FOCUS_CARD = `document.querySelector('[data-director-id][aria-posinset="' + args[0] + '"]').focus(); return true;`;
+
+// In the page: scrolls the element that scrolls `rows` until the row at `index` is drawn, then
+// that row to the middle of the view. Rows drawn so far tell how far away it lies.
+const SHOW_ROW = `${PAGE_HELPERS}
+  const [rowSelector, index] = args;
+  const scroller = scrollerOf(document.querySelector(rowSelector));
+  for (let step = 0; step < 100; step++) {
+    const rows = [...document.querySelectorAll(rowSelector)];
+    const hit = rows.find((row) => Number(row.dataset.index) === index);
+    if (hit) {
+      hit.scrollIntoView({ block: 'center' });
+      await frame();
+      if (hit.isConnected) return true;
+      continue;
+    }
+    const near = rows[rows.length >> 1];
+    const box = near.getBoundingClientRect();
+    scroller.scrollTop += box.top - scroller.getBoundingClientRect().top + (index - Number(near.dataset.index)) * box.height;
+    await frame();
+  }
+  throw new Error('never drew row ' + index);
+`;
+
+// In the page: the focused control (its label), the first cell of its row, and whether its box
+// lies wholly inside the view: the visible part of the element that scrolls it, within the
+// window's.
+const FOCUS_SEEN = `${PAGE_HELPERS}
+  const focused = document.activeElement;
+  if (!focused || focused === document.body) return { control: null };
+  const scroller = scrollerOf(focused);
+  const box = focused.getBoundingClientRect();
+  const view = (scroller ?? document.documentElement).getBoundingClientRect();
+  const top = Math.max(view.top, 0);
+  const bottom = Math.min(view.bottom, window.innerHeight);
+  return {
+    control: focused.getAttribute('aria-label') ?? focused.textContent.trim(),
+    row: focused.closest('tr[data-index]')?.cells[0].textContent ?? null,
+    top: Math.round(box.top),
+    bottom: Math.round(box.bottom),
+    view: [Math.round(top), Math.round(bottom)],
+    inView: box.height > 0 && box.top >= top && box.bottom <= bottom && box.left >= 0 && box.right <= window.innerWidth,
+  };
+`;
+
+interface FocusSeen {
+  control: string | null;
+  row?: string | null;
+  top?: number;
+  bottom?: number;
+  view?: number[];
+  inView?: boolean;
+}
 
 // In the page: the Cap Table's chart, and its legend and table read row by row while the page
 // scrolls through them (all at once where every row is drawn).
@@ -373,7 +433,8 @@ describe.skipIf(!binary).each(engines)('a full minute book in %s', (name) => {
 
   beforeAll(async () => {
     if (skip) return;
-    engine = name === 'chromium' ? await startChromium() : await startWindow(display);
+    // Chromium in a small view, where the Cap Table's form stands above its list.
+    engine = name === 'chromium' ? await startChromium({ width: 1000, height: 600 }) : await startWindow(display);
     // Restored through the page's own call, then the page starts again on the full book.
     await engine.evaluate(
       `const build = ${fullMinuteBook.toString()};
@@ -536,6 +597,96 @@ describe.skipIf(!binary).each(engines)('a full minute book in %s', (name) => {
         expect(place).toBeGreaterThan(0.4);
         expect(place).toBeLessThan(0.6);
       }
+    },
+  );
+
+  // A key pressed as a user's keyboard presses it: Playwright's keyboard in Chromium, xdotool
+  // through the X server in the window.
+  const key = async (pressed: 'Tab' | 'Shift+Tab' | 'Escape') => {
+    if (engine.name === 'chromium') return engine.press(pressed);
+    const run = (args: string[]) =>
+      spawnSync('xdotool', args, { env: { ...process.env, DISPLAY: display }, encoding: 'utf8' });
+    // The window takes the keyboard first. A tooltip's window that comes and goes meanwhile can
+    // fail the search, so it is tried again.
+    for (let attempt = 0; ; attempt++) {
+      const found = run(['search', '--onlyvisible', '--name', '^QuillStack - Corporate Records Management$']);
+      const windows = found.stdout.trim().split('\n').filter(Boolean);
+      if (windows.some((window) => run(['windowfocus', '--sync', window]).status === 0)) break;
+      if (attempt === 9) throw new Error(`no window took the focus: ${found.stderr}`);
+      await new Promise((resolve) => setTimeout(resolve, 200));
+    }
+    const pressing = run(['key', '--clearmodifiers', pressed === 'Shift+Tab' ? 'shift+Tab' : pressed]);
+    expect(pressing.status, pressing.stderr).toBe(0);
+  };
+
+  // The Cap Table's holding form closed each way on a row far down the list, straight away or
+  // after a walk through the form with Tab: the focus goes back to the row's Edit, and the row
+  // is in view.
+  it.skipIf(skip || capture).each([
+    { close: 'Escape', walk: false },
+    { close: 'Cancel', walk: false },
+    { close: 'Update', walk: false },
+    { close: 'Escape', walk: true },
+    { close: 'Cancel', walk: true },
+    { close: 'Update', walk: true },
+  ])(
+    'cap table holdings: $close on a row far down (a Tab walk first: $walk) focuses its Edit in view',
+    async ({ close, walk }) => {
+      const entry = list('cap table holdings');
+      const holder = 'Holder 0616';
+      const form = '//section[@aria-labelledby="holding-form-title"]';
+      // However the case before ended, this one starts with the form closed.
+      if ((await engine.count(form)) > 0) await engine.click(`${form}//button[normalize-space(.)="Cancel"]`);
+      await show(entry);
+      await until(async () => (await drawn(entry.rows, entry.first)) > 0, entry.first);
+      await engine.evaluate(SHOW_ROW, [entry.rows, 616]);
+      await engine.click(editIn('//*[@data-testid="holdings-table"]//tr[@data-index]', holder));
+      await until(
+        async () => (await engine.evaluate<string>(`return document.activeElement?.id ?? '';`)) === 'holding-name',
+        'the form',
+      );
+      expect(await engine.evaluate<string>(`return document.getElementById('holding-name').value;`)).toBe(holder);
+      if (walk) {
+        // On through the form to its last control, Update; one more Tab leaves it for the first
+        // row of the list below, which then no longer keeps the row far down drawn, and
+        // Shift+Tab comes back.
+        const where = () =>
+          engine.evaluate<{ control: string; inForm: boolean; inList: boolean; submit: boolean }>(
+            `const focused = document.activeElement;
+             return {
+               control: focused ? focused.tagName + ' ' + (focused.id || focused.getAttribute('aria-label') || focused.type || '') : 'none',
+               inForm: !!focused?.closest('section[aria-labelledby="holding-form-title"]'),
+               inList: !!focused?.closest('[data-testid="holdings-table"]'),
+               submit: focused?.type === 'submit',
+             };`,
+          );
+        const walked: string[] = [];
+        for (let seen = await where(); !seen.submit; seen = await where()) {
+          walked.push(seen.control);
+          expect(walked.length, walked.join(', ')).toBeLessThan(30);
+          await key('Tab');
+        }
+        await key('Tab');
+        expect(await where()).toMatchObject({ inList: true });
+        // Back through the row it reached (the row, then its controls) to Update.
+        for (let seen = await where(); !(seen.inForm && seen.submit); seen = await where()) {
+          walked.push(seen.control);
+          expect(walked.length, walked.join(', ')).toBeLessThan(35);
+          await key('Shift+Tab');
+        }
+      }
+      if (close === 'Escape') await key('Escape');
+      else await engine.click(`${form}//button[normalize-space(.)=${q(close)}]`);
+      await until(async () => (await engine.count(form)) === 0, 'the form to close');
+      const back = (seen: FocusSeen) => seen.control === 'Edit' && seen.row === holder && seen.inView === true;
+      await poll(() => engine.evaluate<FocusSeen>(FOCUS_SEEN), back, 10_000);
+      // And it stays there once the list has drawn its rows again.
+      await new Promise((resolve) => setTimeout(resolve, 500));
+      expect(await engine.evaluate<FocusSeen>(FOCUS_SEEN)).toMatchObject({
+        control: 'Edit',
+        row: holder,
+        inView: true,
+      });
     },
   );
 

@@ -4,7 +4,7 @@ import { Fragment, type ReactNode } from 'react';
 
 import { useVirtualRows } from './virtualRows';
 
-// Every row is drawn this tall (one line of text with a button), so rows need no measuring.
+// Every row is drawn at least this tall (one line of text); each is measured as it is drawn.
 const ROW_HEIGHT = 53;
 
 interface VirtualTableProps<T> {
@@ -34,7 +34,7 @@ export function VirtualTable<T>({
     estimateSize: ROW_HEIGHT,
     rowKey: (index) => rowKey(items[index]),
     headRows: 1,
-    measure: false,
+    measureOnce: true,
   });
   const spacer = (height: number) =>
     height > 0 ? (

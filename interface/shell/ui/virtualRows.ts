@@ -15,9 +15,9 @@ export interface VirtualRowsOptions {
   headRows?: number;
   // Rows the keyboard passes over (headings between groups of cards).
   focusable?: (index: number) => boolean;
-  // Rows of one known height are not measured (a table's: WebKit's table layout moves its
-  // rows again on each measuring, which never settles).
-  measure?: boolean;
+  // Rows measured once, as they are drawn, and not watched after (a table's: WebKit's table
+  // layout moves its rows again on each measuring of a watched row, which never settles).
+  measureOnce?: boolean;
 }
 
 export interface VirtualRow {
@@ -38,7 +38,39 @@ export interface VirtualRow {
   };
 }
 
-const ignoreElement = () => {};
+// The controls of a row, by which one of them is found again in the row drawn anew.
+const ROW_CONTROLS = 'a[href], button, input, select, textarea, [tabindex]';
+
+interface DrawnList {
+  keyOf: (index: number) => string | undefined;
+  focusRow: (key: string, pick: (row: HTMLElement) => HTMLElement | null) => boolean;
+}
+
+// The lists drawn now, by their element, each with its way of showing one of its rows.
+const drawnLists = new WeakMap<HTMLElement, DrawnList>();
+
+// The way back to a control in a row of a drawn list, taken while the control is on the page
+// (the opener of a dialog or panel); null for a control in no such row. The way back shows the
+// row as the list's own keys do, through the list's scroll to that row, which also draws it
+// again should it have left the drawn ones meanwhile, then focuses the same control in it. A
+// scroll into view of the control alone lands wrong in a list whose rows around it are drawn
+// anew as it scrolls. It answers false where the list or the row is gone.
+export function wayBackToRow(control: HTMLElement): (() => boolean) | null {
+  const row = control.closest<HTMLElement>('[data-index]');
+  if (!row) return null;
+  for (let list = row.parentElement; list; list = list.parentElement) {
+    const drawn = drawnLists.get(list);
+    if (!drawn) continue;
+    const key = drawn.keyOf(Number(row.dataset.index));
+    if (key === undefined) return null;
+    const place = control === row ? -1 : Array.from(row.querySelectorAll(ROW_CONTROLS)).indexOf(control);
+    const pick = (found: HTMLElement) =>
+      place < 0 ? found : (found.querySelectorAll<HTMLElement>(ROW_CONTROLS)[place] ?? null);
+    const owner = list;
+    return () => owner.isConnected && (drawnLists.get(owner)?.focusRow(key, pick) ?? false);
+  }
+  return null;
+}
 
 // Each key's row, and its place among the row's focus elements (a line of cards holds
 // several): the same column, or the first or the last.
@@ -71,7 +103,7 @@ export function useVirtualRows<E extends HTMLElement = HTMLElement>({
   rowKey,
   headRows,
   focusable = () => true,
-  measure = true,
+  measureOnce = false,
 }: VirtualRowsOptions) {
   const listRef = useRef<E | null>(null);
   const [scroller, setScroller] = useState<HTMLElement | null>(null);
@@ -79,7 +111,8 @@ export function useVirtualRows<E extends HTMLElement = HTMLElement>({
   // The row the keyboard is on stays drawn, so its focus is not lost when it scrolls away.
   const focusedIndex = useRef<number | null>(null);
   const [focused, setFocused] = useState<number | null>(null);
-  const pendingFocus = useRef<{ index: number; column: number } | null>(null);
+  // The element to focus in a row once it is drawn.
+  const pendingFocus = useRef<{ index: number; pick: (row: HTMLElement) => HTMLElement | null } | null>(null);
 
   // What lies above the list can change size (a form opening, a banner) without this list
   // rendering again, so its offset is read on every render and whenever the scroller's
@@ -120,6 +153,16 @@ export function useVirtualRows<E extends HTMLElement = HTMLElement>({
     initialRect: { width: 1024, height: typeof window === 'undefined' ? 900 : window.innerHeight },
   });
 
+  // A row's own height, however its cells wrap or its buttons stand: rows laid out taller than
+  // the list reckons push the row it scrolls to out of view.
+  const measureDrawn = useCallback(
+    (element: Element | null) => {
+      if (element instanceof HTMLElement)
+        virtualizer.resizeItem(Number(element.dataset.index), element.getBoundingClientRect().height);
+    },
+    [virtualizer],
+  );
+
   const items = virtualizer.getVirtualItems();
   const total = virtualizer.getTotalSize();
   // Each drawn row stands at its own place: the spacers and gaps hold the rows between, so the
@@ -135,7 +178,7 @@ export function useVirtualRows<E extends HTMLElement = HTMLElement>({
       gap,
       style: gap > 0 ? { marginTop: gap } : undefined,
       props: {
-        ref: measure ? virtualizer.measureElement : ignoreElement,
+        ref: measureOnce ? measureDrawn : virtualizer.measureElement,
         'data-index': item.index,
         ...(headRows === undefined
           ? { 'aria-posinset': item.index + 1, 'aria-setsize': count }
@@ -158,13 +201,57 @@ export function useVirtualRows<E extends HTMLElement = HTMLElement>({
     const targets = focusTargets(index);
     return targets[Math.min(column, targets.length - 1)] ?? null;
   };
+  const drawnRow = (index: number) => listRef.current?.querySelector<HTMLElement>(`[data-index="${index}"]`) ?? null;
   useLayoutEffect(() => {
     if (pendingFocus.current === null) return;
-    const target = focusTarget(pendingFocus.current.index, pendingFocus.current.column);
+    const row = drawnRow(pendingFocus.current.index);
+    const target = row && pendingFocus.current.pick(row);
     if (target) {
       pendingFocus.current = null;
       target.focus({ preventScroll: true });
     }
+  });
+
+  // The list scrolls to the row, keeps it drawn and focuses its element: now where the row is
+  // drawn already, else once it is. Once the scroll has landed (and not been taken over by the
+  // user's), the element is brought wholly into view: a row drawn around it may have settled a
+  // pixel or two away from its measured height.
+  const showAndFocus = (index: number, pick: (row: HTMLElement) => HTMLElement | null) => {
+    focusedIndex.current = index;
+    setFocused(index);
+    pendingFocus.current = { index, pick };
+    const landed = (reached: boolean) => {
+      const row = drawnRow(index);
+      const target = row && pick(row);
+      if (reached && target && document.activeElement === target)
+        target.scrollIntoView({ block: 'nearest', inline: 'nearest' });
+    };
+    virtualizer.scrollToIndex(index, { align: 'auto', onSettled: landed });
+    const row = drawnRow(index);
+    const shown = row && pick(row);
+    if (shown) {
+      pendingFocus.current = null;
+      shown.focus({ preventScroll: true });
+    }
+  };
+
+  // Found by way of the list's element, for the focus to come back to a row (wayBackToRow).
+  const keyOf = (index: number) => (index >= 0 && index < count ? rowKey(index) : undefined);
+  const focusRow = (key: string, pick: (row: HTMLElement) => HTMLElement | null) => {
+    for (let index = 0; index < count; index++) {
+      if (rowKey(index) !== key) continue;
+      showAndFocus(index, pick);
+      return true;
+    }
+    return false;
+  };
+  useLayoutEffect(() => {
+    const list = listRef.current;
+    if (!list) return undefined;
+    drawnLists.set(list, { keyOf, focusRow });
+    return () => {
+      drawnLists.delete(list);
+    };
   });
 
   // Arrow keys, Page Up/Down, Home and End move the focus from row to row through the whole
@@ -201,15 +288,7 @@ export function useVirtualRows<E extends HTMLElement = HTMLElement>({
         }
       }
     }
-    focusedIndex.current = next;
-    setFocused(next);
-    pendingFocus.current = { index: next, column };
-    virtualizer.scrollToIndex(next, { align: 'auto' });
-    const shown = focusTarget(next, column);
-    if (shown) {
-      pendingFocus.current = null;
-      shown.focus({ preventScroll: true });
-    }
+    showAndFocus(next, () => focusTarget(next, column));
   };
   const onFocus = (event: { target: EventTarget }) => {
     const row = (event.target as HTMLElement).closest<HTMLElement>('[data-index]');
