@@ -179,7 +179,9 @@ describe.skipIf(!binary)('the governance screens', () => {
     await page.getByRole('button', { name: 'Record First Meeting' }).click();
     const form = page.getByRole('dialog', { name: 'Record Meeting' });
     await form.getByRole('button', { name: 'Record Meeting' }).click();
-    await form.getByText('Meeting date is required').waitFor();
+    // Told in the banner and under the field it is about.
+    await form.getByRole('alert').getByText('Meeting date is required').waitFor();
+    await form.locator('#meeting-date-error', { hasText: 'Meeting date is required' }).waitFor();
     await form.getByRole('button', { name: 'Cancel' }).click();
 
     await record(
@@ -284,7 +286,8 @@ describe.skipIf(!binary)('the governance screens', () => {
     await form.getByText('Resolution title is required').waitFor();
     await form.getByLabel('Title *').fill('Draft');
     await form.getByRole('button', { name: 'Add Resolution' }).click();
-    await form.getByText('Resolution date is required').waitFor();
+    await form.getByRole('alert').getByText('Resolution date is required').waitFor();
+    await form.locator('#resolution-date-error', { hasText: 'Resolution date is required' }).waitFor();
     await page.keyboard.press('Escape');
     await form.waitFor({ state: 'detached' });
 
