@@ -49,7 +49,7 @@ describe.skipIf(!binary).each(engines)('the dialogs in %s keep Tab and Shift+Tab
   // A real key press, as the user's keyboard sends it; in the window through the X server.
   const key = async (press: keyof typeof XDOTOOL_KEYS) => {
     if (name === 'chromium') await engine.press(press);
-    else pressInWindow(display(), XDOTOOL_KEYS[press]);
+    else await pressInWindow(display(), XDOTOOL_KEYS[press]);
   };
   const focused = () => engine.evaluate<{ dialog: string; control: string }>(FOCUSED);
   // Where the focus is once it is where expected (or, should it never get there, where it is).

@@ -425,16 +425,27 @@ export async function startWindow(display: string): Promise<Engine> {
   return engine;
 }
 
+// The window's title, by which xdotool finds it.
+export const WINDOW_TITLE = 'QuillStack - Corporate Records Management';
+
+// Gives the window the keyboard through the X server, as the user's click on it does. A
+// tooltip's window that comes and goes meanwhile can fail the search, so it is tried again.
+export async function focusWindow(display: string): Promise<void> {
+  const run = (args: string[]) =>
+    spawnSync('xdotool', args, { env: { ...process.env, DISPLAY: display }, encoding: 'utf8' });
+  for (let attempt = 0; ; attempt++) {
+    const found = run(['search', '--onlyvisible', '--name', `^${WINDOW_TITLE}$`]);
+    const windows = found.stdout.trim().split('\n').filter(Boolean);
+    if (windows.some((window) => run(['windowfocus', '--sync', window]).status === 0)) return;
+    if (attempt === 9) throw new Error(`no window took the focus: ${found.stderr}`);
+    await new Promise((resolve) => setTimeout(resolve, 200));
+  }
+}
+
 // Presses a key (as xdotool names it: "Tab", "shift+Tab") in the window through the X server,
 // as the user's keyboard does: the window takes the input focus first.
-export function pressInWindow(display: string, key: string): void {
-  const window = xdotool(display, [
-    'search',
-    '--onlyvisible',
-    '--name',
-    '^QuillStack - Corporate Records Management$',
-  ]).split('\n')[0];
-  xdotool(display, ['windowfocus', '--sync', window]);
+export async function pressInWindow(display: string, key: string): Promise<void> {
+  await focusWindow(display);
   xdotool(display, ['key', '--clearmodifiers', key]);
 }
 

@@ -4,7 +4,6 @@
 // to that row in view, the header's search finds a row far out of view,
 // screen readers are told the whole count, and the Cap Table's percentages and chart are those
 // the screen drew before its lists were windowed.
-import { spawnSync } from 'node:child_process';
 import { createHash } from 'node:crypto';
 import { readFileSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
@@ -17,6 +16,7 @@ import {
   haveWebDriver,
   KEYS,
   poll,
+  pressInWindow,
   startChromium,
   startWindow,
   startXvfb,
@@ -604,19 +604,7 @@ describe.skipIf(!binary).each(engines)('a full minute book in %s', (name) => {
   // through the X server in the window.
   const key = async (pressed: 'Tab' | 'Shift+Tab' | 'Escape') => {
     if (engine.name === 'chromium') return engine.press(pressed);
-    const run = (args: string[]) =>
-      spawnSync('xdotool', args, { env: { ...process.env, DISPLAY: display }, encoding: 'utf8' });
-    // The window takes the keyboard first. A tooltip's window that comes and goes meanwhile can
-    // fail the search, so it is tried again.
-    for (let attempt = 0; ; attempt++) {
-      const found = run(['search', '--onlyvisible', '--name', '^QuillStack - Corporate Records Management$']);
-      const windows = found.stdout.trim().split('\n').filter(Boolean);
-      if (windows.some((window) => run(['windowfocus', '--sync', window]).status === 0)) break;
-      if (attempt === 9) throw new Error(`no window took the focus: ${found.stderr}`);
-      await new Promise((resolve) => setTimeout(resolve, 200));
-    }
-    const pressing = run(['key', '--clearmodifiers', pressed === 'Shift+Tab' ? 'shift+Tab' : pressed]);
-    expect(pressing.status, pressing.stderr).toBe(0);
+    await pressInWindow(display, pressed === 'Shift+Tab' ? 'shift+Tab' : pressed);
   };
 
   // The Cap Table's holding form closed each way on a row far down the list, straight away or

@@ -9,6 +9,7 @@ import {
   byId,
   callInPage,
   dialog,
+  focusWindow,
   haveWebDriver,
   nav,
   poll,
@@ -20,8 +21,6 @@ import {
 import { binary } from './support';
 
 vi.setConfig({ testTimeout: 240_000, hookTimeout: 180_000 });
-
-const TITLE = 'QuillStack - Corporate Records Management';
 
 const display = windowDisplay();
 
@@ -68,8 +67,7 @@ describe.skipIf(!binary || !haveWebDriver)('dates typed into the window', () => 
       () => engine.evaluate<string | undefined>(`return document.activeElement?.id;`),
       (focused) => focused === id,
     );
-    const window = x(['search', '--onlyvisible', '--name', `^${TITLE}$`]).split('\n')[0];
-    x(['windowfocus', '--sync', window]);
+    await focusWindow(display());
     x(['key', '--clearmodifiers', 'ctrl+a']);
     x(['key', '--clearmodifiers', 'BackSpace']);
     x(['type', '--delay', '40', text]);

@@ -8,6 +8,7 @@ import {
   byId,
   callInPage,
   dialog,
+  focusWindow,
   haveWebDriver,
   nav,
   poll,
@@ -20,8 +21,6 @@ import {
 import { binary } from './support';
 
 vi.setConfig({ testTimeout: 240_000, hookTimeout: 180_000 });
-
-const TITLE = 'QuillStack - Corporate Records Management';
 
 const display = windowDisplay();
 
@@ -88,8 +87,7 @@ describe.skipIf(!binary || !haveWebDriver)('a search result chosen with the keyb
       () => engine.evaluate<boolean>(`return document.activeElement?.hasAttribute('data-global-search') ?? false;`),
       (focused) => focused,
     );
-    const window = x(['search', '--onlyvisible', '--name', `^${TITLE}$`]).split('\n')[0];
-    x(['windowfocus', '--sync', window]);
+    await focusWindow(display());
     x(['type', '--delay', '40', term]);
     await count(`//*[@data-search-group=${q(group)}]//*[@data-search-result]`, (n) => n > 0);
     x(['key', '--clearmodifiers', 'Down']);
