@@ -193,8 +193,8 @@ export function registrationLine(corporation: HeaderCorporation): string {
 // of the widths a viewer draws with; a fitted line is measured against this share of its room.
 const FITTING_ROOM = 0.985;
 
-// The smallest size the header's lines are set in; a line still too wide is cut.
-const HEADER_SMALLEST = 8;
+// The smallest size a fitted text is set in; a text still too wide is cut.
+const LEAST_SIZE = 8;
 
 // A name stands on one line: line breaks it holds (from a restored backup or another program)
 // print as blanks.
@@ -262,16 +262,47 @@ export function putFitting(
 }
 
 // A text that must be printed whole: set smaller to lie on one line, down to the smallest size,
-// and below it wrapped at that size over as many lines as it needs.
-export function fitLines(doc: jsPDF, text: string, width: number, smallest: number): { lines: string[]; size: number } {
+// and below it wrapped at that size over as many lines as it needs. Where those lines would take
+// more than `height` below the first, it is set smaller still, down to the smallest size any
+// fitted text is set in, and at that size its last line that fits is cut with "...".
+export function fitLines(
+  doc: jsPDF,
+  text: string,
+  width: number,
+  smallest: number,
+  height = Number.POSITIVE_INFINITY,
+): { lines: string[]; size: number } {
   const whole = oneLine(text);
   const fitted = fitLine(doc, whole, width, { smallest });
   if (fitted.text === whole) return { lines: [whole], size: fitted.size };
   const size = doc.getFontSize();
-  doc.setFontSize(Math.min(smallest, size));
-  const lines = wrapText(doc, whole, width * FITTING_ROOM);
-  doc.setFontSize(size);
-  return { lines, size: Math.min(smallest, size) };
+  const wrapAt = (at: number) => {
+    doc.setFontSize(at);
+    const wrapped = wrapText(doc, whole, width * FITTING_ROOM);
+    doc.setFontSize(size);
+    return wrapped;
+  };
+  const tall = (lines: string[], at: number) => (lines.length - 1) * at * 1.15 > height;
+  // The size its lines would fit in if they were filled to the end, as the first to wrap at:
+  // a long text wraps slowly.
+  const wide = drawnWidth(doc, whole, 1);
+  const room = width * FITTING_ROOM;
+  let at = Math.min(smallest, size);
+  while (at > LEAST_SIZE && (Math.ceil((wide * at) / room) - 1) * at * 1.15 > height)
+    at = Math.max(LEAST_SIZE, at - 0.5);
+  let lines = wrapAt(at);
+  while (tall(lines, at) && at > LEAST_SIZE) {
+    at = Math.max(LEAST_SIZE, at - 1);
+    lines = wrapAt(at);
+  }
+  if (tall(lines, at)) {
+    const kept = Math.floor(height / (at * 1.15)) + 1;
+    doc.setFontSize(at);
+    const last = fitLine(doc, `${lines[kept - 1]} ${lines[kept]}`, width);
+    doc.setFontSize(size);
+    lines = [...lines.slice(0, kept - 1), last.text];
+  }
+  return { lines, size: at };
 }
 
 // The name and the registration line of the header, each on its one line at the page's own
@@ -281,10 +312,10 @@ export function putHeaderTexts(doc: jsPDF, corporation: HeaderCorporation): void
   const width = doc.internal.pageSize.getWidth() - PDF_MARGINS.left - PDF_MARGINS.right;
   setFont(doc, 'bold', 18);
   setTextColor(doc, 'primary');
-  putFitting(doc, corporation.name ?? '', PDF_MARGINS.left, y0 + 15, width, { smallest: HEADER_SMALLEST });
+  putFitting(doc, corporation.name ?? '', PDF_MARGINS.left, y0 + 15, width, { smallest: LEAST_SIZE });
   setFont(doc, 'normal', 10);
   setTextColor(doc, 'muted');
-  putFitting(doc, registrationLine(corporation), PDF_MARGINS.left, y0 + 28, width, { smallest: HEADER_SMALLEST });
+  putFitting(doc, registrationLine(corporation), PDF_MARGINS.left, y0 + 28, width, { smallest: LEAST_SIZE });
 }
 
 export function drawPdfHeader(doc: jsPDF, corporation: HeaderCorporation): number {

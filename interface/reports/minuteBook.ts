@@ -38,15 +38,16 @@ const SECTION_TITLES = [
   '6. Document Index',
 ] as const;
 
-// The smallest sizes of the cover's name and of its lines below; a text too wide for the page
-// at that size goes on over further lines.
-const COVER_NAME_SMALLEST = 18;
-const COVER_LINE_SMALLEST = 10;
+// The smallest sizes of the cover's name and of its lines below, and the height each may take
+// below its first line: a text too wide for the page at that size goes on over further lines,
+// and what follows moves down, at most to the foot of the cover.
+const COVER_NAME = { smallest: 18, height: 200 };
+const COVER_LINE = { smallest: 10, height: 30 };
 
 // A cover text centred whole between the margins; returns how far what follows moves down.
-function putCentredWhole(doc: jsPDF, text: string, y: number, smallest: number): number {
+function putCentredWhole(doc: jsPDF, text: string, y: number, room: typeof COVER_LINE): number {
   const size = doc.getFontSize();
-  const { lines, size: fitted } = fitLines(doc, text, TEXT_WIDTH, smallest);
+  const { lines, size: fitted } = fitLines(doc, text, TEXT_WIDTH, room.smallest, room.height);
   doc.setFontSize(fitted);
   const step = lineStep(doc);
   lines.forEach((line, i) => putText(doc, line, CENTRE, y + i * step, { align: 'center' }));
@@ -57,7 +58,7 @@ function putCentredWhole(doc: jsPDF, text: string, y: number, smallest: number):
 function drawCover(doc: jsPDF, corporation: SummaryCorporation): void {
   setFont(doc, 'bold', 32);
   setTextColor(doc, 'primary');
-  let shift = putCentredWhole(doc, corporation.name ?? '', 264, COVER_NAME_SMALLEST);
+  let shift = putCentredWhole(doc, corporation.name ?? '', 264, COVER_NAME);
   setFont(doc, 'bold', 24);
   setTextColor(doc, 'text');
   putText(doc, 'MINUTE BOOK SUMMARY', CENTRE, 314 + shift, { align: 'center' });
@@ -69,7 +70,7 @@ function drawCover(doc: jsPDF, corporation: SummaryCorporation): void {
     `Incorporated: ${shortDate(corporation.incorporationDate)}`,
   ];
   lines.forEach((line, i) => {
-    shift += putCentredWhole(doc, line, 374 + 18 * i + shift, COVER_LINE_SMALLEST);
+    shift += putCentredWhole(doc, line, 374 + 18 * i + shift, COVER_LINE);
   });
   setFont(doc, 'normal', 10);
   putText(doc, `Generated: ${shortDate(new Date())}`, CENTRE, 732, { align: 'center' });

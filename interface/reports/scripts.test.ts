@@ -880,3 +880,45 @@ describe('long names, placed by their drawn width', () => {
     },
   );
 });
+
+describe('a name far longer than a page', () => {
+  beforeAll(() => setReportFontSource(systemFont));
+
+  // Both too long for the cover's room at the smallest size.
+  it.each(LONG_NAMES.slice(0, 2))(
+    "a %s name and jurisdiction of 3000 characters are cut with '...' on the cover, between its margins and above its foot",
+    async (_, name) => {
+      const huge = Array.from({ length: 15 }, () => name).join(' ');
+      const book = await withReportFonts(() =>
+        buildMinuteBookSummaryPdf({
+          ...emptyMinuteBook,
+          corporation: { ...corporation, name: huge, jurisdiction: huge },
+        }),
+      );
+      const { texts, glyphRuns } = probePdf(book)[0];
+      for (const run of [...texts, ...glyphRuns]) expect(run.size).toBeGreaterThanOrEqual(8);
+      const words = wordBoxes(book, 1);
+      const [title, registration, incorporated, generated] = [
+        'MINUTE',
+        'Registration:',
+        'Incorporated:',
+        'Generated:',
+      ].map((text) => words.find((w) => w.text === text)!);
+      // In their order, none over another, and all above the foot.
+      expect(across(words, (title.yMin + title.yMax) / 2).map((w) => w.text)).toEqual(['MINUTE', 'BOOK', 'SUMMARY']);
+      expect(across(words, (incorporated.yMin + incorporated.yMax) / 2)).toHaveLength(2);
+      expect(title.yMin < registration.yMin && registration.yMin < incorporated.yMin).toBe(true);
+      const above = words.filter((w) => w.yMax <= generated.yMin);
+      expect(above.length).toBe(words.filter((w) => w.yMax < generated.yMax).length);
+      expect(Math.min(...above.map((w) => w.xMin))).toBeGreaterThanOrEqual(40 - 0.01);
+      expect(Math.max(...above.map((w) => w.xMax))).toBeLessThanOrEqual(572 + 0.01);
+      // The name as typed, up to its cut.
+      const cover = execFileSync('pdftotext', ['-enc', 'UTF-8', '-f', '1', '-l', '1', pdfFile(book), '-']).toString(
+        'utf8',
+      );
+      const printed = squeeze(cover.slice(0, cover.indexOf('MINUTE BOOK SUMMARY')));
+      expect(printed).toMatch(/\.\.\.$/);
+      expect(squeeze(huge).startsWith(printed.slice(0, -3))).toBe(true);
+    },
+  );
+});
