@@ -8,6 +8,7 @@ import type {
   Shareholding,
   ShareTransaction,
 } from '../data-access/types';
+import type { MinuteBookSummaryData } from './types';
 
 export const corporation: Corporation = {
   id: 'c1',
@@ -25,6 +26,17 @@ export const corporation: Corporation = {
   taxInfo: null,
   createdAt: '2024-01-01T00:00:00+00:00',
   updatedAt: '2024-01-01T00:00:00+00:00',
+};
+
+// A minute book of the corporation without any records.
+export const emptyMinuteBook: MinuteBookSummaryData = {
+  corporation,
+  directors: [],
+  meetings: [],
+  resolutions: [],
+  shareholdings: [],
+  shareTransactions: [],
+  documents: [],
 };
 
 export function director(name: string, status: string, extra: Partial<Director> = {}): Director {

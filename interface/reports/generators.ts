@@ -21,6 +21,7 @@ import {
   placeBelow,
   percent,
   putLines,
+  putFitting,
   putText,
   putHeaderTexts,
   reportBytes,
@@ -60,6 +61,11 @@ function putHeading(doc: jsPDF, text: string, y: number): number {
 }
 
 const TEXT_WIDTH = 532;
+
+// A legend row: the holder's name, cut to end a little before its percentage.
+const LEGEND_NAME_X = 225;
+const LEGEND_PERCENT_X = 390;
+const LEGEND_NAME_ROOM = LEGEND_PERCENT_X - LEGEND_NAME_X - 5;
 
 export function buildDirectorsPdf(directors: readonly ReportDirector[], corporation: ReportCorporation): Uint8Array {
   const doc = createReport('portrait');
@@ -307,9 +313,9 @@ export function buildCapTablePdf(
       doc.rect(210, rowY - 7, 10, 10, 'F');
       setFont(doc, 'normal', 9);
       setTextColor(doc, 'text');
-      putText(doc, cut(h.shareholderName, 25), 225, rowY);
+      putFitting(doc, h.shareholderName, LEGEND_NAME_X, rowY, LEGEND_NAME_ROOM, { limit: 25 });
       setFont(doc, 'bold', 9);
-      putText(doc, percent(h.shares, total, 1), 390, rowY);
+      putText(doc, percent(h.shares, total, 1), LEGEND_PERCENT_X, rowY);
       rowY += 14;
     });
   }

@@ -3,7 +3,7 @@
 import { jsPDF } from 'jspdf';
 import { autoTable } from 'jspdf-autotable';
 import { parseLocalDate } from '../shell/utils';
-import { cleanText, installScripts } from './scripts';
+import { characters, cleanText, installScripts } from './scripts';
 
 export const PDF_PAGE_WIDTH = 612;
 export const PDF_PAGE_HEIGHT = 792;
@@ -193,35 +193,129 @@ export function registrationLine(corporation: HeaderCorporation): string {
 // of the widths a viewer draws with; a fitted line is measured against this share of its room.
 const FITTING_ROOM = 0.985;
 
-// A line too wide for the given width is set smaller until it fits, so a long name stays whole
-// on the page; the size in force before is in force again after it.
+// The smallest size a fitted text is set in; a text still too wide is cut.
+const LEAST_SIZE = 8;
+
+// A name stands on one line: line breaks it holds (from a restored backup or another program)
+// print as blanks.
+export function oneLine(text: string): string {
+  return cleanText(String(text ?? '').replace(/\r\n|[\r\n\u2028\u2029]/g, ' '));
+}
+
+// Measured as printed: the writer's own measure takes off kerning that its text never applies.
+function drawnWidth(doc: jsPDF, text: string, size: number): number {
+  return doc.getStringUnitWidth(text, { doKerning: false }) * size;
+}
+
+export interface FitOptions {
+  // The size the text may be set down to before it is cut; none smaller than the size in force.
+  smallest?: number;
+  // At most this many characters, then "...".
+  limit?: number;
+}
+
+export interface FittedLine {
+  text: string;
+  size: number;
+}
+
+// One line fitted into a width at the current font: set smaller down to the smallest size, and
+// when it is still too wide, cut between two characters and ended with "...".
+export function fitLine(doc: jsPDF, text: string, width: number, options: FitOptions = {}): FittedLine {
+  const size = doc.getFontSize();
+  const smallest = Math.min(options.smallest ?? size, size);
+  const room = width * FITTING_ROOM;
+  let chars = characters(oneLine(text));
+  let line = chars.join('');
+  if (options.limit !== undefined && chars.length > options.limit) {
+    chars = chars.slice(0, options.limit);
+    line = `${chars.join('')}...`;
+  }
+  const wide = drawnWidth(doc, line, size);
+  if (wide <= room) return { text: line, size };
+  if (drawnWidth(doc, line, smallest) <= room) return { text: line, size: (size * room) / wide };
+  // The most characters that fit with the "..." after them, looked for from the share of the
+  // line that fits (each text measured is laid out anew).
+  const cutAt = (n: number) => `${chars.slice(0, n).join('').trimEnd()}...`;
+  const fits = (n: number) => drawnWidth(doc, cutAt(n), smallest) <= room;
+  let count = Math.floor((chars.length * room) / drawnWidth(doc, line, smallest));
+  while (count > 0 && !fits(count)) count -= 1;
+  while (count + 1 < chars.length && fits(count + 1)) count += 1;
+  return { text: cutAt(count), size: smallest };
+}
+
+// A line too wide for the given width is set smaller, down to the smallest size, and below it
+// cut; the size in force before is in force again after it.
 export function putFitting(
   doc: jsPDF,
   text: string,
   x: number,
   y: number,
   width: number,
-  options: TextOptions = {},
+  options: TextOptions & FitOptions = {},
 ): void {
   const size = doc.getFontSize();
-  // Measured as printed: the writer's own measure takes off kerning that its text never applies.
-  const wide = doc.getStringUnitWidth(cleanText(text), { doKerning: false }) * size;
-  const room = width * FITTING_ROOM;
-  if (wide > room) doc.setFontSize((size * room) / wide);
-  putText(doc, text, x, y, options);
+  const fitted = fitLine(doc, text, width, options);
+  doc.setFontSize(fitted.size);
+  putText(doc, fitted.text, x, y, options);
   doc.setFontSize(size);
 }
 
-// The name and the registration line of the header, at the page's own width.
+// A text that must be printed whole: set smaller to lie on one line, down to the smallest size,
+// and below it wrapped at that size over as many lines as it needs. Where those lines would take
+// more than `height` below the first, it is set smaller still, down to the smallest size any
+// fitted text is set in, and at that size its last line that fits is cut with "...".
+export function fitLines(
+  doc: jsPDF,
+  text: string,
+  width: number,
+  smallest: number,
+  height = Number.POSITIVE_INFINITY,
+): { lines: string[]; size: number } {
+  const whole = oneLine(text);
+  const fitted = fitLine(doc, whole, width, { smallest });
+  if (fitted.text === whole) return { lines: [whole], size: fitted.size };
+  const size = doc.getFontSize();
+  const wrapAt = (at: number) => {
+    doc.setFontSize(at);
+    const wrapped = wrapText(doc, whole, width * FITTING_ROOM);
+    doc.setFontSize(size);
+    return wrapped;
+  };
+  const tall = (lines: string[], at: number) => (lines.length - 1) * at * 1.15 > height;
+  // The size its lines would fit in if they were filled to the end, as the first to wrap at:
+  // a long text wraps slowly.
+  const wide = drawnWidth(doc, whole, 1);
+  const room = width * FITTING_ROOM;
+  let at = Math.min(smallest, size);
+  while (at > LEAST_SIZE && (Math.ceil((wide * at) / room) - 1) * at * 1.15 > height)
+    at = Math.max(LEAST_SIZE, at - 0.5);
+  let lines = wrapAt(at);
+  while (tall(lines, at) && at > LEAST_SIZE) {
+    at = Math.max(LEAST_SIZE, at - 1);
+    lines = wrapAt(at);
+  }
+  if (tall(lines, at)) {
+    const kept = Math.floor(height / (at * 1.15)) + 1;
+    doc.setFontSize(at);
+    const last = fitLine(doc, `${lines[kept - 1]} ${lines[kept]}`, width);
+    doc.setFontSize(size);
+    lines = [...lines.slice(0, kept - 1), last.text];
+  }
+  return { lines, size: at };
+}
+
+// The name and the registration line of the header, each on its one line at the page's own
+// width.
 export function putHeaderTexts(doc: jsPDF, corporation: HeaderCorporation): void {
   const y0 = PDF_MARGINS.top;
   const width = doc.internal.pageSize.getWidth() - PDF_MARGINS.left - PDF_MARGINS.right;
   setFont(doc, 'bold', 18);
   setTextColor(doc, 'primary');
-  putFitting(doc, corporation.name ?? '', PDF_MARGINS.left, y0 + 15, width);
+  putFitting(doc, corporation.name ?? '', PDF_MARGINS.left, y0 + 15, width, { smallest: LEAST_SIZE });
   setFont(doc, 'normal', 10);
   setTextColor(doc, 'muted');
-  putText(doc, registrationLine(corporation), PDF_MARGINS.left, y0 + 28);
+  putFitting(doc, registrationLine(corporation), PDF_MARGINS.left, y0 + 28, width, { smallest: LEAST_SIZE });
 }
 
 export function drawPdfHeader(doc: jsPDF, corporation: HeaderCorporation): number {
@@ -309,9 +403,74 @@ export interface TableSpec {
   // Widths in points by column index; the other columns share the rest.
   columnWidths?: Record<number, number>;
   cellPadding?: number;
-  // Columns of dates and numbers, which stay on one line even when a long unbroken word in
-  // another column claims most of the width.
+  // Columns of dates and numbers, whose cells stay on one line.
   keepWhole?: number[];
+}
+
+const TABLE_FONT_SIZE = 9;
+
+// Scripts written without blanks between words: a line may break between any two of their
+// characters.
+const WITHOUT_BLANKS =
+  '\\p{Script=Han}\\p{Script=Hiragana}\\p{Script=Katakana}\\p{Script=Hangul}\\p{Script=Bopomofo}' +
+  '\\p{Script=Thai}\\p{Script=Lao}\\p{Script=Khmer}\\p{Script=Myanmar}\\u3000-\\u303f\\uff00-\\uffef';
+const UNBROKEN = new RegExp(`[${WITHOUT_BLANKS}][\\p{M}\\u200c\\u200d]*|[^${WITHOUT_BLANKS}]+`, 'gu');
+
+// The pieces of a cell's text that no line breaks inside: its words, and each character of a
+// run in a script written without blanks.
+function unbrokenPieces(text: string): string[] {
+  return text.split(/[^\S\u00a0]+/).flatMap((word) => word.match(UNBROKEN) ?? []);
+}
+
+// Each column is at least as wide as its widest unbroken piece (a whole line for the columns
+// kept whole), so that a long name without blanks in one column cannot squeeze the words of the
+// others into a letter or two a line. Where those widths together exceed the room, the widest
+// are narrowed to an equal share, and their pieces break between characters.
+function columnMinimums(doc: jsPDF, spec: TableSpec, head: string[], body: string[][], padding: number): number[] {
+  const fixed = spec.columnWidths ?? {};
+  const keepWhole = new Set(spec.keepWhole ?? []);
+  const measure = (text: string, fontStyle: Weight) =>
+    doc.getStringUnitWidth(text, { fontName: 'helvetica', fontStyle }) * TABLE_FONT_SIZE;
+  // Each piece once: a long list repeats its names, dates and words.
+  const widest = (texts: string[], fontStyle: Weight, whole: boolean) => {
+    const pieces = new Set(texts.flatMap((text) => (whole ? text.split('\n') : unbrokenPieces(text))));
+    let most = 0;
+    for (const piece of pieces) most = Math.max(most, measure(piece, fontStyle));
+    return most;
+  };
+  const columns = head.map((_, index) => index).filter((index) => fixed[index] === undefined);
+  const wanted = columns.map((index) => {
+    const whole = keepWhole.has(index);
+    const cells = Math.max(
+      widest([head[index] ?? ''], 'bold', whole),
+      widest(
+        body.map((row) => row[index] ?? ''),
+        'normal',
+        whole,
+      ),
+    );
+    return cells + 2 * padding + 0.5;
+  });
+  let room =
+    doc.internal.pageSize.getWidth() -
+    PDF_MARGINS.left -
+    PDF_MARGINS.right -
+    Object.values(fixed).reduce((sum, width) => sum + width, 0);
+  const ascending = [...wanted].sort((a, b) => a - b);
+  let share = Number.POSITIVE_INFINITY;
+  for (let i = 0; i < ascending.length; i += 1) {
+    const even = room / (ascending.length - i);
+    if (ascending[i] > even) {
+      share = even;
+      break;
+    }
+    room -= ascending[i];
+  }
+  const minimums: number[] = [];
+  columns.forEach((index, i) => {
+    minimums[index] = Math.min(wanted[i], share);
+  });
+  return minimums;
 }
 
 // Draws one list as a table and returns the y of the lower edge of its last row.
@@ -320,13 +479,9 @@ export function drawTable(doc: jsPDF, spec: TableSpec): number {
   const body = spec.body.map((row) => row.map(cleanText));
   const padding = spec.cellPadding ?? 5;
   const columnStyles: Record<number, { cellWidth?: number; minCellWidth?: number }> = {};
-  for (const index of spec.keepWhole ?? []) {
-    const widest = Math.max(
-      doc.getStringUnitWidth(head[index] ?? '', { fontName: 'helvetica', fontStyle: 'bold' }),
-      ...body.map((row) => doc.getStringUnitWidth(row[index] ?? '', { fontName: 'helvetica', fontStyle: 'normal' })),
-    );
-    columnStyles[index] = { minCellWidth: widest * 9 + 2 * padding + 0.5 };
-  }
+  columnMinimums(doc, spec, head, body, padding).forEach((minCellWidth, index) => {
+    columnStyles[index] = { minCellWidth };
+  });
   for (const [index, width] of Object.entries(spec.columnWidths ?? {})) {
     columnStyles[Number(index)] = { cellWidth: width };
   }
@@ -336,7 +491,10 @@ export function drawTable(doc: jsPDF, spec: TableSpec): number {
     head: [head],
     body,
     headStyles: { fillColor: hexToRgb(PDF_COLORS[spec.headFill ?? 'primary']), textColor: WHITE },
-    styles: spec.cellPadding === undefined ? { fontSize: 9 } : { fontSize: 9, cellPadding: spec.cellPadding },
+    styles:
+      spec.cellPadding === undefined
+        ? { fontSize: TABLE_FONT_SIZE }
+        : { fontSize: TABLE_FONT_SIZE, cellPadding: spec.cellPadding },
     columnStyles,
     margin: { left: PDF_MARGINS.left, right: PDF_MARGINS.right, top: 40, bottom: 40 },
   });

@@ -12,7 +12,7 @@ import {
   drawTable,
   lineStep,
   percent,
-  putFitting,
+  fitLines,
   putLines,
   putText,
   reportBytes,
@@ -38,23 +38,40 @@ const SECTION_TITLES = [
   '6. Document Index',
 ] as const;
 
-// A cover line too wide for the page shrinks until it fits, so a long name stays whole.
-function putCentredFitting(doc: jsPDF, text: string, y: number): void {
-  putFitting(doc, text, CENTRE, y, TEXT_WIDTH, { align: 'center' });
+// The smallest sizes of the cover's name and of its lines below, and the height each may take
+// below its first line: a text too wide for the page at that size goes on over further lines,
+// and what follows moves down, at most to the foot of the cover.
+const COVER_NAME = { smallest: 18, height: 200 };
+const COVER_LINE = { smallest: 10, height: 30 };
+
+// A cover text centred whole between the margins; returns how far what follows moves down.
+function putCentredWhole(doc: jsPDF, text: string, y: number, room: typeof COVER_LINE): number {
+  const size = doc.getFontSize();
+  const { lines, size: fitted } = fitLines(doc, text, TEXT_WIDTH, room.smallest, room.height);
+  doc.setFontSize(fitted);
+  const step = lineStep(doc);
+  lines.forEach((line, i) => putText(doc, line, CENTRE, y + i * step, { align: 'center' }));
+  doc.setFontSize(size);
+  return (lines.length - 1) * step;
 }
 
 function drawCover(doc: jsPDF, corporation: SummaryCorporation): void {
   setFont(doc, 'bold', 32);
   setTextColor(doc, 'primary');
-  putCentredFitting(doc, corporation.name ?? '', 264);
+  let shift = putCentredWhole(doc, corporation.name ?? '', 264, COVER_NAME);
   setFont(doc, 'bold', 24);
   setTextColor(doc, 'text');
-  putText(doc, 'MINUTE BOOK SUMMARY', CENTRE, 314, { align: 'center' });
+  putText(doc, 'MINUTE BOOK SUMMARY', CENTRE, 314 + shift, { align: 'center' });
   setFont(doc, 'normal', 12);
   setTextColor(doc, 'muted');
-  putCentredFitting(doc, `Registration: ${corporation.registrationNumber ?? ''}`, 374);
-  putCentredFitting(doc, `Jurisdiction: ${corporation.jurisdiction ?? ''}`, 392);
-  putCentredFitting(doc, `Incorporated: ${shortDate(corporation.incorporationDate)}`, 410);
+  const lines = [
+    `Registration: ${corporation.registrationNumber ?? ''}`,
+    `Jurisdiction: ${corporation.jurisdiction ?? ''}`,
+    `Incorporated: ${shortDate(corporation.incorporationDate)}`,
+  ];
+  lines.forEach((line, i) => {
+    shift += putCentredWhole(doc, line, 374 + 18 * i + shift, COVER_LINE);
+  });
   setFont(doc, 'normal', 10);
   putText(doc, `Generated: ${shortDate(new Date())}`, CENTRE, 732, { align: 'center' });
 }

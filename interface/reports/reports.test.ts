@@ -12,7 +12,16 @@ import {
   buildResolutionPdf,
   buildResolutionsPdf,
 } from './index';
-import { corporation, director, documentRecord, holding, meeting, resolution, transaction } from './fixtures';
+import {
+  corporation,
+  director,
+  documentRecord,
+  emptyMinuteBook,
+  holding,
+  meeting,
+  resolution,
+  transaction,
+} from './fixtures';
 import { allText, findText, probePdf, wordBoxes, type ProbedPage } from './pdfProbe';
 
 const short = (y: number, m: number, d: number) => new Date(y, m - 1, d).toLocaleDateString();
@@ -23,15 +32,7 @@ const at = (page: ProbedPage, text: string) => {
   return run && [run.x, run.y, run.font, run.size];
 };
 
-const empty = {
-  corporation,
-  directors: [],
-  meetings: [],
-  resolutions: [],
-  shareholdings: [],
-  shareTransactions: [],
-  documents: [],
-};
+const empty = emptyMinuteBook;
 
 describe('every report', () => {
   const cases: [string, () => Uint8Array, () => Uint8Array][] = [
@@ -142,6 +143,28 @@ describe('the corporation header', () => {
       }
     },
   );
+});
+
+describe('a name holding line breaks', () => {
+  const corp = { ...corporation, name: 'Acme\nHoldings\r\nLtd.\u2028Group', jurisdiction: 'Ontario,\r\nCanada' };
+  // Each report, the page and baseline of the name, and the y above which the page is read.
+  const cases: [string, () => Uint8Array, number, number, number][] = [
+    ['directors header', () => buildDirectorsPdf([], corp), 1, 55, 78],
+    ['cap table header', () => buildCapTablePdf([holding('A', 1)], [], corp), 1, 55, 78],
+    ['minute book cover', () => buildMinuteBookSummaryPdf({ ...empty, corporation: corp }), 1, 264, 792],
+    ['minute book section header', () => buildMinuteBookSummaryPdf({ ...empty, corporation: corp }), 3, 55, 78],
+  ];
+
+  it.each(cases)('%s: prints it on its one line, the breaks as blanks', (_, build, page, baseline, limit) => {
+    const words = wordBoxes(build(), page).filter((w) => w.yMax < limit);
+    const name = words.filter((w) => ['Acme', 'Holdings', 'Ltd.', 'Group'].includes(w.text));
+    expect(name.map((w) => w.text)).toEqual(['Acme', 'Holdings', 'Ltd.', 'Group']);
+    for (const word of name)
+      expect([word.text, word.yMin < baseline && word.yMax > baseline]).toEqual([word.text, true]);
+    // The jurisdiction beside it, on one line too.
+    const [ontario, canada] = ['Ontario,', 'Canada'].map((text) => words.find((w) => w.text === text)!);
+    expect(canada.yMin).toBe(ontario.yMin);
+  });
 });
 
 describe('directors report', () => {

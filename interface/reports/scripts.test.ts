@@ -17,13 +17,15 @@ import {
   corporation,
   director,
   documentRecord,
+  emptyMinuteBook,
   holding,
   meeting,
   resolution,
   systemFont,
   transaction,
 } from './fixtures';
-import { probePdf } from './pdfProbe';
+import { CJK_SCRIPTS } from './fontSource';
+import { probePdf, wordBoxes, type WordBox } from './pdfProbe';
 import {
   CJK_FONT_PACKAGE,
   CORE_FONT_PACKAGE,
@@ -727,4 +729,196 @@ describe('a mark between two scripts, and an emoji', () => {
     expect(drawn.status).toBe(0);
     expect(drawn.stderr).toBe('');
   });
+});
+
+// ---- long names, placed by their drawn width ---------------------------------------------
+
+const CN20 = '深圳市前海枫叶投资发展有限公司上海分公司';
+const CN45 = '中华人民共和国深圳市前海深港现代服务业合作区枫叶国际投资控股集团有限公司上海浦东新区分公司'.slice(0, 45);
+
+// A name of 200 characters made of the given words.
+const long200 = (words: string) => {
+  let name = words;
+  while ([...name].length < 200) name += ` ${words}`;
+  return [...name].slice(0, 200).join('').trimEnd();
+};
+const LONG_NAMES: [string, string][] = [
+  ['Latin', long200('Maple Leaf Holdings Incorporated Consolidated Entity')],
+  ['Chinese', [...CN45.repeat(5)].slice(0, 200).join('')],
+  ['Arabic', long200('شركة المستقبل القابضة للاستثمار والتطوير العقاري')],
+  ['Devanagari', long200('भारत प्रौद्योगिकी लिमिटेड विकास निगम')],
+];
+
+// The words of a page that cross the given line.
+const across = (words: WordBox[], y: number) => words.filter((w) => w.yMin < y && w.yMax > y);
+// The text sizes a page draws on the baseline y, in Helvetica and in the embedded faces.
+const sizesOn = (bytes: Uint8Array, page: number, y: number) => {
+  const { texts, glyphRuns } = probePdf(bytes)[page - 1];
+  return [...texts, ...glyphRuns].filter((run) => Math.abs(run.y - y) < 0.01).map((run) => run.size);
+};
+
+describe('long names, placed by their drawn width', () => {
+  beforeAll(() => setReportFontSource(systemFont));
+
+  it("the legend cuts each name to end before its percentage, and a Latin one of 30 letters to 25 and '...'", async () => {
+    const latin30 = 'Abcdefghij Klmnopqrst Uvwxyz12';
+    const holders: [string, number, (row: string) => void][] = [
+      [CN20, 9900, (row) => expect(squeeze(row)).toMatch(/^深圳市前海枫叶\p{Script=Han}*\.\.\.$/u)],
+      [latin30, 50, (row) => expect(row).toBe(`${latin30.slice(0, 25)}...`)],
+      [LONG_NAMES[2][1], 30, (row) => expect(row).toContain('...')],
+      ['W'.repeat(30), 10, (row) => expect(row).toMatch(/^W+\.\.\.$/)],
+      ['Anna\nMüller', 10, (row) => expect(row).toBe('Anna Müller')],
+    ];
+    const bytes = await withReportFonts(() =>
+      buildCapTablePdf(
+        holders.map(([name, shares]) => holding(name, shares)),
+        [],
+        corporation,
+      ),
+    );
+    const words = wordBoxes(bytes, 1);
+    const legendTop = words.find((w) => w.text === 'Distribution')!.yMax;
+    const percents = words.filter((w) => w.yMin > legendTop && /^\d+\.\d%$/.test(w.text));
+    expect(percents.map((p) => p.text)).toEqual(['99.0%', '0.5%', '0.3%', '0.1%', '0.1%']);
+    percents.forEach((percent, i) => {
+      expect(percent.xMin).toBeCloseTo(390, 0);
+      const middle = (percent.yMin + percent.yMax) / 2;
+      const row = words.filter((w) => w !== percent && w.xMin > 220 && Math.abs((w.yMin + w.yMax) / 2 - middle) < 5);
+      expect(row.length, holders[i][0]).toBeGreaterThan(0);
+      expect(Math.max(...row.map((w) => w.xMax)), holders[i][0]).toBeLessThan(percent.xMin - 1);
+      holders[i][2](row.map((w) => w.text).join(' '));
+    });
+  });
+
+  it.each([
+    [
+      'directors report',
+      () => buildDirectorsPdf([director(CN45, 'Active', { position: 'President', phone: '555-0100' })], corporation),
+      [[1, ['Name', 'Position', 'Email', 'Phone', 'Appointed', 'President', '555-0100']]],
+    ],
+    [
+      'capitalization table',
+      () => buildCapTablePdf([holding(CN45, 100)], [], corporation),
+      [
+        [
+          1,
+          ['Shareholder', 'Shares', 'Ownership', 'Type', 'Class', 'Certificate', 'Div', 'Rights', 'Voting', 'Common'],
+        ],
+      ],
+    ],
+    [
+      'minute book',
+      () =>
+        buildMinuteBookSummaryPdf({
+          ...emptyMinuteBook,
+          directors: [director(CN45, 'Active', { position: 'President' })],
+          shareholdings: [holding(CN45, 100)],
+        }),
+      [
+        [4, ['Name', 'Position', 'Appointed', 'President']],
+        [5, ['Shareholder', 'Shares', 'Ownership', 'Type', 'Common']],
+      ],
+    ],
+  ] as [string, () => Uint8Array, [number, string[]][]][])(
+    'the %s keeps every word whole beside a 45-character Chinese name, which wraps in its own column',
+    async (_, build, pages) => {
+      const bytes = await withReportFonts(build);
+      for (const [page, whole] of pages) {
+        const words = wordBoxes(bytes, page);
+        const texts = words.map((w) => w.text);
+        for (const word of whole) expect(texts, `page ${page}`).toContain(word);
+        // The name, on lines of its own column, left of the second column's title.
+        const second = words.find((w) => w.text === whole[1])!;
+        const end = words.find((w) => w.text === 'Total:')?.yMin ?? Number.POSITIVE_INFINITY;
+        const name = words.filter((w) => CJK_SCRIPTS.test(w.text) && w.yMax < end);
+        expect(name.map((w) => w.text).join('')).toBe(CN45);
+        expect(Math.max(...name.map((w) => w.xMax))).toBeLessThan(second.xMin);
+      }
+    },
+  );
+
+  it.each(LONG_NAMES)(
+    "a 200-character %s name: the header's is cut with '...' at no less than 8 pt, the cover's printed whole",
+    async (_, name) => {
+      expect([...name].length).toBeGreaterThan(190);
+      // The jurisdiction as long: the registration line below the name is fitted the same way.
+      const corp = { ...corporation, name, jurisdiction: name };
+      const header = await withReportFonts(() => buildDirectorsPdf([], corp));
+      for (const baseline of [55, 68]) {
+        const sizes = sizesOn(header, 1, baseline);
+        expect(sizes.length).toBeGreaterThan(0);
+        for (const size of sizes) expect(size).toBeGreaterThanOrEqual(8);
+        const line = across(wordBoxes(header, 1), baseline);
+        expect(squeeze(line.map((w) => w.text).join(''))).toContain('...');
+        expect(Math.min(...line.map((w) => w.xMin))).toBeGreaterThanOrEqual(40 - 0.01);
+        expect(Math.max(...line.map((w) => w.xMax))).toBeLessThanOrEqual(572 + 0.01);
+        expect(Math.max(...line.map((w) => w.xMax)) - Math.min(...line.map((w) => w.xMin))).toBeGreaterThan(450);
+      }
+
+      const book = await withReportFonts(() =>
+        buildMinuteBookSummaryPdf({ ...emptyMinuteBook, corporation: { ...corporation, name } }),
+      );
+      const cover = execFileSync('pdftotext', ['-enc', 'UTF-8', '-f', '1', '-l', '1', pdfFile(book), '-']).toString(
+        'utf8',
+      );
+      expect(squeeze(cover.slice(0, cover.indexOf('MINUTE BOOK SUMMARY')))).toBe(squeeze(name));
+      const words = wordBoxes(book, 1);
+      const title = words.find((w) => w.text === 'MINUTE')!;
+      const printed = words.filter((w) => w.yMax < title.yMin);
+      expect(Math.min(...printed.map((w) => w.xMin))).toBeGreaterThanOrEqual(40 - 0.01);
+      expect(Math.max(...printed.map((w) => w.xMax))).toBeLessThanOrEqual(572 + 0.01);
+      // A readable size, and the lines below the title in their order, each below the last.
+      const { texts, glyphRuns } = probePdf(book)[0];
+      const nameRuns = [...texts, ...glyphRuns].filter((run) => run.y < title.yMin);
+      for (const run of nameRuns) expect(run.size).toBeGreaterThanOrEqual(12);
+      const below = ['Registration:', 'Jurisdiction:', 'Incorporated:', 'Generated:'].map(
+        (label) => words.find((w) => w.text === label)!.yMin,
+      );
+      expect(across(words, (title.yMin + title.yMax) / 2).map((w) => w.text)).toEqual(['MINUTE', 'BOOK', 'SUMMARY']);
+      const order = [title.yMin, ...below];
+      expect(order).toEqual([...order].sort((a, b) => a - b));
+    },
+  );
+});
+
+describe('a name far longer than a page', () => {
+  beforeAll(() => setReportFontSource(systemFont));
+
+  // Both too long for the cover's room at the smallest size.
+  it.each(LONG_NAMES.slice(0, 2))(
+    "a %s name and jurisdiction of 3000 characters are cut with '...' on the cover, between its margins and above its foot",
+    async (_, name) => {
+      const huge = Array.from({ length: 15 }, () => name).join(' ');
+      const book = await withReportFonts(() =>
+        buildMinuteBookSummaryPdf({
+          ...emptyMinuteBook,
+          corporation: { ...corporation, name: huge, jurisdiction: huge },
+        }),
+      );
+      const { texts, glyphRuns } = probePdf(book)[0];
+      for (const run of [...texts, ...glyphRuns]) expect(run.size).toBeGreaterThanOrEqual(8);
+      const words = wordBoxes(book, 1);
+      const [title, registration, incorporated, generated] = [
+        'MINUTE',
+        'Registration:',
+        'Incorporated:',
+        'Generated:',
+      ].map((text) => words.find((w) => w.text === text)!);
+      // In their order, none over another, and all above the foot.
+      expect(across(words, (title.yMin + title.yMax) / 2).map((w) => w.text)).toEqual(['MINUTE', 'BOOK', 'SUMMARY']);
+      expect(across(words, (incorporated.yMin + incorporated.yMax) / 2)).toHaveLength(2);
+      expect(title.yMin < registration.yMin && registration.yMin < incorporated.yMin).toBe(true);
+      const above = words.filter((w) => w.yMax <= generated.yMin);
+      expect(above.length).toBe(words.filter((w) => w.yMax < generated.yMax).length);
+      expect(Math.min(...above.map((w) => w.xMin))).toBeGreaterThanOrEqual(40 - 0.01);
+      expect(Math.max(...above.map((w) => w.xMax))).toBeLessThanOrEqual(572 + 0.01);
+      // The name as typed, up to its cut.
+      const cover = execFileSync('pdftotext', ['-enc', 'UTF-8', '-f', '1', '-l', '1', pdfFile(book), '-']).toString(
+        'utf8',
+      );
+      const printed = squeeze(cover.slice(0, cover.indexOf('MINUTE BOOK SUMMARY')));
+      expect(printed).toMatch(/\.\.\.$/);
+      expect(squeeze(huge).startsWith(printed.slice(0, -3))).toBe(true);
+    },
+  );
 });

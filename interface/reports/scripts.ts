@@ -860,6 +860,13 @@ export function layoutLine(line: string, weight: Weight, helveticaWidth: (text: 
 // ---- wrapping -----------------------------------------------------------------------------
 
 const graphemes = new Intl.Segmenter(undefined, { granularity: 'grapheme' });
+
+// The characters of a text as a reader sees them: a letter with its marks, a conjunct, an emoji
+// with its modifiers; a text is only ever cut between two of them.
+export function characters(text: string): string[] {
+  return [...graphemes.segment(text)].map(({ segment }) => segment);
+}
+
 const HAS_RTL = /[\u0590-\u08ff\ufb1d-\ufdff\ufe70-\ufeff\u{10800}-\u{10fff}\u{1e800}-\u{1efff}]/u;
 
 // Own line breaks end lines, words fill greedily, and a word wider than the whole width breaks
@@ -889,7 +896,7 @@ function wrapMixed(text: string, width: number, measure: (line: string) => numbe
         continue;
       }
       let piece = '';
-      for (const { segment } of graphemes.segment(word)) {
+      for (const segment of characters(word)) {
         if (piece !== '' && measure(piece + segment) > width) {
           out.push(piece);
           piece = '';
@@ -1144,9 +1151,12 @@ function drawFaceRun(
   // vowel sign before its consonant).
   const rtl = run.shaped.rtl;
   const colour = colourOperator(doc);
-  const parts: string[] = [lineTagged ? '/Span << >> BDC' : actualText(run.text)];
-  // A bold drawn from the regular face: its outlines filled and stroked in the text colour.
+  const parts: string[] = [];
+  // A bold drawn from the regular face: its outlines filled and stroked in the text colour. The
+  // state is saved around the span, not inside it: readers place a span's typed text by the
+  // glyphs drawn in it, and lose them behind a restore.
   if (run.stroked) parts.push('q', strokeColour(colour), `${num(size * 0.03)} w`);
+  parts.push(lineTagged ? '/Span << >> BDC' : actualText(run.text));
   parts.push('BT', `/${embedded.id} ${num(size)} Tf`, colour);
   if (run.stroked) parts.push('2 Tr');
   let pen = x;
@@ -1174,9 +1184,8 @@ function drawFaceRun(
     pen += advances[i] * scale;
   });
   if (open) parts.push('] TJ');
-  parts.push('ET');
+  parts.push('ET', 'EMC');
   if (run.stroked) parts.push('Q');
-  parts.push('EMC');
   write(doc, parts.join('\n'));
 }
 
