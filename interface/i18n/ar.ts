@@ -278,6 +278,7 @@ export const arTranslation: TranslationTable = {
     errors: {
       nameRequired: 'اسم المساهم مطلوب',
       sharesPositive: 'يجب أن يكون عدد الأسهم أكبر من 0',
+      sharesWholeNumber: 'يجب أن يكون عدد الأسهم عددًا صحيحًا مكتوبًا بالأرقام فقط',
       corporationChangedEdit: 'تغيّرت الشركة المحددة. أعد فتح الحصة قبل تعديلها.',
       corporationChangedDelete: 'تغيّرت الشركة المحددة. أعد فتح الحصة قبل حذفها.',
       saveFailed: 'تعذّر حفظ الحصة',

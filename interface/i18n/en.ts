@@ -278,6 +278,7 @@ export const enTranslation = {
     errors: {
       nameRequired: 'Shareholder name is required',
       sharesPositive: 'Number of shares must be greater than 0',
+      sharesWholeNumber: 'Number of shares must be a whole number, typed in digits only',
       corporationChangedEdit: 'The selected corporation changed. Reopen the shareholding before editing it.',
       corporationChangedDelete: 'The selected corporation changed. Reopen the shareholding before deleting it.',
       saveFailed: 'Failed to save shareholding',

@@ -283,6 +283,7 @@ export const esTranslation: TranslationTable = {
     errors: {
       nameRequired: 'El nombre del accionista es obligatorio',
       sharesPositive: 'El número de acciones debe ser mayor que 0',
+      sharesWholeNumber: 'El número de acciones debe ser un número entero, escrito solo con dígitos',
       corporationChangedEdit:
         'La sociedad seleccionada ha cambiado. Vuelva a abrir la participación antes de editarla.',
       corporationChangedDelete:

@@ -285,6 +285,7 @@ export const frTranslation: TranslationTable = {
     errors: {
       nameRequired: 'Le nom de l’actionnaire est obligatoire',
       sharesPositive: 'Le nombre d’actions doit être supérieur à 0',
+      sharesWholeNumber: 'Le nombre d’actions doit être un nombre entier, saisi uniquement en chiffres',
       corporationChangedEdit: 'La société sélectionnée a changé. Rouvrez la participation avant de la modifier.',
       corporationChangedDelete: 'La société sélectionnée a changé. Rouvrez la participation avant de la supprimer.',
       saveFailed: 'Impossible d’enregistrer la participation',

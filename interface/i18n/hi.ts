@@ -278,6 +278,7 @@ export const hiTranslation: TranslationTable = {
     errors: {
       nameRequired: 'शेयरधारक का नाम आवश्यक है',
       sharesPositive: 'शेयरों की संख्या 0 से अधिक होनी चाहिए',
+      sharesWholeNumber: 'शेयरों की संख्या एक पूर्ण संख्या होनी चाहिए, जो केवल अंकों में लिखी हो',
       corporationChangedEdit: 'चयनित निगम बदल गया है। संपादित करने से पहले शेयरधारिता को फिर से खोलें।',
       corporationChangedDelete: 'चयनित निगम बदल गया है। हटाने से पहले शेयरधारिता को फिर से खोलें।',
       saveFailed: 'शेयरधारिता सहेजी नहीं जा सकी',

@@ -278,6 +278,7 @@ export const jaTranslation: TranslationTable = {
     errors: {
       nameRequired: '株主名は必須です',
       sharesPositive: '株式数は 0 より大きくしてください',
+      sharesWholeNumber: '株式数は整数を数字だけで入力してください',
       corporationChangedEdit: '選択中の法人が変更されました。編集する前に株式保有を開き直してください。',
       corporationChangedDelete: '選択中の法人が変更されました。削除する前に株式保有を開き直してください。',
       saveFailed: '株式保有を保存できませんでした',

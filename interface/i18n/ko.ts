@@ -278,6 +278,7 @@ export const koTranslation: TranslationTable = {
     errors: {
       nameRequired: '주주명은 필수 항목입니다',
       sharesPositive: '주식 수는 0보다 커야 합니다',
+      sharesWholeNumber: '주식 수는 숫자로만 입력한 정수여야 합니다',
       corporationChangedEdit: '선택한 법인이 변경되었습니다. 편집하기 전에 보유 주식을 다시 여세요.',
       corporationChangedDelete: '선택한 법인이 변경되었습니다. 삭제하기 전에 보유 주식을 다시 여세요.',
       saveFailed: '보유 주식을 저장하지 못했습니다',

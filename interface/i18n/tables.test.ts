@@ -70,7 +70,7 @@ describe('translation tables', () => {
       'months',
       'validation',
     ]);
-    expect(english.size).toBe(668);
+    expect(english.size).toBe(669);
     const plurals = [...english.keys()].filter((k) => k.endsWith('_plural'));
     expect(plurals.map((k) => k.replace(/_plural$/, ''))).toEqual([
       'meetings.attendeeCount',

@@ -276,6 +276,7 @@ export const zhCNTranslation: TranslationTable = {
     errors: {
       nameRequired: '股东名称为必填项',
       sharesPositive: '股份数量必须大于 0',
+      sharesWholeNumber: '股份数量必须是整数，只能用数字输入',
       corporationChangedEdit: '所选公司已更改。请重新打开该持股后再进行编辑。',
       corporationChangedDelete: '所选公司已更改。请重新打开该持股后再进行删除。',
       saveFailed: '无法保存持股',

@@ -276,6 +276,7 @@ export const zhTWTranslation: TranslationTable = {
     errors: {
       nameRequired: '股東名稱為必填欄位',
       sharesPositive: '股份數量必須大於 0',
+      sharesWholeNumber: '股份數量必須是整數，只能用數字輸入',
       corporationChangedEdit: '所選公司已變更。請重新開啟此持股後再編輯。',
       corporationChangedDelete: '所選公司已變更。請重新開啟此持股後再刪除。',
       saveFailed: '無法儲存持股',

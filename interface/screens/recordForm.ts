@@ -12,46 +12,58 @@ import { storeAndReload } from './recordWrites';
 // The fields of a form's values that hold texts.
 type DateKey<V> = { [K in keyof V]: V[K] extends string ? K : never }[keyof V] & string;
 
-// Why a save was refused for a date field: its typed text names no day, or it is required and
-// empty.
-type DateRefusal = 'invalid' | 'required';
+// Why a save was refused for a field: a date field's typed text names no day, a required date
+// is empty, or the field's own check refused its value.
+type Refusal = 'invalid' | 'required' | 'checked';
+
+// A field's check: the text that refuses its value, or null for a value the record may hold.
+type Checks<V> = { [K in keyof V]?: (value: V[K]) => string | null };
 
 // `onClose` resets what a screen keeps beside the form (its tab, a file chooser) whenever the
 // form closes, a successful save included. `requiredDates` names the date fields a record
-// cannot be stored without, each with the text that says so.
+// cannot be stored without, each with the text that says so; `checks` the other fields whose
+// value is tested before a save.
 export function useRecordForm<V>(
   empty: V,
-  { onClose, requiredDates = {} }: { onClose?: () => void; requiredDates?: Partial<Record<DateKey<V>, string>> } = {},
+  {
+    onClose,
+    requiredDates = {},
+    checks = {},
+  }: { onClose?: () => void; requiredDates?: Partial<Record<DateKey<V>, string>>; checks?: Checks<V> } = {},
 ) {
   const [isOpen, setOpen] = useState(false);
   const [editingId, setEditingId] = useState<string | null>(null);
   const [values, setValues] = useState<V>(empty);
   const [errorText, setErrorText] = useState('');
-  // Whether the banner tells the refused dates: it goes once none is refused any more.
-  const [bannerTellsDates, setBannerTellsDates] = useState(false);
+  // Whether the banner tells the refused fields: it goes once none is refused any more.
+  const [bannerTellsRefusals, setBannerTellsRefusals] = useState(false);
   const [saving, setSaving] = useState(false);
   // Advanced on every opening and closing, so that a save ending after the form was closed
   // or opened again leaves the form as it now is.
   const session = useRef(0);
-  // The date fields whose typed text names no day; and the ones a save was refused for, which
-  // show the error beside the field until their text names a day, or, a required one, until
-  // something is typed into it.
+  // The date fields whose typed text names no day; and the fields a save was refused for, which
+  // show the error beside the field until their text names a day, or, a required date, until
+  // something is typed into it, or, a checked field, until its value passes the check.
   const invalidDates = useRef(new Set<string>());
-  const [refusedDates, setRefusedDates] = useState<ReadonlyMap<string, DateRefusal>>(new Map());
+  const [refusedFields, setRefusedFields] = useState<ReadonlyMap<string, Refusal>>(new Map());
   const { t } = useTranslation();
   const invalidDateText = t('validation.invalidDate');
-  const refusalText = (key: string, refusal: DateRefusal) =>
-    refusal === 'invalid' ? invalidDateText : (requiredDates[key as DateKey<V>] ?? '');
+  const checkOf = (key: string) => checks[key as keyof V] as ((value: unknown) => string | null) | undefined;
+  const refusalText = (key: string, refusal: Refusal) => {
+    if (refusal === 'invalid') return invalidDateText;
+    if (refusal === 'required') return requiredDates[key as DateKey<V>] ?? '';
+    return checkOf(key)?.(values[key as keyof V]) ?? '';
+  };
 
   const setError = (text: string) => {
-    setBannerTellsDates(false);
+    setBannerTellsRefusals(false);
     setErrorText(text);
   };
-  const error = bannerTellsDates && refusedDates.size === 0 ? '' : errorText;
+  const error = bannerTellsRefusals && refusedFields.size === 0 ? '' : errorText;
 
-  // Ends the refusal of the date field `key` for the reason `refusal`, when that is its reason.
-  const lift = (key: string, refusal: DateRefusal) =>
-    setRefusedDates((refused) => {
+  // Ends the refusal of the field `key` for the reason `refusal`, when that is its reason.
+  const lift = (key: string, refusal: Refusal) =>
+    setRefusedFields((refused) => {
       if (refused.get(key) !== refusal) return refused;
       const left = new Map(refused);
       left.delete(key);
@@ -61,7 +73,7 @@ export function useRecordForm<V>(
   const close = () => {
     session.current += 1;
     invalidDates.current.clear();
-    setRefusedDates(new Map());
+    setRefusedFields(new Map());
     setOpen(false);
     setEditingId(null);
     setValues(empty);
@@ -73,20 +85,30 @@ export function useRecordForm<V>(
   const open = (filled: V = empty, id: string | null = null) => {
     session.current += 1;
     invalidDates.current.clear();
-    setRefusedDates(new Map());
+    setRefusedFields(new Map());
     setValues(filled);
     setEditingId(id);
     setError('');
     setOpen(true);
   };
 
-  const update = (patch: Partial<V>) => setValues((current) => ({ ...current, ...patch }));
+  const update = (patch: Partial<V>) => {
+    for (const [key, value] of Object.entries(patch)) {
+      if (checkOf(key)?.(value) === null) lift(key, 'checked');
+    }
+    setValues((current) => ({ ...current, ...patch }));
+  };
+
+  // The error shown under the field `key` once a save was refused for it.
+  const fieldError = (key: keyof V & string): string | undefined => {
+    const refusal = refusedFields.get(key);
+    return refusal ? refusalText(key, refusal) : undefined;
+  };
 
   // The value and callbacks of the date field `key`, and its error once a save was refused for
   // it: a typed text that names no day is never stored, a required date is never left out, and
   // every date field says so alike.
   const dateField = (key: DateKey<V>): DateFieldBinding => {
-    const refusal = refusedDates.get(key);
     return {
       value: values[key] as string,
       onChange: (value) => {
@@ -102,7 +124,7 @@ export function useRecordForm<V>(
           lift(key, 'invalid');
         }
       },
-      error: refusal ? refusalText(key, refusal) : undefined,
+      error: fieldError(key),
     };
   };
 
@@ -119,19 +141,22 @@ export function useRecordForm<V>(
     { tell, kept }: { tell?: (text: string) => void; kept?: (id: string) => void } = {},
   ) => {
     const current = session.current;
-    const refused = new Map<string, DateRefusal>();
+    const refused = new Map<string, Refusal>();
+    for (const key of Object.keys(checks)) {
+      if (typeof checkOf(key)?.(values[key as keyof V]) === 'string') refused.set(key, 'checked');
+    }
     for (const key of invalidDates.current) refused.set(key, 'invalid');
     for (const key of Object.keys(requiredDates)) {
       if (!refused.has(key) && (values[key as DateKey<V>] as string).trim() === '') refused.set(key, 'required');
     }
     const [first] = refused;
     if (first) {
-      setRefusedDates(refused);
+      setRefusedFields(refused);
       const text = refusalText(...first);
       if (tell) tell(text);
       else {
         setErrorText(text);
-        setBannerTellsDates(true);
+        setBannerTellsRefusals(true);
       }
       return;
     }
@@ -165,6 +190,7 @@ export function useRecordForm<V>(
     close,
     update,
     dateField,
+    fieldError,
     save,
   };
 }

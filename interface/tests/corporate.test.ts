@@ -223,7 +223,7 @@ describe.skipIf(!binary)('corporate records in the browser', () => {
 
     await addHolding('Aster Lee', '100', '2024-01-02');
     await holdingsTable.waitFor();
-    await addHolding('Birch Patel', '300.7');
+    await addHolding('Birch Patel', '300');
     await holdingsTable.locator('tr', { hasText: 'Birch Patel' }).waitFor();
     const ownership = () =>
       holdingsTable

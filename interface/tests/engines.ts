@@ -33,6 +33,9 @@ export interface Engine {
   upload(xpath: string, file: string): Promise<void>;
   // Presses one key (a name as KEYS lists them) on the focused element.
   press(key: keyof typeof KEYS): Promise<void>;
+  // Types the text key by key into the focused element, as the user's keyboard does: in the
+  // window through the X server (xdotool, which types the characters of any script).
+  type(text: string): Promise<void>;
   count(xpath: string): Promise<number>;
   // The element as the engine paints it, a PNG image.
   screenshot(xpath: string): Promise<Buffer>;
@@ -45,6 +48,7 @@ export interface Engine {
 // The keys tests press, with their WebDriver code points.
 export const KEYS = {
   End: '\uE010',
+  Enter: '\uE007',
   Home: '\uE011',
   ArrowDown: '\uE015',
   ArrowUp: '\uE013',
@@ -193,6 +197,7 @@ export async function startChromium(viewport = { width: 1400, height: 900 }): Pr
     },
     upload: (xpath, file) => locate(xpath).setInputFiles(file),
     press: (key) => page.keyboard.press(key),
+    type: (text) => page.keyboard.type(text),
     count: (xpath) => page.locator(`xpath=${xpath}`).count(),
     screenshot: (xpath) => locate(xpath).screenshot({ animations: 'disabled', caret: 'hide' }),
     restart: async () => {
@@ -391,6 +396,11 @@ export async function startWindow(display: string): Promise<Engine> {
       const focused = (await session.getActiveElement()) as unknown as Record<string, string>;
       await session.elementSendKeys(focused[ELEMENT], KEYS[key]);
     },
+    type: async (text) => {
+      keysFor(display, text);
+      await focusWindow(display);
+      xdotool(display, ['type', '--delay', '40', text]);
+    },
     count: async (xpath) => {
       collect();
       return (await findAll(xpath)).length;
@@ -462,6 +472,37 @@ export function windowDisplay(): () => string {
     removeTempDirs();
   });
   return () => display;
+}
+
+// The characters beyond ASCII given keys of their own on the display, as a keyboard of their
+// script has them. xdotool types a character that no key carries by binding a spare key to it
+// and freeing that key once released; a window that reads the keyboard map only after that
+// gets no character, and a web process sharing its core with the rest is often that late.
+const boundKeys = new Map<string, Set<string>>();
+function keysFor(display: string, text: string): void {
+  const bound = boundKeys.get(display) ?? new Set<string>();
+  boundKeys.set(display, bound);
+  const wanted = [...new Set(text)].filter((character) => character.codePointAt(0)! > 0x7e && !bound.has(character));
+  if (wanted.length === 0) return;
+  const dump = spawnSync('xkbcomp', ['-xkb', display, '-'], { encoding: 'utf8' });
+  if (dump.status !== 0) throw new Error(`xkbcomp: ${dump.stderr}`);
+  const keymap = dump.stdout;
+  const symbolsAt = keymap.indexOf('xkb_symbols');
+  const named = keymap.slice(0, keymap.indexOf('\n};', keymap.indexOf('xkb_keycodes')));
+  const used = new Set([...keymap.slice(symbolsAt).matchAll(/key\s+<(\w+)>/g)].map((match) => match[1]));
+  const spare = [...named.matchAll(/<(\w+)>\s*=\s*\d+;/g)].map((match) => match[1]).filter((key) => !used.has(key));
+  if (spare.length < wanted.length) throw new Error(`no spare keys for ${wanted.join('')}`);
+  const keys = wanted.map((character, index) => {
+    bound.add(character);
+    const code = character.codePointAt(0)!.toString(16).toUpperCase().padStart(4, '0');
+    return `    key <${spare[index]}> { [ U${code} ] };\n`;
+  });
+  const end = keymap.indexOf('\n};', symbolsAt) + 1;
+  const load = spawnSync('xkbcomp', ['-w', '0', '-', display], {
+    input: keymap.slice(0, end) + keys.join('') + keymap.slice(end),
+    encoding: 'utf8',
+  });
+  if (load.status !== 0) throw new Error(`xkbcomp: ${load.stderr}`);
 }
 
 // Runs xdotool on the display (real key presses through the X server); answers what it printed.

@@ -1,9 +1,11 @@
 // Dates typed with real key presses into Chromium's own date fields, against `quillstack --serve`:
-// a click on the month part and the digits a user types. A day that does not exist gets the
-// field's error and stores nothing; an empty field takes the focus by a click and by Tab.
+// a click on the month part and the digits a user types. A day that does not exist, or a year
+// of more than four digits (the field's year part takes six), gets the field's error and stores
+// nothing; an empty field takes the focus by a click and by Tab.
 import { chromium, type Browser, type Page } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 
+import { arTranslation } from '../i18n/ar';
 import { binary, callCommand, startLoopback, type LoopbackServer } from './support';
 
 const chromiumPath = process.env.QUILLSTACK_CHROMIUM ?? '/usr/bin/chromium';
@@ -37,6 +39,13 @@ interface DateCase {
   // The form's alert box in place of a banner: the screen tells its failures so.
   alertBox?: boolean;
 }
+
+// Digits typed from the month part that name no day to store, with what the field then holds:
+// a fifth year digit gives a value with that year, a day that does not exist an empty value.
+const REFUSED = [
+  { typed: '031520233', kept: { value: '20233-03-15', badInput: false } },
+  { typed: '02302023', kept: { value: '', badInput: true } },
+];
 
 const CASES: DateCase[] = [
   {
@@ -208,7 +217,13 @@ describe.skipIf(!binary)('dates typed into Chromium', () => {
       return form?.querySelector('[role="alert"]')?.textContent?.trim() ?? '';
     }, id);
 
-  it.each(CASES)('$name: a day that does not exist is refused at the field and stores nothing', async (entry) => {
+  // What the field holds: its value, and whether its typed parts name no day.
+  const held = (id: string) =>
+    page
+      .locator(`#${id}`)
+      .evaluate((field: HTMLInputElement) => ({ value: field.value, badInput: field.validity.badInput }));
+
+  it.each(CASES)('$name: a day that does not exist or a fifth year digit is refused at the field', async (entry) => {
     await go(entry);
     await page
       .locator(`[data-screen="${entry.screen}"]`)
@@ -216,18 +231,18 @@ describe.skipIf(!binary)('dates typed into Chromium', () => {
       .first()
       .click();
     await page.locator(`#${entry.field}`).waitFor();
-    alerts.length = 0;
 
-    await typeDate(entry.field, '02302023');
-    await page.getByRole('button', { name: entry.save, exact: true }).click();
-    await expect.poll(() => fieldError(entry.field)).toEqual({ invalid: true, text: INVALID });
-    if (entry.alertBox) expect(alerts).toEqual([INVALID]);
-    else expect(await banner(entry.field)).toBe(INVALID);
-    // The form stays open with the day as typed; nothing was stored.
-    expect(await page.locator(`#${entry.field}`).evaluate((field: HTMLInputElement) => field.validity.badInput)).toBe(
-      true,
-    );
-    expect(await entry.read(server, stored)).toBe(entry.before);
+    for (const { typed, kept } of REFUSED) {
+      alerts.length = 0;
+      await typeDate(entry.field, typed);
+      await page.getByRole('button', { name: entry.save, exact: true }).click();
+      await expect.poll(() => fieldError(entry.field)).toEqual({ invalid: true, text: INVALID });
+      if (entry.alertBox) await expect.poll(() => alerts).toEqual([INVALID]);
+      else expect(await banner(entry.field)).toBe(INVALID);
+      // The form stays open with the day as typed; nothing was stored.
+      expect(await held(entry.field)).toEqual(kept);
+      expect(await entry.read(server, stored)).toBe(entry.before);
+    }
 
     // Typed again as a day that exists: the error goes from the field and from the banner.
     await typeDate(entry.field, '03152023');
@@ -341,5 +356,34 @@ describe.skipIf(!binary)('dates typed into Chromium', () => {
       corporationId: stored.corporationId,
     });
     expect(dates.map((record) => record.date)).toContain('2023-03-15');
+  });
+
+  // The page's language sets the words, not the field's order: its year is the third part,
+  // reached with Tab. Typed there, the digits of a whole day run past the largest year the
+  // field takes.
+  it("Arabic: digits typed into the year part are refused in the language's words", async () => {
+    const directors = CASES[1];
+    const before = (await directors.read(server, stored)) as string;
+    await page.evaluate(() => localStorage.setItem('quillstack_language', 'ar'));
+    try {
+      await page.reload();
+      await page.waitForSelector('[data-activity]');
+      await go(directors);
+      const edit = arTranslation.common.edit;
+      await page.locator('[data-screen="directors"]').getByRole('button', { name: edit, exact: true }).first().click();
+      await typeDate(directors.field, '');
+      await page.keyboard.press('Tab');
+      await page.keyboard.press('Tab');
+      await page.keyboard.type('02302023');
+      const save = page.getByRole('button', { name: arTranslation.directors.saveChanges, exact: true });
+      await save.click();
+      const invalid = arTranslation.validation.invalidDate;
+      await expect.poll(() => fieldError(directors.field)).toEqual({ invalid: true, text: invalid });
+      expect(await banner(directors.field)).toBe(invalid);
+      expect(await held(directors.field)).toEqual({ value: `275760${before.slice(4)}`, badInput: false });
+      expect(await directors.read(server, stored)).toBe(before);
+    } finally {
+      await page.evaluate(() => localStorage.removeItem('quillstack_language'));
+    }
   });
 });

@@ -34,6 +34,8 @@ import { useRecordForm, useReportExport } from '../recordForm';
 import {
   DateField,
   ErrorBanner,
+  FieldError,
+  fieldErrorAttributes,
   FieldLabel,
   inRowsOf,
   inputClass,
@@ -50,7 +52,7 @@ import {
   holdingFormFrom,
   largestShareText,
   ownershipText,
-  sharesAcceptable,
+  sharesRefusal,
   SHARE_TYPES,
   totalShares,
   TRANSACTION_TYPES,
@@ -115,6 +117,12 @@ export function CapTableView({
     onClose: () => {
       storedHere.current = null;
     },
+    checks: {
+      shares: (text) => {
+        const refusal = sharesRefusal(text);
+        return refusal && t(refusal);
+      },
+    },
   });
   const { isOpen: formOpen, editingId, values: form, error, setError, saving, setSaving, update } = holdingForm;
   const [exporting, exportReport] = useReportExport(t('capTable.errors.exportFailed'));
@@ -157,10 +165,6 @@ export function CapTableView({
     setError('');
     if (form.shareholderName.trim() === '') {
       setError(t('capTable.errors.nameRequired'));
-      return;
-    }
-    if (!sharesAcceptable(form.shares)) {
-      setError(t('capTable.errors.sharesPositive'));
       return;
     }
     const corporationId = selectedCorporationId ?? '';
@@ -339,15 +343,20 @@ export function CapTableView({
                     <FieldLabel htmlFor="holding-shares" required>
                       {t('capTable.numberOfShares')}
                     </FieldLabel>
+                    {/* A text field, read as typed: a number field hides a text it reads no
+                        number in, and takes "1e3" for a thousand. */}
                     <input
                       id="holding-shares"
-                      type="number"
-                      min={1}
+                      type="text"
+                      inputMode="numeric"
+                      autoComplete="off"
                       className={inputClass}
                       placeholder="0"
                       value={form.shares}
                       onChange={(event) => update({ shares: event.target.value })}
+                      {...fieldErrorAttributes('holding-shares', holdingForm.fieldError('shares'))}
                     />
+                    <FieldError fieldId="holding-shares" error={holdingForm.fieldError('shares')} />
                   </div>
                   <div className="grid grid-cols-2 gap-3">
                     <div>

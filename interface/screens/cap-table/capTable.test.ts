@@ -7,7 +7,8 @@ import {
   EMPTY_HOLDING_FORM,
   largestShareText,
   ownershipText,
-  sharesAcceptable,
+  readShares,
+  sharesRefusal,
 } from './capTable';
 
 const holdings = (...shares: number[]) => shares.map((count) => ({ shares: count }));
@@ -49,12 +50,12 @@ describe('distribution chart', () => {
 });
 
 describe('holding input', () => {
-  it('reads the share count from its leading digits and sends blanks as null', () => {
+  it('reads the share count in the digits typed and sends blanks as null', () => {
     const input = buildHoldingInput(
       {
         ...EMPTY_HOLDING_FORM,
         shareholderName: '  Jane Doe ',
-        shares: '12.7',
+        shares: '١٢',
         shareClass: '   ',
         consideration: ' $10 ',
       },
@@ -74,8 +75,33 @@ describe('holding input', () => {
     });
   });
 
-  it('accepts only counts above zero', () => {
-    expect(['', '0', '-3', '0.9'].map(sharesAcceptable)).toEqual([false, false, false, false]);
-    expect(['1', '12.7', '3000000000'].map(sharesAcceptable)).toEqual([true, true, true]);
+  // Latin, Arabic-Indic, Eastern Arabic-Indic, Devanagari and full-width digits, as the date
+  // fields read them.
+  it.each(['1000', ' 1000 ', '١٠٠٠', '۱۰۰۰', '१०००', '１０００', '01000'])('reads %s as 1000', (text) => {
+    expect(readShares(text)).toBe(1000);
+    expect(sharesRefusal(text)).toBeNull();
+  });
+
+  it.each([
+    ['1e3', 'capTable.errors.sharesWholeNumber'],
+    ['1.000', 'capTable.errors.sharesWholeNumber'],
+    ['1,000', 'capTable.errors.sharesWholeNumber'],
+    ['1 000', 'capTable.errors.sharesWholeNumber'],
+    ['12.7', 'capTable.errors.sharesWholeNumber'],
+    ['0.9', 'capTable.errors.sharesWholeNumber'],
+    ['+5', 'capTable.errors.sharesWholeNumber'],
+    ['0x10', 'capTable.errors.sharesWholeNumber'],
+    ['Infinity', 'capTable.errors.sharesWholeNumber'],
+    ['twelve', 'capTable.errors.sharesWholeNumber'],
+    ['', 'capTable.errors.sharesPositive'],
+    ['  ', 'capTable.errors.sharesPositive'],
+    ['0', 'capTable.errors.sharesPositive'],
+    ['-3', 'capTable.errors.sharesPositive'],
+  ])('refuses %s, with %s', (text, refusal) => {
+    expect(sharesRefusal(text)).toBe(refusal);
+  });
+
+  it('leaves a whole count beyond the core range to the core', () => {
+    expect(sharesRefusal('3000000000')).toBeNull();
   });
 });

@@ -1,6 +1,7 @@
 // The arithmetic of the cap table: holding inputs from the form, ownership figures and the
 // ring chart's slices.
 import type { CreateShareholdingInput, Shareholding } from '../../data-access/types';
+import { latinDigits } from '../../shell/ui/digits';
 
 // The same eight colours, in the same order, as the chart of the cap-table report.
 export const CHART_COLORS = [
@@ -66,16 +67,24 @@ export function holdingFormFrom(holding: Shareholding): HoldingFormValues {
   };
 }
 
-// The share count from the leading digits of the field (12.7 gives 12); NaN when there are none.
+// The share count of the field: a whole number written in the digits the date fields read, with
+// a minus sign where one is typed; NaN for anything else (a fraction, an exponent, a digit
+// separator, words), which is never read as another number.
 export function readShares(text: string): number {
-  return Number.parseInt(text, 10);
+  const typed = latinDigits(text).trim();
+  return /^-?\d+$/.test(typed) ? Number(typed) : Number.NaN;
 }
 
-// A count the form accepts: a whole number above zero. Counts beyond the core's range are
-// left for the core to refuse, so that its own sentence is shown.
-export function sharesAcceptable(text: string): boolean {
+// Why the form refuses the count typed, as a translation key; null for a whole number above
+// zero. Counts beyond the core's range are left for the core to refuse, so that its own
+// sentence is shown.
+export function sharesRefusal(
+  text: string,
+): 'capTable.errors.sharesPositive' | 'capTable.errors.sharesWholeNumber' | null {
+  if (text.trim() === '') return 'capTable.errors.sharesPositive';
   const shares = readShares(text);
-  return text !== '' && Number.isFinite(shares) && shares > 0;
+  if (Number.isNaN(shares)) return 'capTable.errors.sharesWholeNumber';
+  return shares > 0 ? null : 'capTable.errors.sharesPositive';
 }
 
 export function buildHoldingInput(form: HoldingFormValues, corporationId: string): CreateShareholdingInput {

@@ -8,6 +8,7 @@ import { CalendarDays } from 'lucide-react';
 
 import { useTranslation } from '../../i18n';
 import { focusInView } from '../utils';
+import { FieldError, fieldErrorAttributes } from './FieldError';
 import { isStoredDate, readTypedDate, sampleDate, showStoredDate } from './dateText';
 
 // Decided once for the page: WebKit's engine carries "AppleWebKit" without Chromium's "Chrome"
@@ -32,8 +33,7 @@ type DateFieldProps = DateFieldBinding & { id: string; className: string; disabl
 
 export function DateField(props: DateFieldProps) {
   const { id, error } = props;
-  const errorId = `${id}-error`;
-  const describedBy = error ? errorId : undefined;
+  const { 'aria-describedby': describedBy } = fieldErrorAttributes(id, error);
   return (
     <>
       {typedIntoNativeField ? (
@@ -41,11 +41,7 @@ export function DateField(props: DateFieldProps) {
       ) : (
         <TypedDateField {...props} describedBy={describedBy} />
       )}
-      {error ? (
-        <p id={errorId} className="mt-1.5 text-xs text-red-600 dark:text-red-400">
-          {error}
-        </p>
-      ) : null}
+      <FieldError fieldId={id} error={error} />
     </>
   );
 }
@@ -53,6 +49,9 @@ export function DateField(props: DateFieldProps) {
 // Chromium's own field. A typed day that does not exist, or a day typed only in part, leaves
 // its value empty and sets `validity.badInput`; while the value stays empty it may send no
 // input event at all, so the field is read again after every key and when it loses the focus.
+// Its year part takes up to six digits, and a fifth one gives a value such as "20233-03-15"
+// with no bad input: a value that is no stored date (a year outside 0001-9999) is refused too,
+// as the typed field refuses it.
 function NativeDateField({
   value,
   onChange,
@@ -63,7 +62,7 @@ function NativeDateField({
 }: DateFieldProps & { describedBy?: string }) {
   const [badInput, setBadInput] = useState(false);
   const read = (input: HTMLInputElement) => {
-    const bad = input.validity.badInput;
+    const bad = input.validity.badInput || (input.value !== '' && !isStoredDate(input.value));
     setBadInput(bad);
     onTypedInvalid?.(bad);
   };

@@ -2,6 +2,7 @@
 // the platform's own formatting gives that language) or as "YYYY-MM-DD"; stored as
 // "YYYY-MM-DD" either way.
 import { dateFormat, parseLocalDate } from '../utils';
+import { latinDigits } from './digits';
 
 const SHORT_FORM: Intl.DateTimeFormatOptions = Object.freeze({
   year: 'numeric',
@@ -12,18 +13,6 @@ const SHORT_FORM: Intl.DateTimeFormatOptions = Object.freeze({
 
 const YEAR_FIRST = /^(\d{4})-(\d{1,2})-(\d{1,2})$/;
 const STORED = /^(\d{4})-(\d{2})-(\d{2})$/;
-
-// The zeros of the decimal digits a date may be typed in besides 0-9: Arabic-Indic, Eastern
-// Arabic-Indic, Devanagari and the full-width digits of Chinese and Japanese input.
-const OTHER_ZEROS = [0x0660, 0x06f0, 0x0966, 0xff10];
-
-function latinDigits(text: string): string {
-  return text.replace(/\p{Nd}/gu, (digit) => {
-    const code = digit.codePointAt(0)!;
-    const zero = OTHER_ZEROS.find((start) => code >= start && code <= start + 9);
-    return zero === undefined ? digit : String(code - zero);
-  });
-}
 
 // The language's short form; a tag the platform cannot read gives the platform's own.
 function shortForm(locale: string | undefined): Intl.DateTimeFormat {

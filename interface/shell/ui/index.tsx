@@ -194,6 +194,7 @@ export function ModalFrame({
 }
 
 export { DateField, type DateFieldBinding } from './DateField';
+export { FieldError, fieldErrorAttributes } from './FieldError';
 export { inRowsOf, useGridColumns, useVirtualRows } from './virtualRows';
 export { threeColumnCards, VirtualCardGrid, type CardSection } from './VirtualCardGrid';
 export { VirtualList } from './VirtualList';

@@ -1,0 +1,20 @@
+// A field's own error, shown under it and tied to it for screen readers.
+
+const errorId = (fieldId: string) => `${fieldId}-error`;
+
+// The field's attributes while `error` is shown under it: marked invalid and described by it.
+export function fieldErrorAttributes(
+  fieldId: string,
+  error: string | undefined,
+): { 'aria-invalid'?: true; 'aria-describedby'?: string } {
+  return error ? { 'aria-invalid': true, 'aria-describedby': errorId(fieldId) } : {};
+}
+
+export function FieldError({ fieldId, error }: { fieldId: string; error: string | undefined }) {
+  if (!error) return null;
+  return (
+    <p id={errorId(fieldId)} className="mt-1.5 text-xs text-red-600 dark:text-red-400">
+      {error}
+    </p>
+  );
+}
