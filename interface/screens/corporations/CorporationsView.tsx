@@ -41,6 +41,8 @@ import {
   inputClass,
   Modal,
   Spinner,
+  tabListProps,
+  tabProps,
   threeColumnCards,
   VirtualCardGrid,
 } from '../../shell/ui';
@@ -282,13 +284,12 @@ export function CorporationsView({
             </button>
           </div>
 
-          <div role="tablist" className="flex gap-1 overflow-x-auto border-b border-border px-4">
+          <div {...tabListProps} className="flex gap-1 overflow-x-auto border-b border-border px-4">
             {tabs.map((entry) => (
               <button
                 key={entry.id}
                 type="button"
-                role="tab"
-                aria-selected={tab === entry.id}
+                {...tabProps(tab === entry.id)}
                 onClick={() => setTab(entry.id)}
                 className={`-mb-px inline-flex items-center gap-2 whitespace-nowrap border-b-2 px-3 py-3 text-sm font-medium transition-colors ${
                   tab === entry.id
