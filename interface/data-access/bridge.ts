@@ -30,9 +30,20 @@ function tokenFromFragment(): string {
   return new URLSearchParams(hash.startsWith('#') ? hash.slice(1) : hash).get('token') ?? '';
 }
 
-// Read once: the page may change its fragment later, the token stays. A worker of the page has
-// no fragment; the page hands it the token.
+// Read as the page loads. A worker of the page has no fragment; the page hands it the token.
 let loopbackToken = tokenFromFragment();
+
+// A server started again on the same port answers to a new token only, and opening its address
+// in the tab that shows the page changes no more than the fragment, which loads nothing. A new
+// token in the fragment therefore loads the page again, from that server: its records and its
+// lock, not those the page read from the server before. A fragment without a token leaves the
+// page as it is.
+if (typeof window !== 'undefined' && !windowBridge()) {
+  window.addEventListener('hashchange', () => {
+    const token = tokenFromFragment();
+    if (token !== '' && token !== loopbackToken) window.location.reload();
+  });
+}
 export const pageLoopbackToken = (): string => loopbackToken;
 export function useLoopbackToken(token: string): void {
   loopbackToken = token;

@@ -27,6 +27,7 @@ import { useTranslation } from '../i18n';
 
 import type { Corporation, Director, Document, Meeting, Resolution } from '../data-access/types';
 import { hasResults, searchRecords } from './search';
+import { useVirtualRows } from './ui';
 import { dateFormat, focusInView, keyName, parseLocalDate } from './utils';
 
 export type ViewId =
@@ -221,33 +222,72 @@ function CorporationSwitcher({
             >
               {t('app.selectCorporation')}
             </p>
-            <ul className="max-h-64 overflow-y-auto py-1" role="listbox" aria-labelledby={headingId}>
-              {corporations.map((corporation) => {
-                const selected = corporation.id === selectedCorporationId;
-                return (
-                  <li key={corporation.id} role="none">
-                    <button
-                      type="button"
-                      role="option"
-                      aria-selected={selected}
-                      className={`flex w-full items-center border-l-2 px-4 py-2 text-left text-sm hover:bg-muted ${
-                        selected ? 'border-blue-500 bg-blue-50 dark:bg-blue-500/10' : 'border-transparent'
-                      }`}
-                      onClick={() => {
-                        onSelectCorporation(corporation.id);
-                        close();
-                      }}
-                      data-switcher-entry={corporation.id}
-                    >
-                      <bdi className="w-full truncate font-medium text-foreground">{corporation.name}</bdi>
-                    </button>
-                  </li>
-                );
-              })}
-            </ul>
+            <SwitcherList
+              corporations={corporations}
+              selectedCorporationId={selectedCorporationId}
+              labelledBy={headingId}
+              onChoose={(id) => {
+                onSelectCorporation(id);
+                close();
+              }}
+            />
           </div>
         </>
       )}
+    </div>
+  );
+}
+
+// The switcher's entries, one stop of the Tab order: Up and Down, Page Up and Down, Home and
+// End move between them.
+function SwitcherList({
+  corporations,
+  selectedCorporationId,
+  labelledBy,
+  onChoose,
+}: {
+  corporations: Corporation[];
+  selectedCorporationId: string | null;
+  labelledBy: string;
+  onChoose: (id: string) => void;
+}) {
+  const { listRef, rows, before, after, listProps, rowTabIndex } = useVirtualRows<HTMLDivElement>({
+    count: corporations.length,
+    estimateSize: 36,
+    rowKey: (index) => corporations[index].id,
+  });
+  return (
+    <div className="max-h-64 overflow-y-auto py-1">
+      <div
+        ref={listRef}
+        {...listProps}
+        role="listbox"
+        aria-labelledby={labelledBy}
+        style={{ paddingTop: before, paddingBottom: after }}
+      >
+        {rows.map((row) => {
+          const corporation = corporations[row.index];
+          const selected = corporation.id === selectedCorporationId;
+          return (
+            <button
+              key={row.key}
+              {...row.props}
+              type="button"
+              role="option"
+              aria-selected={selected}
+              tabIndex={rowTabIndex(row.index)}
+              style={row.style}
+              className={`flex w-full items-center border-l-2 px-4 py-2 text-left text-sm hover:bg-muted ${
+                selected ? 'border-blue-500 bg-blue-50 dark:bg-blue-500/10' : 'border-transparent'
+              }`}
+              onClick={() => onChoose(corporation.id)}
+              data-switcher-entry={corporation.id}
+            >
+              <bdi className="w-full truncate font-medium text-foreground">{corporation.name}</bdi>
+            </button>
+          );
+        })}
+      </div>
     </div>
   );
 }

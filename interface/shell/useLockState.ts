@@ -11,6 +11,32 @@ import type { LockSettings } from '../data-access/types';
 const RECHECK_INTERVAL_MS = 30_000;
 const ACTIVITY_WRITE_DELAY_MS = 1_000;
 
+// When the presses on the window are written down as activity: one second after the last press
+// of a burst, and during a burst too, on a press a second or more after the first one not yet
+// written, so that steady typing without a pause is recorded (at most once a second) and never
+// runs into the automatic lock.
+export function activityRecorder(write: () => void, delay = ACTIVITY_WRITE_DELAY_MS) {
+  let timer: ReturnType<typeof setTimeout> | undefined;
+  // The time of the first press since the last write, while there is one.
+  let unwrittenSince: number | null = null;
+  const run = () => {
+    unwrittenSince = null;
+    write();
+  };
+  return {
+    press() {
+      const now = Date.now();
+      clearTimeout(timer);
+      timer = setTimeout(run, delay);
+      if (unwrittenSince === null) unwrittenSince = now;
+      else if (now - unwrittenSince >= delay) run();
+    },
+    stop() {
+      clearTimeout(timer);
+    },
+  };
+}
+
 const hasHash = (record: LockSettings | null) => typeof record?.passwordHash === 'string' && record.passwordHash !== '';
 
 // A record whose times cannot be read, or whose last activity lies in the future, counts as
@@ -83,7 +109,6 @@ export function useLockState(): LockState {
 
   useEffect(() => {
     let active = true;
-    let activityTimer: ReturnType<typeof setTimeout> | undefined;
     let interval: ReturnType<typeof setInterval> | undefined;
 
     const recheck = async () => {
@@ -118,10 +143,9 @@ export function useLockState(): LockState {
       }
     };
 
+    const activity = activityRecorder(() => void writeActivity());
     const onPress = () => {
-      if (lockedNow.current) return;
-      clearTimeout(activityTimer);
-      activityTimer = setTimeout(() => void writeActivity(), ACTIVITY_WRITE_DELAY_MS);
+      if (!lockedNow.current) activity.press();
     };
     const onFocus = () => void recheck();
 
@@ -147,7 +171,7 @@ export function useLockState(): LockState {
 
     return () => {
       active = false;
-      clearTimeout(activityTimer);
+      activity.stop();
       clearInterval(interval);
       window.removeEventListener('focus', onFocus);
       window.removeEventListener('mousedown', onPress, true);

@@ -653,3 +653,87 @@ describe.skipIf(!binary)('accessibility: keyboard alone', () => {
     await page.waitForSelector('#global-search-results', { state: 'detached' });
   });
 });
+
+// The keys that the roles of the Cap Table's tabs and the switcher's list promise, by keyboard
+// alone, left to right and right to left: the tabs follow the reading direction.
+describe.skipIf(!binary).each([
+  { language: 'en' as const, table: enTranslation, next: 'ArrowRight', back: 'ArrowLeft' },
+  { language: 'ar' as const, table: arTranslation as unknown as Table, next: 'ArrowLeft', back: 'ArrowRight' },
+])('accessibility: the arrow keys in $language', ({ language, table, next, back }) => {
+  let server: LoopbackServer;
+  let browser: Browser;
+  let page: Page;
+  // The seed's two corporations and a third, in the list's order.
+  const names = ['Aspen Holdings Inc.', 'Birch Ventures Ltd.', 'Cedar Trust Co.'];
+
+  beforeAll(async () => {
+    server = await startLoopback();
+    await seed(server);
+    await callCommand(server, 'create_corporation', {
+      input: { name: names[2], registrationNumber: 'AK-3', incorporationDate: '2021-06-01', jurisdiction: '' },
+    });
+    browser = await chromium.launch({
+      executablePath: chromiumPath,
+      headless: true,
+      args: ['--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking'],
+    });
+    page = await (await newContext(browser, { name: language, dark: false, language })).newPage();
+    await page.goto(server.url);
+    await page.waitForSelector('[data-activity]');
+  });
+  afterAll(async () => {
+    await browser?.close();
+    server?.child.kill('SIGTERM');
+  });
+
+  // The text of what has the focus, once the key has moved it there.
+  const focusedText = () => page.evaluate(() => document.activeElement?.textContent?.trim() ?? '');
+  const press = async (key: string, expected: string) => {
+    await page.keyboard.press(key);
+    await expect.poll(focusedText).toBe(expected);
+  };
+
+  it("moves between the Cap Table's tabs with the arrows, Home and End; Enter chooses one", async () => {
+    await page.click('[data-nav="captable"]');
+    await page.waitForSelector('[data-screen="cap-table"]');
+    const [holders, registry] = [table.capTable.shareholders, table.capTable.registry];
+    const tabStops = () =>
+      page.$$eval('[role="tab"]', (tabs) => tabs.filter((tab) => (tab as HTMLElement).tabIndex === 0).length);
+    await page.getByRole('tab', { name: holders }).focus();
+    expect(await tabStops()).toBe(1);
+    await press(next, registry);
+    await press(next, holders);
+    await press(back, registry);
+    await press('Home', holders);
+    await press('End', registry);
+    // The arrows only move the focus; Enter chooses the tab.
+    expect(await page.getByRole('tab', { name: holders }).getAttribute('aria-selected')).toBe('true');
+    await page.keyboard.press('Enter');
+    await expect.poll(() => page.getByRole('tab', { name: registry }).getAttribute('aria-selected')).toBe('true');
+    expect(await page.getByRole('tab', { name: registry }).getAttribute('tabindex')).toBe('0');
+    await press(back, holders);
+  });
+
+  it("moves through the switcher's entries with Up, Down, Home and End; Enter chooses one", async () => {
+    await page.click('[data-nav="dashboard"]');
+    await page.locator('[data-switcher]').focus();
+    await page.keyboard.press('Enter');
+    await page.waitForSelector('[data-switcher-entry]');
+    await press('Tab', names[0]);
+    await press('ArrowDown', names[1]);
+    await press('ArrowDown', names[2]);
+    await press('ArrowDown', names[2]);
+    await press('ArrowUp', names[1]);
+    await press('Home', names[0]);
+    await press('End', names[2]);
+    // One stop of the Tab order: the next Tab leaves the list.
+    expect(
+      await page.$$eval('[data-switcher-entry]', (entries) =>
+        entries.filter((entry) => (entry as HTMLElement).tabIndex === 0).map((entry) => entry.textContent),
+      ),
+    ).toEqual([names[2]]);
+    await page.keyboard.press('Enter');
+    await page.waitForSelector('[data-switcher-entry]', { state: 'detached' });
+    await expect.poll(() => page.locator('[data-switcher]').textContent()).toBe(names[2]);
+  });
+});

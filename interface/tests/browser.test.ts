@@ -5,12 +5,14 @@ import { join } from 'node:path';
 import { chromium, type BrowserContext, type Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
+import { freePort, poll } from './engines';
 import {
   binary,
   exited,
   pageScript,
   removeTempDirs,
   roundTripAnswer,
+  callCommand,
   startLoopback,
   tempDir,
   type LoopbackServer,
@@ -232,5 +234,65 @@ describe.skipIf(!binary)('the interface in a browser', () => {
     expect(encodings.length).toBeGreaterThan(0);
     expect(encodings.every((encoding) => encoding === undefined)).toBe(true);
     await call('delete_corporation', { id: corporation.id });
+  });
+});
+
+describe.skipIf(!binary)('a server started again on the same port', () => {
+  let context: BrowserContext;
+  // The server running now.
+  let running: LoopbackServer | undefined;
+  const stop = async () => {
+    running?.child.kill('SIGTERM');
+    if (running) await exited(running.child);
+    running = undefined;
+  };
+
+  afterAll(async () => {
+    await context?.close();
+    await stop();
+    removeTempDirs();
+  });
+
+  it('is reached from the tab that showed the page, once its address is opened there', async () => {
+    const port = await freePort();
+    const home = tempDir('same-port');
+    const first = await startLoopback({ port, home });
+    running = first;
+    context = await chromium.launchPersistentContext(tempDir('chromium'), {
+      executablePath: chromiumPath,
+      headless: true,
+      args: ['--headless', '--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking'],
+    });
+    const page = await context.newPage();
+    await page.goto(first.url);
+    await page.waitForSelector('#welcome-name');
+
+    await stop();
+    const second = await startLoopback({ port, home });
+    running = second;
+    expect(second.url).not.toBe(first.url);
+    // Only the fragment differs: the browser loads nothing of itself.
+    await page.goto(second.url);
+
+    // A command through the page's call object answers, however soon it is sent.
+    const listed = await poll(
+      () =>
+        page
+          .evaluate(`import('/assets/bridge.js').then(({ invoke }) => invoke('list_corporations'))`)
+          .catch((failure: unknown) => String(failure)),
+      (answer) => Array.isArray(answer),
+      15_000,
+    );
+    expect(listed).toEqual([]);
+    // And the page's own: the first corporation, typed and stored on Enter.
+    await page.click('#welcome-name');
+    await page.keyboard.type('Harbour Light Ltd.');
+    await page.selectOption('#welcome-jurisdiction', { label: 'Ontario' });
+    await page.click('#welcome-registration');
+    await page.keyboard.type('HL-9');
+    await page.keyboard.press('Enter');
+    await page.locator('#welcome-name').waitFor({ state: 'detached', timeout: 10_000 });
+    const stored = await callCommand<{ name: string }[]>(second, 'list_corporations');
+    expect(stored.map((corporation) => corporation.name)).toEqual(['Harbour Light Ltd.']);
   });
 });

@@ -13,6 +13,7 @@ import {
   serve,
   type Served,
 } from './frame-harness';
+import { poll } from './engines';
 
 const PASSWORD = 'minute book passphrase';
 const HASH = currentFormHash(PASSWORD, 600000);
@@ -144,6 +145,46 @@ describe.skipIf(!binary)('the lock', () => {
     await restarted.reload();
     expect(await shown(restarted)).toBe('open');
     await restarted.context().close();
+  });
+
+  it('records the activity of a steady burst of keys while it lasts, at most once a second', async () => {
+    served = await serve();
+    await createCorporation(served, 'Foxtrot Holdings', 'FH-6');
+    await served.call('set_setting', { key: KEY, value: sound(Date.now()) });
+    // Once the page has started, its clock moves only as the test moves it, so the writes are
+    // counted against the presses' own times, however busy the machine.
+    const page = await (await browser.newContext({ viewport: { width: 1400, height: 900 } })).newPage();
+    await page.clock.install({ time: Date.now() });
+    await page.goto(served.url);
+    expect(await shown(page)).toBe('open');
+    await page.clock.pauseAt(Date.now() + 1_000);
+    const written: unknown[] = [];
+    page.on('request', (request) => {
+      if (!request.url().endsWith('/invoke/set_setting')) return;
+      const body = JSON.parse(request.postData() ?? '{}');
+      if (body.key === KEY) written.push(body.value?.lastActivity);
+    });
+    const settled = async (count: number) => {
+      await poll(
+        () => written.length,
+        (n) => n >= count,
+        15_000,
+      );
+      await page.waitForLoadState('networkidle');
+      return written.length;
+    };
+
+    // A key every 250 ms for five seconds: written at 1, 2.25, 3.5 and 4.75 seconds.
+    for (let press = 0; press <= 20; press++) {
+      await page.keyboard.press('Shift');
+      await page.clock.runFor(250);
+    }
+    expect(await settled(4)).toBe(4);
+    // And once more a second after the last key.
+    await page.clock.runFor(1_000);
+    expect(await settled(5)).toBe(5);
+    expect(written.every((time) => Number.isSafeInteger(time))).toBe(true);
+    await page.context().close();
   });
 
   it("stores the unlock's new hash in turn after the inactivity lock's write, which it waits for", async () => {

@@ -93,13 +93,15 @@ export interface LoopbackServer {
   saveDir: string;
 }
 
-// `program` and `env` default to the program under test and no additions.
+// `program` and `env` default to the program under test and no additions; `port` to a free
+// one the server picks, `home` (its data and save folders) to a new folder.
 export async function startLoopback(
-  options: { program?: string; env?: Record<string, string> } = {},
+  options: { program?: string; env?: Record<string, string>; port?: number; home?: string } = {},
 ): Promise<LoopbackServer> {
-  const home = tempDir('serve');
+  const home = options.home ?? tempDir('serve');
   const saveDir = join(home, 'saved');
-  const child = spawn(options.program ?? binary, ['--serve', '--save-dir', saveDir], {
+  const port = options.port === undefined ? [] : ['--port', String(options.port)];
+  const child = spawn(options.program ?? binary, ['--serve', ...port, '--save-dir', saveDir], {
     env: { ...process.env, XDG_DATA_HOME: join(home, 'data'), ...options.env },
     stdio: ['ignore', 'pipe', 'pipe'],
   });

@@ -386,4 +386,45 @@ describe.skipIf(!binary)('dates typed into Chromium', () => {
       await page.evaluate(() => localStorage.removeItem('quillstack_language'));
     }
   });
+
+  // The corporation form saves on Enter in a one-line field of each of its tabs, as the other
+  // record forms do.
+  const corporation = async () => (await callCommand<Record<string, string | null>[]>(server, 'list_corporations'))[0];
+  const ENTER_CASES = [
+    { tab: 'Contact', field: 'corporation-email', text: 'board@aspen.example', read: 'email' },
+    { tab: 'Addresses', field: 'registered-city', text: 'Victoria', read: 'registeredAddress' },
+    { tab: 'Tax IDs', field: 'tax-other', text: 'TX-77', read: 'taxInfo' },
+    { tab: 'Basic Info', field: 'corporation-name', text: 'Aspen Holdings Ltd.', read: 'name' },
+  ];
+  const editCorporation = async () => {
+    await go(CASES[0]);
+    await page.locator('[data-screen="corporations"]').getByRole('button', { name: 'Edit', exact: true }).click();
+    await page.locator('#corporation-name').waitFor();
+  };
+
+  it.each(ENTER_CASES)('corporation form, $tab: Enter in a one-line field saves it', async (entry) => {
+    await editCorporation();
+    await page.getByRole('tab', { name: entry.tab }).click();
+    await page.click(`#${entry.field}`);
+    await page.keyboard.press('ControlOrMeta+A');
+    await page.keyboard.type(entry.text);
+    await page.keyboard.press('Enter');
+    await page.locator('[role="dialog"]').waitFor({ state: 'detached', timeout: 10_000 });
+    expect((await corporation())[entry.read]).toContain(entry.text);
+  });
+
+  it('corporation form: Enter after a day that does not exist is refused at the field; after a day, saves', async () => {
+    await editCorporation();
+    const before = (await corporation()).incorporationDate;
+    await typeDate('corporation-incorporated', '02302023');
+    await page.keyboard.press('Enter');
+    await expect.poll(() => fieldError('corporation-incorporated')).toEqual({ invalid: true, text: INVALID });
+    expect(await banner('corporation-incorporated')).toBe(INVALID);
+    expect((await corporation()).incorporationDate).toBe(before);
+
+    await typeDate('corporation-incorporated', '04162024');
+    await page.keyboard.press('Enter');
+    await page.locator('#corporation-incorporated').waitFor({ state: 'detached', timeout: 10_000 });
+    expect((await corporation()).incorporationDate).toBe('2024-04-16');
+  });
 });

@@ -170,6 +170,40 @@ describe.skipIf(!binary || !haveWebDriver)('dates typed into the window', () => 
     expect(await incorporated()).toBe('1988-12-01');
   });
 
+  it('saves the corporation form on Return; refuses a day that does not exist typed then Return, at the field', async () => {
+    const form = dialog('Edit Corporation');
+    const stored = async () => (await call<{ name: string; incorporationDate: string }[]>('list_corporations'))[0];
+    const pressReturn = async () => {
+      await focusWindow(display());
+      x(['key', '--clearmodifiers', 'Return']);
+    };
+    const edit = async () => {
+      await engine.click('//button[@data-corporations-button]');
+      await engine.click(`(${button('Edit')})[1]`);
+      await opened(form, 'corporation-name');
+    };
+    const before = await stored();
+
+    await edit();
+    await type('corporation-incorporated', '2/30/2023');
+    await pressReturn();
+    expect(await formError(form, 'Please enter a valid date')).toBe('Please enter a valid date');
+    expect(await description('corporation-incorporated')).toBe('Please enter a valid date');
+    expect(await engine.count(form)).toBe(1);
+    expect(await stored()).toEqual(before);
+
+    await type('corporation-incorporated', '4/16/2024');
+    await pressReturn();
+    await waitGone(form);
+    expect((await stored()).incorporationDate).toBe('2024-04-16');
+
+    await edit();
+    await type('corporation-name', 'Typed Dates Inc.');
+    await pressReturn();
+    await waitGone(form);
+    expect((await stored()).name).toBe('Typed Dates Inc.');
+  });
+
   it.each([
     {
       screen: 'meetings',

@@ -40,6 +40,8 @@ import {
   inRowsOf,
   inputClass,
   Spinner,
+  tabListProps,
+  tabProps,
   useGridColumns,
   useVirtualRows,
   VirtualTable,
@@ -228,8 +230,7 @@ export function CapTableView({
   const tabButton = (id: CapTableTab, label: string, icon: ReactNode) => (
     <button
       type="button"
-      role="tab"
-      aria-selected={tab === id}
+      {...tabProps(tab === id)}
       onClick={() => chooseTab(id)}
       className={`inline-flex items-center gap-2 rounded-lg px-3.5 py-2 text-sm font-medium transition-colors ${
         tab === id
@@ -273,7 +274,7 @@ export function CapTableView({
             {exporting ? <Spinner /> : <FileDown className="h-4 w-4" aria-hidden="true" />}
             {t('meetings.exportPdf')}
           </button>
-          <div role="tablist" className="flex gap-1 rounded-xl border border-border bg-card p-1">
+          <div {...tabListProps} className="flex gap-1 rounded-xl border border-border bg-card p-1">
             {tabButton('shareholders', t('capTable.shareholders'), <Users className="h-4 w-4" aria-hidden="true" />)}
             {tabButton('registry', t('capTable.registry'), <ScrollText className="h-4 w-4" aria-hidden="true" />)}
           </div>

@@ -41,6 +41,8 @@ import {
   inputClass,
   Modal,
   Spinner,
+  tabListProps,
+  tabProps,
   threeColumnCards,
   VirtualCardGrid,
 } from '../../shell/ui';
@@ -282,13 +284,12 @@ export function CorporationsView({
             </button>
           </div>
 
-          <div role="tablist" className="flex gap-1 overflow-x-auto border-b border-border px-4">
+          <div {...tabListProps} className="flex gap-1 overflow-x-auto border-b border-border px-4">
             {tabs.map((entry) => (
               <button
                 key={entry.id}
                 type="button"
-                role="tab"
-                aria-selected={tab === entry.id}
+                {...tabProps(tab === entry.id)}
                 onClick={() => setTab(entry.id)}
                 className={`-mb-px inline-flex items-center gap-2 whitespace-nowrap border-b-2 px-3 py-3 text-sm font-medium transition-colors ${
                   tab === entry.id
@@ -302,296 +303,305 @@ export function CorporationsView({
             ))}
           </div>
 
-          <div className="flex-1 space-y-4 overflow-y-auto px-6 py-5">
-            <ErrorBanner text={error} />
+          <form
+            className="flex min-h-0 flex-1 flex-col"
+            noValidate
+            onSubmit={(event) => {
+              event.preventDefault();
+              if (!busy) void save();
+            }}
+          >
+            <div className="flex-1 space-y-4 overflow-y-auto px-6 py-5">
+              <ErrorBanner text={error} />
 
-            {tab === 'basic' && (
-              <div className="space-y-4">
-                <div>
-                  <FieldLabel htmlFor="corporation-name" required>
-                    {t('corporations.corporationName')}
-                  </FieldLabel>
-                  <input
-                    id="corporation-name"
-                    data-dialog-initial-focus
-                    type="text"
-                    className={inputClass}
-                    placeholder={t('corporations.namePlaceholder')}
-                    value={form.name}
-                    disabled={busy}
-                    onChange={(event) => update({ name: event.target.value })}
-                  />
-                </div>
-                <div className="grid grid-cols-1 gap-4 sm:grid-cols-2">
+              {tab === 'basic' && (
+                <div className="space-y-4">
                   <div>
-                    <FieldLabel htmlFor="corporation-registration" required>
-                      {t('corporations.registrationNumber')}
+                    <FieldLabel htmlFor="corporation-name" required>
+                      {t('corporations.corporationName')}
                     </FieldLabel>
                     <input
-                      id="corporation-registration"
+                      id="corporation-name"
+                      data-dialog-initial-focus
                       type="text"
                       className={inputClass}
-                      placeholder="123456789"
-                      value={form.registrationNumber}
+                      placeholder={t('corporations.namePlaceholder')}
+                      value={form.name}
                       disabled={busy}
-                      onChange={(event) => update({ registrationNumber: event.target.value })}
+                      onChange={(event) => update({ name: event.target.value })}
                     />
                   </div>
-                  <div>
-                    <FieldLabel htmlFor="corporation-incorporated">{t('corporations.incorporationDate')}</FieldLabel>
-                    <DateField
-                      id="corporation-incorporated"
-                      className={inputClass}
-                      disabled={busy}
-                      {...corporationForm.dateField('incorporationDate')}
-                    />
-                  </div>
-                </div>
-                <div className="grid grid-cols-1 gap-4 sm:grid-cols-2">
-                  <div>
-                    <FieldLabel htmlFor="corporation-country">{t('corporations.jurisdictionCountry')}</FieldLabel>
-                    <select
-                      id="corporation-country"
-                      className={inputClass}
-                      value={country}
-                      disabled={busy}
-                      onChange={(event) => {
-                        const value = event.target.value;
-                        update({ jurisdictionCountry: isJurisdictionCode(value) ? value : '', jurisdictionRegion: '' });
-                      }}
-                    >
-                      <option value="">{t('corporations.selectCountry')}</option>
-                      {JURISDICTION_CODES.map((code) => (
-                        <option key={code} value={code}>
-                          {JURISDICTIONS[code].flag} {countryName(code)}
-                        </option>
-                      ))}
-                    </select>
-                  </div>
-                  <div>
-                    <FieldLabel htmlFor="corporation-region">{t('corporations.jurisdictionRegion')}</FieldLabel>
-                    <select
-                      id="corporation-region"
-                      className={inputClass}
-                      value={form.jurisdictionRegion}
-                      disabled={busy || country === ''}
-                      onChange={(event) => update({ jurisdictionRegion: event.target.value })}
-                    >
-                      <option value="">{t('corporations.selectRegion')}</option>
-                      {country !== '' &&
-                        JURISDICTIONS[country].subJurisdictions.map((region) => (
-                          <option key={region} value={region}>
-                            {region}
-                          </option>
-                        ))}
-                    </select>
-                  </div>
-                </div>
-                <div>
-                  <FieldLabel htmlFor="corporation-fiscal">{t('corporations.fiscalYearEnd')}</FieldLabel>
-                  <input
-                    id="corporation-fiscal"
-                    type="text"
-                    className={inputClass}
-                    placeholder={t('corporations.fiscalYearPlaceholder')}
-                    value={form.fiscalYearEnd}
-                    disabled={busy}
-                    onChange={(event) => update({ fiscalYearEnd: event.target.value })}
-                  />
-                </div>
-                <div>
-                  <span className="mb-1.5 block text-sm font-medium text-foreground">
-                    {t('corporations.companyLogo')}
-                  </span>
-                  <div className="flex items-center gap-4">
-                    {form.logo !== '' ? (
-                      <div className="relative">
-                        <img
-                          src={form.logo}
-                          alt={t('corporations.logoPreview')}
-                          className="h-16 w-16 rounded-xl border border-border bg-white object-contain p-1"
-                        />
-                        <button
-                          type="button"
-                          className="absolute -right-2 -top-2 inline-flex h-6 w-6 items-center justify-center rounded-full bg-red-500 text-white shadow hover:bg-red-600 disabled:opacity-50"
-                          aria-label={t('common.delete')}
-                          disabled={busy}
-                          onClick={removeLogo}
-                        >
-                          <Trash2 className="h-3.5 w-3.5" aria-hidden="true" />
-                        </button>
-                      </div>
-                    ) : (
-                      <button
-                        type="button"
-                        className={secondaryButtonClass}
-                        disabled={busy}
-                        onClick={() => fileInput.current?.click()}
-                      >
-                        <ImagePlus className="h-4 w-4" aria-hidden="true" />
-                        {t('common.upload')}
-                      </button>
-                    )}
-                    <div className="text-xs text-muted-foreground">
-                      <p>PNG, JPG or SVG</p>
-                      <p>{t('corporations.maxImageSize')}</p>
-                    </div>
-                    <input
-                      ref={fileInput}
-                      type="file"
-                      accept="image/*"
-                      className="hidden"
-                      data-testid="corporation-logo-file"
-                      disabled={busy}
-                      onChange={chooseLogo}
-                    />
-                  </div>
-                </div>
-              </div>
-            )}
-
-            {tab === 'contact' && (
-              <div className="space-y-4">
-                <IconField
-                  id="corporation-email"
-                  label={t('directors.email')}
-                  icon={<Mail className="h-4 w-4" />}
-                  type="email"
-                  placeholder="contact@example.com"
-                  value={form.email}
-                  disabled={busy}
-                  onChange={(email) => update({ email })}
-                />
-                <IconField
-                  id="corporation-phone"
-                  label={t('directors.phone')}
-                  icon={<Phone className="h-4 w-4" />}
-                  type="tel"
-                  placeholder="+1 (555) 123-4567"
-                  value={form.phone}
-                  disabled={busy}
-                  onChange={(phone) => update({ phone })}
-                />
-                <IconField
-                  id="corporation-website"
-                  label={t('corporations.website')}
-                  icon={<Globe className="h-4 w-4" />}
-                  type="url"
-                  placeholder="https://www.example.com"
-                  value={form.website}
-                  disabled={busy}
-                  onChange={(website) => update({ website })}
-                />
-              </div>
-            )}
-
-            {tab === 'addresses' && (
-              <div className="space-y-6">
-                <section>
-                  <h3 className="mb-3 flex items-center gap-2 text-sm font-semibold text-foreground">
-                    <MapPin className="h-4 w-4 text-accent-corporations" aria-hidden="true" />
-                    {t('corporations.registeredAddress')}
-                  </h3>
-                  <AddressInputs
-                    prefix="registered"
-                    values={form.registeredAddress}
-                    placeholder={(key) => t(ADDRESS_PLACEHOLDER_KEYS[key])}
-                    disabled={busy}
-                    onChange={(key, value) => setForm((current) => withRegisteredField(current, key, value))}
-                  />
-                </section>
-                <section>
-                  <div className="mb-3 flex items-center justify-between gap-2">
-                    <h3 className="flex items-center gap-2 text-sm font-semibold text-foreground">
-                      <Mail className="h-4 w-4 text-accent-corporations" aria-hidden="true" />
-                      {t('corporations.mailingAddress')}
-                    </h3>
-                    <button
-                      type="button"
-                      aria-pressed={form.sameAsRegistered}
-                      disabled={busy}
-                      onClick={() => setForm(withMailingSameAsRegistered)}
-                      className={`inline-flex items-center gap-1.5 rounded-lg border px-2.5 py-1.5 text-xs font-medium transition-colors disabled:opacity-50 ${
-                        form.sameAsRegistered
-                          ? 'border-accent-corporations bg-accent-corporations/10 text-accent-corporations'
-                          : 'border-border text-muted-foreground hover:bg-muted hover:text-foreground'
-                      }`}
-                    >
-                      <Copy className="h-3.5 w-3.5" aria-hidden="true" />
-                      {t('corporations.sameAsRegistered')}
-                    </button>
-                  </div>
-                  <AddressInputs
-                    prefix="mailing"
-                    values={mailing}
-                    placeholder={(key) => t(ADDRESS_PLACEHOLDER_KEYS[key])}
-                    disabled={busy}
-                    onChange={(key, value) => setForm((current) => withMailingField(current, key, value))}
-                  />
-                </section>
-              </div>
-            )}
-
-            {tab === 'tax' &&
-              (country === '' ? (
-                <div className="flex flex-col items-center px-4 py-10 text-center text-muted-foreground">
-                  <FileText className="mb-3 h-10 w-10 opacity-60" aria-hidden="true" />
-                  <p className="max-w-sm text-sm">{t('corporations.selectCountryForTax')}</p>
-                </div>
-              ) : (
-                <div className="space-y-4">
-                  <div className="flex items-center gap-2 rounded-lg bg-accent-corporations/10 px-3.5 py-2.5 text-sm text-foreground">
-                    <span aria-hidden="true" className="text-lg leading-none">
-                      {JURISDICTIONS[country].flag}
-                    </span>
-                    {t('corporations.taxFieldsFor', { country: countryName(country) })}
-                  </div>
-                  {[TAX_ID_LABELS[country].primary, TAX_ID_LABELS[country].secondary].map((field) => (
-                    <div key={field.key}>
-                      <FieldLabel htmlFor={`tax-${field.key}`}>{field.label}</FieldLabel>
+                  <div className="grid grid-cols-1 gap-4 sm:grid-cols-2">
+                    <div>
+                      <FieldLabel htmlFor="corporation-registration" required>
+                        {t('corporations.registrationNumber')}
+                      </FieldLabel>
                       <input
-                        id={`tax-${field.key}`}
+                        id="corporation-registration"
                         type="text"
                         className={inputClass}
-                        placeholder={t('corporations.enterTaxId', { label: field.label })}
-                        value={textOf(form.taxInfo[field.key])}
+                        placeholder="123456789"
+                        value={form.registrationNumber}
                         disabled={busy}
-                        onChange={(event) => setForm((current) => withTaxField(current, field.key, event.target.value))}
+                        onChange={(event) => update({ registrationNumber: event.target.value })}
                       />
                     </div>
-                  ))}
+                    <div>
+                      <FieldLabel htmlFor="corporation-incorporated">{t('corporations.incorporationDate')}</FieldLabel>
+                      <DateField
+                        id="corporation-incorporated"
+                        className={inputClass}
+                        disabled={busy}
+                        {...corporationForm.dateField('incorporationDate')}
+                      />
+                    </div>
+                  </div>
+                  <div className="grid grid-cols-1 gap-4 sm:grid-cols-2">
+                    <div>
+                      <FieldLabel htmlFor="corporation-country">{t('corporations.jurisdictionCountry')}</FieldLabel>
+                      <select
+                        id="corporation-country"
+                        className={inputClass}
+                        value={country}
+                        disabled={busy}
+                        onChange={(event) => {
+                          const value = event.target.value;
+                          update({
+                            jurisdictionCountry: isJurisdictionCode(value) ? value : '',
+                            jurisdictionRegion: '',
+                          });
+                        }}
+                      >
+                        <option value="">{t('corporations.selectCountry')}</option>
+                        {JURISDICTION_CODES.map((code) => (
+                          <option key={code} value={code}>
+                            {JURISDICTIONS[code].flag} {countryName(code)}
+                          </option>
+                        ))}
+                      </select>
+                    </div>
+                    <div>
+                      <FieldLabel htmlFor="corporation-region">{t('corporations.jurisdictionRegion')}</FieldLabel>
+                      <select
+                        id="corporation-region"
+                        className={inputClass}
+                        value={form.jurisdictionRegion}
+                        disabled={busy || country === ''}
+                        onChange={(event) => update({ jurisdictionRegion: event.target.value })}
+                      >
+                        <option value="">{t('corporations.selectRegion')}</option>
+                        {country !== '' &&
+                          JURISDICTIONS[country].subJurisdictions.map((region) => (
+                            <option key={region} value={region}>
+                              {region}
+                            </option>
+                          ))}
+                      </select>
+                    </div>
+                  </div>
                   <div>
-                    <FieldLabel htmlFor="tax-other">{t('corporations.otherTaxId')}</FieldLabel>
+                    <FieldLabel htmlFor="corporation-fiscal">{t('corporations.fiscalYearEnd')}</FieldLabel>
                     <input
-                      id="tax-other"
+                      id="corporation-fiscal"
                       type="text"
                       className={inputClass}
-                      placeholder={t('corporations.otherTaxPlaceholder')}
-                      value={textOf(form.taxInfo[OTHER_TAX_KEY])}
+                      placeholder={t('corporations.fiscalYearPlaceholder')}
+                      value={form.fiscalYearEnd}
                       disabled={busy}
-                      onChange={(event) =>
-                        setForm((current) => withTaxField(current, OTHER_TAX_KEY, event.target.value))
-                      }
+                      onChange={(event) => update({ fiscalYearEnd: event.target.value })}
                     />
                   </div>
+                  <div>
+                    <span className="mb-1.5 block text-sm font-medium text-foreground">
+                      {t('corporations.companyLogo')}
+                    </span>
+                    <div className="flex items-center gap-4">
+                      {form.logo !== '' ? (
+                        <div className="relative">
+                          <img
+                            src={form.logo}
+                            alt={t('corporations.logoPreview')}
+                            className="h-16 w-16 rounded-xl border border-border bg-white object-contain p-1"
+                          />
+                          <button
+                            type="button"
+                            className="absolute -right-2 -top-2 inline-flex h-6 w-6 items-center justify-center rounded-full bg-red-500 text-white shadow hover:bg-red-600 disabled:opacity-50"
+                            aria-label={t('common.delete')}
+                            disabled={busy}
+                            onClick={removeLogo}
+                          >
+                            <Trash2 className="h-3.5 w-3.5" aria-hidden="true" />
+                          </button>
+                        </div>
+                      ) : (
+                        <button
+                          type="button"
+                          className={secondaryButtonClass}
+                          disabled={busy}
+                          onClick={() => fileInput.current?.click()}
+                        >
+                          <ImagePlus className="h-4 w-4" aria-hidden="true" />
+                          {t('common.upload')}
+                        </button>
+                      )}
+                      <div className="text-xs text-muted-foreground">
+                        <p>PNG, JPG or SVG</p>
+                        <p>{t('corporations.maxImageSize')}</p>
+                      </div>
+                      <input
+                        ref={fileInput}
+                        type="file"
+                        accept="image/*"
+                        className="hidden"
+                        data-testid="corporation-logo-file"
+                        disabled={busy}
+                        onChange={chooseLogo}
+                      />
+                    </div>
+                  </div>
                 </div>
-              ))}
-          </div>
+              )}
 
-          <div className="flex justify-end gap-3 border-t border-border bg-muted/40 px-6 py-4">
-            <button type="button" className={secondaryButtonClass} disabled={busy} onClick={closeForm}>
-              {t('common.cancel')}
-            </button>
-            <button
-              type="button"
-              className="btn-primary inline-flex items-center gap-2"
-              disabled={busy}
-              onClick={() => void save()}
-            >
-              {busy ? <Spinner /> : <Check className="h-4 w-4" aria-hidden="true" />}
-              {editingId !== null ? t('meetings.saveChanges') : t('corporations.createCorporation')}
-            </button>
-          </div>
+              {tab === 'contact' && (
+                <div className="space-y-4">
+                  <IconField
+                    id="corporation-email"
+                    label={t('directors.email')}
+                    icon={<Mail className="h-4 w-4" />}
+                    type="email"
+                    placeholder="contact@example.com"
+                    value={form.email}
+                    disabled={busy}
+                    onChange={(email) => update({ email })}
+                  />
+                  <IconField
+                    id="corporation-phone"
+                    label={t('directors.phone')}
+                    icon={<Phone className="h-4 w-4" />}
+                    type="tel"
+                    placeholder="+1 (555) 123-4567"
+                    value={form.phone}
+                    disabled={busy}
+                    onChange={(phone) => update({ phone })}
+                  />
+                  <IconField
+                    id="corporation-website"
+                    label={t('corporations.website')}
+                    icon={<Globe className="h-4 w-4" />}
+                    type="url"
+                    placeholder="https://www.example.com"
+                    value={form.website}
+                    disabled={busy}
+                    onChange={(website) => update({ website })}
+                  />
+                </div>
+              )}
+
+              {tab === 'addresses' && (
+                <div className="space-y-6">
+                  <section>
+                    <h3 className="mb-3 flex items-center gap-2 text-sm font-semibold text-foreground">
+                      <MapPin className="h-4 w-4 text-accent-corporations" aria-hidden="true" />
+                      {t('corporations.registeredAddress')}
+                    </h3>
+                    <AddressInputs
+                      prefix="registered"
+                      values={form.registeredAddress}
+                      placeholder={(key) => t(ADDRESS_PLACEHOLDER_KEYS[key])}
+                      disabled={busy}
+                      onChange={(key, value) => setForm((current) => withRegisteredField(current, key, value))}
+                    />
+                  </section>
+                  <section>
+                    <div className="mb-3 flex items-center justify-between gap-2">
+                      <h3 className="flex items-center gap-2 text-sm font-semibold text-foreground">
+                        <Mail className="h-4 w-4 text-accent-corporations" aria-hidden="true" />
+                        {t('corporations.mailingAddress')}
+                      </h3>
+                      <button
+                        type="button"
+                        aria-pressed={form.sameAsRegistered}
+                        disabled={busy}
+                        onClick={() => setForm(withMailingSameAsRegistered)}
+                        className={`inline-flex items-center gap-1.5 rounded-lg border px-2.5 py-1.5 text-xs font-medium transition-colors disabled:opacity-50 ${
+                          form.sameAsRegistered
+                            ? 'border-accent-corporations bg-accent-corporations/10 text-accent-corporations'
+                            : 'border-border text-muted-foreground hover:bg-muted hover:text-foreground'
+                        }`}
+                      >
+                        <Copy className="h-3.5 w-3.5" aria-hidden="true" />
+                        {t('corporations.sameAsRegistered')}
+                      </button>
+                    </div>
+                    <AddressInputs
+                      prefix="mailing"
+                      values={mailing}
+                      placeholder={(key) => t(ADDRESS_PLACEHOLDER_KEYS[key])}
+                      disabled={busy}
+                      onChange={(key, value) => setForm((current) => withMailingField(current, key, value))}
+                    />
+                  </section>
+                </div>
+              )}
+
+              {tab === 'tax' &&
+                (country === '' ? (
+                  <div className="flex flex-col items-center px-4 py-10 text-center text-muted-foreground">
+                    <FileText className="mb-3 h-10 w-10 opacity-60" aria-hidden="true" />
+                    <p className="max-w-sm text-sm">{t('corporations.selectCountryForTax')}</p>
+                  </div>
+                ) : (
+                  <div className="space-y-4">
+                    <div className="flex items-center gap-2 rounded-lg bg-accent-corporations/10 px-3.5 py-2.5 text-sm text-foreground">
+                      <span aria-hidden="true" className="text-lg leading-none">
+                        {JURISDICTIONS[country].flag}
+                      </span>
+                      {t('corporations.taxFieldsFor', { country: countryName(country) })}
+                    </div>
+                    {[TAX_ID_LABELS[country].primary, TAX_ID_LABELS[country].secondary].map((field) => (
+                      <div key={field.key}>
+                        <FieldLabel htmlFor={`tax-${field.key}`}>{field.label}</FieldLabel>
+                        <input
+                          id={`tax-${field.key}`}
+                          type="text"
+                          className={inputClass}
+                          placeholder={t('corporations.enterTaxId', { label: field.label })}
+                          value={textOf(form.taxInfo[field.key])}
+                          disabled={busy}
+                          onChange={(event) =>
+                            setForm((current) => withTaxField(current, field.key, event.target.value))
+                          }
+                        />
+                      </div>
+                    ))}
+                    <div>
+                      <FieldLabel htmlFor="tax-other">{t('corporations.otherTaxId')}</FieldLabel>
+                      <input
+                        id="tax-other"
+                        type="text"
+                        className={inputClass}
+                        placeholder={t('corporations.otherTaxPlaceholder')}
+                        value={textOf(form.taxInfo[OTHER_TAX_KEY])}
+                        disabled={busy}
+                        onChange={(event) =>
+                          setForm((current) => withTaxField(current, OTHER_TAX_KEY, event.target.value))
+                        }
+                      />
+                    </div>
+                  </div>
+                ))}
+            </div>
+
+            <div className="flex justify-end gap-3 border-t border-border bg-muted/40 px-6 py-4">
+              <button type="button" className={secondaryButtonClass} disabled={busy} onClick={closeForm}>
+                {t('common.cancel')}
+              </button>
+              <button type="submit" className="btn-primary inline-flex items-center gap-2" disabled={busy}>
+                {busy ? <Spinner /> : <Check className="h-4 w-4" aria-hidden="true" />}
+                {editingId !== null ? t('meetings.saveChanges') : t('corporations.createCorporation')}
+              </button>
+            </div>
+          </form>
         </Modal>
       )}
     </div>

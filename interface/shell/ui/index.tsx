@@ -199,3 +199,4 @@ export { inRowsOf, useGridColumns, useVirtualRows } from './virtualRows';
 export { threeColumnCards, VirtualCardGrid, type CardSection } from './VirtualCardGrid';
 export { VirtualList } from './VirtualList';
 export { VirtualTable } from './VirtualTable';
+export { tabListProps, tabProps } from './tabs';
