@@ -426,9 +426,12 @@ SaveDialogChoice native_save_dialog(Shell& shell, const SaveDialogRequest& reque
   gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
   GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
   gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
-  gtk_file_chooser_set_current_folder(chooser, save_dialog_start_folder().c_str());
+  const std::string start = save_dialog_start_folder();
+  gtk_file_chooser_set_current_folder(chooser, start.c_str());
   if (!request.default_name.empty()) {
-    gtk_file_chooser_set_current_name(chooser, request.default_name.c_str());
+    // Proposed as it fits the folder the dialog opens in.
+    const std::string name = fit_file_name(request.default_name, file_name_limit(start));
+    gtk_file_chooser_set_current_name(chooser, name.c_str());
   }
   if (!request.extensions.empty()) {
     GtkFileFilter* filter = gtk_file_filter_new();
