@@ -92,6 +92,57 @@ TEST(FileNames, BareNamesAndNewFilesThatNeverReplaceOne) {
   EXPECT_EQ(read_all(folder / "r.pdf"), "first");
 }
 
+std::string repeat(std::string_view piece, size_t times) {
+  std::string out;
+  for (size_t i = 0; i < times; ++i) out += piece;
+  return out;
+}
+
+// A name longer than the file system takes loses the end of its own part, between two
+// symbols; the program's suffix and the extension stay. A name that fits stays as it is.
+TEST(FileNames, ALongNameLosesTheEndOfItsOwnPartBetweenSymbols) {
+  const std::string family = "\U0001F468\u200D\U0001F469\u200D\U0001F467";  // 18 bytes
+  const std::string flag = "\U0001F1E8\U0001F1E6";                          // 8 bytes
+  const struct {
+    const char* what;
+    std::string name;
+    size_t limit;
+    std::string expected;
+  } cases[] = {
+      {"short", "Maple Leaf Holdings Inc._Directors.pdf", 255,
+       "Maple Leaf Holdings Inc._Directors.pdf"},
+      {"exactly 255 bytes", std::string(241, 'A') + "_Directors.pdf", 255,
+       std::string(241, 'A') + "_Directors.pdf"},
+      {"256 bytes", std::string(242, 'A') + "_Directors.pdf", 255,
+       std::string(241, 'A') + "_Directors.pdf"},
+      {"3-byte CJK", repeat("\u516C", 90) + "_Directors.pdf", 255,
+       repeat("\u516C", 80) + "_Directors.pdf"},
+      {"2-byte Arabic", repeat("\u0634", 130) + "_verified.html", 255,
+       repeat("\u0634", 120) + "_verified.html"},
+      {"4-byte emoji", repeat("\U0001F600", 70) + ".txt", 255, repeat("\U0001F600", 62) + ".txt"},
+      {"joined emoji", repeat(family, 20) + ".txt", 255, repeat(family, 13) + ".txt"},
+      {"flags", repeat(flag, 40) + ".txt", 255, repeat(flag, 31) + ".txt"},
+      {"combining accent", repeat("e\u0301", 100) + ".txt", 255, repeat("e\u0301", 83) + ".txt"},
+      {"Devanagari sign", repeat("\u0915\u093F", 50) + ".txt", 255,
+       repeat("\u0915\u093F", 41) + ".txt"},
+      {"suffix of several words", std::string(250, 'b') + "_Minute_Book_Summary.pdf", 255,
+       std::string(231, 'b') + "_Minute_Book_Summary.pdf"},
+      {"underscores of the name itself", "Acme_" + std::string(260, 'c') + "_verified.txt", 255,
+       "Acme_" + std::string(237, 'c') + "_verified.txt"},
+      {"no extension", std::string(300, 'd'), 255, std::string(255, 'd')},
+      {"a dot in the name", "Mr. " + std::string(300, 'e'), 255, "Mr. " + std::string(251, 'e')},
+      {"no room for the name", "abcdef_Directors.pdf", 10, "abcdef_Dir"},
+  };
+  for (const auto& c : cases) {
+    const std::string fitted = fit_file_name(c.name, c.limit);
+    EXPECT_EQ(fitted, c.expected) << c.what;
+    EXPECT_LE(fitted.size(), c.limit) << c.what;
+  }
+  // The proposed name of every dialog is fitted too, after it is made bare.
+  EXPECT_EQ(bare_file_name(repeat("\u516C", 90) + "/_Directors.pdf"),
+            repeat("\u516C", 80) + "__Directors.pdf");
+}
+
 TEST(PagePolicy, TheWindowsPolicyConnectsOnlyToTheBridge) {
   const AppConfig config = build_app_config();
   const std::string policy = content_security_policy(config, config.bridge_sources, {});
