@@ -1,6 +1,8 @@
 // The shell's own operations: the allow-list, the one writable path, file names and the
 // page's policy.
+#include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "app/config.h"
@@ -141,6 +143,51 @@ TEST(FileNames, ALongNameLosesTheEndOfItsOwnPartBetweenSymbols) {
   // The proposed name of every dialog is fitted too, after it is made bare.
   EXPECT_EQ(bare_file_name(repeat("\u516C", 90) + "/_Directors.pdf"),
             repeat("\u516C", 80) + "__Directors.pdf");
+}
+
+// The failed start's heading, in the language of the locale's first variable that is set,
+// with the folder it tried; English for a locale of another language or none.
+TEST(StartFailure, HeadingInTheLocalesLanguageWithTheDataFolder) {
+  const char* variables[] = {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"};
+  std::vector<std::optional<std::string>> saved;
+  for (const char* name : variables) {
+    const char* value = std::getenv(name);
+    saved.push_back(value ? std::optional<std::string>(value) : std::nullopt);
+  }
+  const fs::path folder = "/home/ana/.local/share/app.quillstack.desktop";
+  const struct {
+    const char* language;
+    const char* lang;
+    fs::path folder;
+    std::string expected;
+  } cases[] = {
+      {"", "C", folder,
+       "QuillStack could not start with the data folder /home/ana/.local/share/"
+       "app.quillstack.desktop"},
+      {"", "de_DE.UTF-8", "", "QuillStack could not start"},
+      {"", "fr_CA.UTF-8", "/d",
+       "QuillStack n\u2019a pas pu d\u00e9marrer avec le dossier de donn\u00e9es /d"},
+      {"zh_TW:zh", "en_US.UTF-8", "/d",
+       "QuillStack \u7121\u6cd5\u4f7f\u7528\u8cc7\u6599\u593e /d \u555f\u52d5"},
+      {"", "zh_CN.UTF-8", "", "QuillStack \u65e0\u6cd5\u542f\u52a8"},
+      {"", "ar_EG.UTF-8", "/d",
+       "\u062a\u0639\u0630\u0651\u0631 \u062a\u0634\u063a\u064a\u0644 QuillStack "
+       "\u0628\u0645\u062c\u0644\u062f "
+       "\u0627\u0644\u0628\u064a\u0627\u0646\u0627\u062a \u2068/d\u2069"},
+  };
+  for (const auto& c : cases) {
+    for (const char* name : variables) ::unsetenv(name);
+    if (*c.language) ::setenv("LANGUAGE", c.language, 1);
+    ::setenv("LANG", c.lang, 1);
+    EXPECT_EQ(start_failure_heading(c.folder), c.expected) << c.language << " " << c.lang;
+  }
+  for (size_t i = 0; i < saved.size(); ++i) {
+    if (saved[i]) {
+      ::setenv(variables[i], saved[i]->c_str(), 1);
+    } else {
+      ::unsetenv(variables[i]);
+    }
+  }
 }
 
 TEST(PagePolicy, TheWindowsPolicyConnectsOnlyToTheBridge) {
