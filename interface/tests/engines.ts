@@ -4,7 +4,7 @@
 // understand; the page's alert and confirm texts are collected in `dialogs`, every one answered
 // yes, and files the page saves land in `saveDir`.
 import { spawn, spawnSync, type ChildProcess } from 'node:child_process';
-import { existsSync, mkdirSync } from 'node:fs';
+import { existsSync, mkdirSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { join } from 'node:path';
 import { createInterface } from 'node:readline';
@@ -33,6 +33,9 @@ export interface Engine {
   upload(xpath: string, file: string): Promise<void>;
   // Presses one key (a name as KEYS lists them) on the focused element.
   press(key: keyof typeof KEYS): Promise<void>;
+  // Types `text` into the field with the engine's real keyboard (page.keyboard in Chromium,
+  // xdotool through the X server in the window), in place of what it holds, key by key.
+  type(xpath: string, text: string): Promise<void>;
   count(xpath: string): Promise<number>;
   // The element as the engine paints it, a PNG image.
   screenshot(xpath: string): Promise<Buffer>;
@@ -89,6 +92,21 @@ export async function createFirstCorporation(engine: Engine, name: string, regis
   );
 }
 
+// Runs an action that makes the page load again, and waits until the interface is back.
+export async function expectReload(engine: Engine, action: () => Promise<unknown>, timeout = 120_000): Promise<void> {
+  await engine.evaluate(`window.__beforeReload = true;`);
+  await action();
+  await poll(
+    // A call that meets the page between two loads counts as not back yet.
+    () =>
+      engine
+        .evaluate<boolean>(`return window.__beforeReload !== true && !!document.querySelector('[data-nav]');`)
+        .catch(() => false),
+    (back) => back,
+    timeout,
+  );
+}
+
 // Reads until the check passes, or fails after `timeout` milliseconds with the last value read.
 export async function poll<T>(read: () => Promise<T> | T, check: (value: T) => boolean, timeout = 30_000): Promise<T> {
   const deadline = Date.now() + timeout;
@@ -114,6 +132,27 @@ export async function paintedScreenshot(
 ): Promise<Buffer> {
   const take = () => engine.screenshot(xpath);
   return poll(take, painted, timeout).catch(take);
+}
+
+// The element an XPath names, as a script expression.
+const elementAt = (xpath: string) => `document.evaluate(${q(xpath)}, document, null, 9, null).singleNodeValue`;
+
+// Waits until the field holds what was typed into it; `read` runs a script expression. A busy
+// engine takes in a long text's keys at its own pace: the wait ends only when the field has
+// stopped changing for 30 seconds without holding the text.
+async function typed(xpath: string, text: string, read: (script: string) => Promise<string>): Promise<void> {
+  let last: string | undefined;
+  for (;;) {
+    try {
+      last = await poll(
+        () => read(`${elementAt(xpath)}?.value`),
+        (value) => value === text || value !== last,
+      );
+    } catch {
+      throw new Error(`the field ${xpath} holds ${JSON.stringify(last)}, not ${JSON.stringify(text)}`);
+    }
+    if (last === text) return;
+  }
 }
 
 const chromiumPath = process.env.QUILLSTACK_CHROMIUM ?? '/usr/bin/chromium';
@@ -193,6 +232,13 @@ export async function startChromium(viewport = { width: 1400, height: 900 }): Pr
     },
     upload: (xpath, file) => locate(xpath).setInputFiles(file),
     press: (key) => page.keyboard.press(key),
+    type: async (xpath, text) => {
+      await locate(xpath).click();
+      await page.keyboard.press('Control+A');
+      await page.keyboard.press('Backspace');
+      await page.keyboard.type(text);
+      await typed(xpath, text, (script) => page.evaluate(script) as Promise<string>);
+    },
     count: (xpath) => page.locator(`xpath=${xpath}`).count(),
     screenshot: (xpath) => locate(xpath).screenshot({ animations: 'disabled', caret: 'hide' }),
     restart: async () => {
@@ -391,6 +437,18 @@ export async function startWindow(display: string): Promise<Engine> {
       const focused = (await session.getActiveElement()) as unknown as Record<string, string>;
       await session.elementSendKeys(focused[ELEMENT], KEYS[key]);
     },
+    type: async (xpath, text) => {
+      await engine.click(xpath);
+      await poll(
+        () => session.executeScript(`return document.activeElement === ${elementAt(xpath)};`, []),
+        (focused) => focused === true,
+      );
+      keyCharacters(display, text);
+      await focusWindow(display);
+      xdotool(display, ['key', '--clearmodifiers', 'ctrl+a', 'BackSpace']);
+      xdotool(display, ['type', '--delay', '40', text]);
+      await typed(xpath, text, (script) => session.executeScript(`return ${script};`, []) as Promise<string>);
+    },
     count: async (xpath) => {
       collect();
       return (await findAll(xpath)).length;
@@ -462,6 +520,37 @@ export function windowDisplay(): () => string {
     removeTempDirs();
   });
   return () => display;
+}
+
+// The characters given keys of their own on each display, with the key codes they got.
+const keyedCharacters = new Map<string, Map<string, number>>();
+
+// Gives each character of `text` that the display's keyboard lacks a key of its own, from the
+// media keys (codes 150 and up, which no test presses), so that xdotool finds it in the map.
+// A character without a key is mapped by xdotool to a spare key just before it is pressed and
+// the map is put back after; the window, reading the key after the map has changed again, can
+// drop the character.
+function keyCharacters(display: string, text: string): void {
+  const keyed = keyedCharacters.get(display) ?? new Map<string, number>();
+  keyedCharacters.set(display, keyed);
+  const needed = [...new Set(text)].filter((c) => c.codePointAt(0)! > 0x7e && !keyed.has(c));
+  if (needed.length === 0) return;
+  const env = { ...process.env, DISPLAY: display };
+  const keymap = spawnSync('xkbcomp', ['-xkb', display, '-'], { env, encoding: 'utf8' }).stdout;
+  const taken = new Set(keyed.values());
+  const spare = [...keymap.matchAll(/<I(\d+)> = \d+;/g)]
+    .map((m) => Number(m[1]))
+    .filter((n) => n >= 150 && !taken.has(n));
+  if (spare.length < needed.length) throw new Error(`no keys left for ${needed.length} more characters`);
+  const lines = needed.map((c, i) => {
+    keyed.set(c, spare[i]);
+    return `    key <I${spare[i]}> { [ U${c.codePointAt(0)!.toString(16).toUpperCase().padStart(4, '0')} ] };\n`;
+  });
+  const symbols = keymap.indexOf('\n};', keymap.indexOf('xkb_symbols'));
+  const file = join(tempDir('keymap'), 'keymap.xkb');
+  writeFileSync(file, keymap.slice(0, symbols + 1) + lines.join('') + keymap.slice(symbols + 1));
+  const load = spawnSync('xkbcomp', ['-w', '0', file, display], { env, encoding: 'utf8' });
+  if (load.status !== 0) throw new Error(`xkbcomp: ${load.stderr}`);
 }
 
 // Runs xdotool on the display (real key presses through the X server); answers what it printed.
