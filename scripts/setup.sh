@@ -9,7 +9,7 @@ packages=(
   libsqlite3-dev sqlite3 nlohmann-json3-dev libssl-dev libcpp-httplib-dev libbrotli-dev
   libcurl4-openssl-dev
   libgtest-dev libbenchmark-dev clang libclang-rt-14-dev libgtk-3-dev libwebkit2gtk-4.1-dev
-  chromium xvfb imagemagick libgl1-mesa-dri webkit2gtk-driver xdotool x11-utils
+  chromium xvfb imagemagick libgl1-mesa-dri webkit2gtk-driver xdotool x11-utils xclip
   dpkg-dev desktop-file-utils appstream curl minisign openssl
   fonts-noto-core fonts-noto-cjk fonts-noto-color-emoji fonts-symbola poppler-utils
   fonts-urw-base35

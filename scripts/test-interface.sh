@@ -4,7 +4,7 @@
 # suite in both engines: Chromium, and the window driven by WebKitWebDriver.
 # Usage: scripts/test-interface.sh [build-dir]   (default: $BUILD_DIR, else build)
 # Needs a configured build folder and the Debian packages chromium, xvfb, imagemagick,
-# webkit2gtk-driver, xdotool and x11-utils.
+# webkit2gtk-driver, xdotool, x11-utils and xclip.
 # Exits non-zero when a test fails or cannot run.
 set -euo pipefail
 
@@ -21,6 +21,7 @@ missing=()
 command -v import >/dev/null || missing+=("import (apt-get install imagemagick)")
 command -v xdotool >/dev/null || missing+=("xdotool (apt-get install xdotool)")
 command -v xprop >/dev/null || missing+=("xprop (apt-get install x11-utils)")
+command -v xclip >/dev/null || missing+=("xclip (apt-get install xclip)")
 command -v npm >/dev/null || missing+=("npm (apt-get install npm)")
 if ((${#missing[@]})); then
   printf 'test-interface: missing %s\n' "${missing[@]}" >&2

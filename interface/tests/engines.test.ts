@@ -13,6 +13,7 @@ import {
   byId,
   callInPage,
   dialog,
+  expectReload as expectPageReload,
   nav,
   q,
   haveWebDriver,
@@ -99,20 +100,7 @@ describe.skipIf(!binary).each(engines)('the interface in %s', (name) => {
     return readFileSync(path);
   };
 
-  // Runs an action that makes the page load again, and waits until the interface is back.
-  const expectReload = async (action: () => Promise<void>, timeout = 120_000) => {
-    await engine.evaluate(`window.__beforeReload = true;`);
-    await action();
-    await poll(
-      // A call that meets the page between two loads counts as not back yet.
-      () =>
-        engine
-          .evaluate<boolean>(`return window.__beforeReload !== true && !!document.querySelector('[data-nav]');`)
-          .catch(() => false),
-      (back) => back,
-      timeout,
-    );
-  };
+  const expectReload = (action: () => Promise<void>, timeout?: number) => expectPageReload(engine, action, timeout);
 
   const openSettings = async () => {
     await engine.click(nav('settings'));

@@ -36,6 +36,9 @@ export interface Engine {
   // Types the text key by key into the focused element, as the user's keyboard does: in the
   // window through the X server (xdotool, which types the characters of any script).
   type(text: string): Promise<void>;
+  // Types `text` into the field at `xpath` with the engine's real keyboard (page.keyboard in Chromium,
+  // xdotool through the X server in the window), in place of what it holds, key by key.
+  typeInto(xpath: string, text: string): Promise<void>;
   count(xpath: string): Promise<number>;
   // The element as the engine paints it, a PNG image.
   screenshot(xpath: string): Promise<Buffer>;
@@ -93,6 +96,21 @@ export async function createFirstCorporation(engine: Engine, name: string, regis
   );
 }
 
+// Runs an action that makes the page load again, and waits until the interface is back.
+export async function expectReload(engine: Engine, action: () => Promise<unknown>, timeout = 120_000): Promise<void> {
+  await engine.evaluate(`window.__beforeReload = true;`);
+  await action();
+  await poll(
+    // A call that meets the page between two loads counts as not back yet.
+    () =>
+      engine
+        .evaluate<boolean>(`return window.__beforeReload !== true && !!document.querySelector('[data-nav]');`)
+        .catch(() => false),
+    (back) => back,
+    timeout,
+  );
+}
+
 // Reads until the check passes, or fails after `timeout` milliseconds with the last value read.
 export async function poll<T>(read: () => Promise<T> | T, check: (value: T) => boolean, timeout = 30_000): Promise<T> {
   const deadline = Date.now() + timeout;
@@ -118,6 +136,27 @@ export async function paintedScreenshot(
 ): Promise<Buffer> {
   const take = () => engine.screenshot(xpath);
   return poll(take, painted, timeout).catch(take);
+}
+
+// The element an XPath names, as a script expression.
+const elementAt = (xpath: string) => `document.evaluate(${q(xpath)}, document, null, 9, null).singleNodeValue`;
+
+// Waits until the field holds what was typed into it; `read` runs a script expression. A busy
+// engine takes in a long text's keys at its own pace: the wait ends only when the field has
+// stopped changing for 30 seconds without holding the text.
+async function typed(xpath: string, text: string, read: (script: string) => Promise<string>): Promise<void> {
+  let last: string | undefined;
+  for (;;) {
+    try {
+      last = await poll(
+        () => read(`${elementAt(xpath)}?.value`),
+        (value) => value === text || value !== last,
+      );
+    } catch {
+      throw new Error(`the field ${xpath} holds ${JSON.stringify(last)}, not ${JSON.stringify(text)}`);
+    }
+    if (last === text) return;
+  }
 }
 
 const chromiumPath = process.env.QUILLSTACK_CHROMIUM ?? '/usr/bin/chromium';
@@ -198,6 +237,13 @@ export async function startChromium(viewport = { width: 1400, height: 900 }): Pr
     upload: (xpath, file) => locate(xpath).setInputFiles(file),
     press: (key) => page.keyboard.press(key),
     type: (text) => page.keyboard.type(text),
+    typeInto: async (xpath, text) => {
+      await locate(xpath).click();
+      await page.keyboard.press('Control+A');
+      await page.keyboard.press('Backspace');
+      await page.keyboard.type(text);
+      await typed(xpath, text, (script) => page.evaluate(script) as Promise<string>);
+    },
     count: (xpath) => page.locator(`xpath=${xpath}`).count(),
     screenshot: (xpath) => locate(xpath).screenshot({ animations: 'disabled', caret: 'hide' }),
     restart: async () => {
@@ -400,6 +446,17 @@ export async function startWindow(display: string): Promise<Engine> {
       keysFor(display, text);
       await focusWindow(display);
       xdotool(display, ['type', '--delay', '40', text]);
+    },
+    typeInto: async (xpath, text) => {
+      await engine.click(xpath);
+      await poll(
+        () => session.executeScript(`return document.activeElement === ${elementAt(xpath)};`, []),
+        (focused) => focused === true,
+      );
+      await focusWindow(display);
+      xdotool(display, ['key', '--clearmodifiers', 'ctrl+a', 'BackSpace']);
+      await engine.type(text);
+      await typed(xpath, text, (script) => session.executeScript(`return ${script};`, []) as Promise<string>);
     },
     count: async (xpath) => {
       collect();

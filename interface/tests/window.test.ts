@@ -198,71 +198,103 @@ describe.skipIf(!binary || !haveXvfb)('the desktop window', () => {
 
   // A start that fails (here a data folder that cannot be made: XDG_DATA_HOME is a file, which
   // stops root too) is told in a native message dialog as well as on standard error, with the
-  // same exit status, whether the user answers the dialog or the session ends the program.
+  // same exit status, whether the user answers the dialog or the session ends the program. The
+  // dialog says first, in the locale's language, that the program could not start and with
+  // which data folder, then the technical line; each line is read as the user copies it: Tab
+  // moves the focus into it, which selects it whole.
+  const folderMark = '{folder}';
   it.each([
-    { closedBy: 'OK', close: (dialog: string) => x('xdotool', ['windowfocus', '--sync', dialog, 'key', 'Return']) },
-    { closedBy: 'SIGTERM', close: (_dialog: string, child: ChildProcess) => child.kill('SIGTERM') },
-  ])('shows a failed start in a message dialog too, closed by $closedBy', async ({ closedBy, close }) => {
-    const fatal =
-      'Failed to setup app: error encountered during setup hook: Failed to create app data dir: Not a directory (os error 20)';
-    const notAFolder = join(tempDir('window-fatal'), 'data');
-    writeFileSync(notAFolder, 'a file, not a folder');
-    const child = spawn(binary, [], { env: windowEnv(display, notAFolder), stdio: ['ignore', 'pipe', 'pipe'] });
-    let stderr = '';
-    child.stderr!.on('data', (chunk) => (stderr += chunk));
-    const ended = exited(child);
-    try {
-      const dialog = await waitUntil(
-        () => {
-          if (child.exitCode !== null)
-            throw new Error(`exited with ${child.exitCode} and no dialog; stderr: ${stderr}`);
-          // Told apart from the main window, shown first, by its type.
-          const isDialog = (id: string) =>
-            x('xprop', ['-id', id, '_NET_WM_WINDOW_TYPE']).includes('_NET_WM_WINDOW_TYPE_DIALOG');
-          return (
-            visibleWindows(child.pid!)
-              .split('\n')
-              .find((id) => id && isDialog(id)) ?? ''
+    {
+      closedBy: 'OK',
+      language: 'C',
+      heading: `QuillStack could not start with the data folder ${folderMark}`,
+      close: (dialog: string) => x('xdotool', ['windowfocus', '--sync', dialog, 'key', 'Return']),
+    },
+    {
+      closedBy: 'SIGTERM',
+      language: 'ja_JP.UTF-8',
+      heading: `データフォルダー ${folderMark} で QuillStack を起動できませんでした`,
+      close: (_dialog: string, child: ChildProcess) => child.kill('SIGTERM'),
+    },
+  ])(
+    'shows a failed start in a message dialog too, in $language, closed by $closedBy',
+    async ({ closedBy, language, heading, close }) => {
+      const fatal =
+        'Failed to setup app: error encountered during setup hook: Failed to create app data dir: Not a directory (os error 20)';
+      const notAFolder = join(tempDir('window-fatal'), 'data');
+      writeFileSync(notAFolder, 'a file, not a folder');
+      const env = { ...windowEnv(display, notAFolder), LANGUAGE: '', LC_ALL: '', LC_MESSAGES: '', LANG: language };
+      const child = spawn(binary, [], { env, stdio: ['ignore', 'pipe', 'pipe'] });
+      let stderr = '';
+      child.stderr!.on('data', (chunk) => (stderr += chunk));
+      const ended = exited(child);
+      try {
+        const dialog = await waitUntil(
+          () => {
+            if (child.exitCode !== null)
+              throw new Error(`exited with ${child.exitCode} and no dialog; stderr: ${stderr}`);
+            // Told apart from the main window, shown first, by its type.
+            const isDialog = (id: string) =>
+              x('xprop', ['-id', id, '_NET_WM_WINDOW_TYPE']).includes('_NET_WM_WINDOW_TYPE_DIALOG');
+            return (
+              visibleWindows(child.pid!)
+                .split('\n')
+                .find((id) => id && isDialog(id)) ?? ''
+            );
+          },
+          Boolean,
+          'message dialog',
+        );
+        // The dialog alone: the main window is gone (a search that meets a window as it goes away
+        // can come back empty, so it is asked again), and the text is on standard error already.
+        await waitUntil(
+          () => visibleWindows(child.pid!),
+          (windows) => windows === dialog,
+          'dialog alone',
+        );
+        expect(x('xdotool', ['getwindowname', dialog])).toBe('QuillStack');
+        await waitUntil(
+          () => stderr.split('\n'),
+          (lines) => lines.includes(fatal),
+          'fatal text on standard error',
+        );
+        // Kept for a look at the text; many colours mean text is painted, not an empty window.
+        const screenshot = join(artifacts, `start-failure-${closedBy}.png`);
+        mkdirSync(artifacts, { recursive: true });
+        await waitUntil(
+          () => {
+            const shot = spawnSync('import', ['-display', display, '-window', dialog, screenshot]);
+            if (shot.status !== 0) return 0;
+            return Number(spawnSync('identify', ['-format', '%k', screenshot], { encoding: 'utf8' }).stdout);
+          },
+          (colours) => colours > 16,
+          'painted dialog',
+        );
+        // Tab moves the focus to the next line, which selects it; answers the selection.
+        const selectNext = (previous: string) => {
+          x('xdotool', ['windowfocus', '--sync', dialog, 'key', 'Tab']);
+          return waitUntil(
+            () => x('xclip', ['-o', '-selection', 'primary']),
+            (line) => line !== '' && line !== previous,
+            'selected line',
           );
-        },
-        Boolean,
-        'message dialog',
-      );
-      // The dialog alone: the main window is gone (a search that meets a window as it goes away
-      // can come back empty, so it is asked again), and the text is on standard error already.
-      await waitUntil(
-        () => visibleWindows(child.pid!),
-        (windows) => windows === dialog,
-        'dialog alone',
-      );
-      expect(x('xdotool', ['getwindowname', dialog])).toBe('QuillStack');
-      await waitUntil(
-        () => stderr.split('\n'),
-        (lines) => lines.includes(fatal),
-        'fatal text on standard error',
-      );
-      // Kept for a look at the text; many colours mean text is painted, not an empty window.
-      const screenshot = join(artifacts, `start-failure-${closedBy}.png`);
-      mkdirSync(artifacts, { recursive: true });
-      await waitUntil(
-        () => {
-          const shot = spawnSync('import', ['-display', display, '-window', dialog, screenshot]);
-          if (shot.status !== 0) return 0;
-          return Number(spawnSync('identify', ['-format', '%k', screenshot], { encoding: 'utf8' }).stdout);
-        },
-        (colours) => colours > 16,
-        'painted dialog',
-      );
-      expect(child.exitCode).toBeNull(); // the process waits for the dialog
-      close(dialog, child);
-      expect(await ended).toBe(1);
-      expect(stderr.split('\n').filter((line) => line === fatal)).toHaveLength(1);
-      expect(existsSync(notAFolder) && readFileSync(notAFolder, 'utf8')).toBe('a file, not a folder');
-    } finally {
-      child.kill('SIGKILL');
-      await ended;
-    }
-  });
+        };
+        const first = await selectNext('');
+        expect(first).toBe(heading.replace(folderMark, join(notAFolder, 'app.quillstack.desktop')));
+        expect(await selectNext(first)).toBe(fatal);
+        // On to the OK button, which Return presses.
+        x('xdotool', ['windowfocus', '--sync', dialog, 'key', 'Tab']);
+        expect(child.exitCode).toBeNull(); // the process waits for the dialog
+        close(dialog, child);
+        expect(await ended).toBe(1);
+        expect(stderr.split('\n').filter((line) => line === fatal)).toHaveLength(1);
+        expect(existsSync(notAFolder) && readFileSync(notAFolder, 'utf8')).toBe('a file, not a folder');
+      } finally {
+        child.kill('SIGKILL');
+        await ended;
+      }
+    },
+  );
 
   it('without a display says so in one line and points to --serve', () => {
     const env: NodeJS.ProcessEnv = { ...process.env, XDG_DATA_HOME: join(home, 'nodisplay') };

@@ -51,9 +51,9 @@ bool parse_command_line(int argc, char** argv, CommandLine& out) {
   return !(out.automation && out.serve);
 }
 
-std::filesystem::path web_data_dir() {
+std::filesystem::path data_dir_or_none() {
   try {
-    return resolve_data_dir() / "webview";
+    return resolve_data_dir();
   } catch (const std::exception&) {
     return {};  // the setup hook reports the missing data directory
   }
@@ -84,7 +84,8 @@ int run(int argc, char** argv, const std::function<void(AppConfig&)>& adjust_con
     }
     WindowOptions options;
     options.setup = [] { return run_setup_hook(resolve_data_dir()); };
-    options.web_data_dir = web_data_dir();
+    options.data_dir = data_dir_or_none();
+    if (!options.data_dir.empty()) options.web_data_dir = options.data_dir / "webview";
     options.probe_script = cli.probe_script;
     options.arguments.assign(argv, argv + argc);
     options.automation = cli.automation;

@@ -20,4 +20,10 @@ std::unique_ptr<Database> run_setup_hook(const std::filesystem::path& data_dir);
 // The fatal line for a failed setup hook.
 std::string setup_failure_text(const std::string& hook_text);
 
+// The heading of the failed start's message, above its fatal line: the program could not
+// start, with the data folder it tried (none when no folder could be resolved). In the
+// language of the user's locale (LANGUAGE, LC_ALL, LC_MESSAGES, LANG) among the interface's
+// nine, English otherwise.
+std::string start_failure_heading(const std::filesystem::path& data_dir);
+
 }  // namespace quillstack

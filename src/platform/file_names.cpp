@@ -1,14 +1,144 @@
 #include "platform/file_names.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 
 #include "platform/file_write.h"
 
 namespace quillstack {
 namespace fs = std::filesystem;
+
+namespace {
+
+bool continuation_byte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+// The start of the UTF-8 sequence that holds byte `i`.
+size_t sequence_start(std::string_view s, size_t i) {
+  for (int back = 0; back < 3 && i > 0 && continuation_byte(s[i]); ++back) --i;
+  return i;
+}
+
+// The code point that starts at byte `i`; a byte that starts no sequence stands for itself.
+char32_t code_point_at(std::string_view s, size_t i) {
+  const auto lead = static_cast<unsigned char>(s[i]);
+  const int length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+  if (length == 1 || i + length > s.size()) return lead;
+  char32_t c = lead & (0x3F >> (length - 1));
+  for (int k = 1; k < length; ++k) {
+    if (!continuation_byte(s[i + k])) return lead;
+    c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+  }
+  return c;
+}
+
+// Characters drawn as one symbol with the one before them: combining marks (Latin, Hebrew,
+// Arabic, Devanagari, kana), Hangul vowel and final jamo, joiners, variation selectors, emoji
+// skin tones and tag characters.
+bool joins_previous(char32_t c) {
+  static constexpr std::pair<char32_t, char32_t> ranges[] = {
+      {0x0300, 0x036F},   {0x0483, 0x0489},   {0x0591, 0x05BD},   {0x05BF, 0x05C7},
+      {0x0610, 0x061A},   {0x064B, 0x065F},   {0x0670, 0x0670},   {0x06D6, 0x06DC},
+      {0x06DF, 0x06E4},   {0x06E7, 0x06E8},   {0x06EA, 0x06ED},   {0x0900, 0x0903},
+      {0x093A, 0x093C},   {0x093E, 0x094F},   {0x0951, 0x0957},   {0x0962, 0x0963},
+      {0x1160, 0x11FF},   {0x1AB0, 0x1AFF},   {0x1DC0, 0x1DFF},   {0x200C, 0x200D},
+      {0x20D0, 0x20FF},   {0x3099, 0x309A},   {0xFE00, 0xFE0F},   {0xFE20, 0xFE2F},
+      {0x1F3FB, 0x1F3FF}, {0xE0020, 0xE007F}, {0xE0100, 0xE01EF},
+  };
+  return std::any_of(std::begin(ranges), std::end(ranges),
+                     [c](const auto& r) { return c >= r.first && c <= r.second; });
+}
+
+bool regional_indicator(char32_t c) { return c >= 0x1F1E6 && c <= 0x1F1FF; }
+
+// The longest start of `s` of at most `room` bytes that ends between two symbols.
+size_t symbol_boundary(std::string_view s, size_t room) {
+  if (room >= s.size()) return s.size();
+  size_t end = sequence_start(s, room);
+  while (end > 0) {
+    const size_t previous = sequence_start(s, end - 1);
+    const char32_t before = code_point_at(s, previous);
+    const char32_t after = code_point_at(s, end);
+    bool inside = joins_previous(after) || before == 0x200D;
+    if (!inside && regional_indicator(before) && regional_indicator(after)) {
+      // Flags are pairs: an odd count of indicators before the cut splits one.
+      size_t count = 0;
+      for (size_t i = end; i > 0;) {
+        const size_t start = sequence_start(s, i - 1);
+        if (!regional_indicator(code_point_at(s, start))) break;
+        ++count;
+        i = start;
+      }
+      inside = count % 2 == 1;
+    }
+    if (!inside) break;
+    end = previous;
+  }
+  return end;
+}
+
+// The extension with its dot: what follows the last dot, when that is short and plain.
+size_t extension_start(std::string_view name) {
+  const size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos || dot == 0 || name.size() - dot > 17) return name.size();
+  for (size_t i = dot + 1; i < name.size(); ++i) {
+    if (!std::isalnum(static_cast<unsigned char>(name[i]))) return name.size();
+  }
+  return dot;
+}
+
+// The suffix the program puts after a name ("_Directors", "_Minute_Book_Summary",
+// "_verified"): the longest end of `stem`, at most 32 bytes, that starts with "_" and holds
+// only ASCII letters, digits and "_".
+size_t suffix_start(std::string_view stem) {
+  size_t start = stem.size();
+  for (size_t i = stem.size(); i > 0 && stem.size() - (i - 1) <= 32; --i) {
+    const auto c = static_cast<unsigned char>(stem[i - 1]);
+    if (c == '_') {
+      if (i - 1 > 0) start = i - 1;
+    } else if (!std::isalnum(c)) {
+      break;
+    }
+  }
+  return start;
+}
+
+}  // namespace
+
+size_t file_name_limit(const fs::path& folder) {
+  // A folder not made yet takes what the nearest existing one above it takes.
+  for (fs::path at = folder.empty() ? fs::path(".") : folder;; at = at.parent_path()) {
+    errno = 0;
+    const long limit = ::pathconf(at.c_str(), _PC_NAME_MAX);
+    if (limit > 0) return static_cast<size_t>(limit);
+    if (errno != ENOENT && errno != ENOTDIR) break;
+    if (!at.has_parent_path() || at.parent_path() == at) break;
+  }
+  return NAME_MAX;
+}
+
+std::string fit_file_name(std::string_view name, size_t limit) {
+  if (name.size() <= limit) return std::string(name);
+  std::string_view extension = name.substr(extension_start(name));
+  std::string_view stem = name.substr(0, name.size() - extension.size());
+  std::string_view suffix = stem.substr(suffix_start(stem));
+  if (suffix.size() + extension.size() >= limit) {
+    // No room for the name's own part: cut the whole name instead.
+    suffix = {};
+    extension = {};
+    stem = name;
+  }
+  const std::string_view own = stem.substr(0, stem.size() - suffix.size());
+  const size_t room = limit - suffix.size() - extension.size();
+  std::string out(own.substr(0, symbol_boundary(own, room)));
+  out += suffix;
+  out += extension;
+  return out;
+}
 
 std::string bare_file_name(std::string_view proposed) {
   std::string out;
@@ -27,7 +157,7 @@ std::string bare_file_name(std::string_view proposed) {
     out += (c == '/' || c == '\\' || c < 0x20 || c == 0x7F) ? '_' : static_cast<char>(c);
   }
   if (out.empty() || out == "." || out == "..") return "_";
-  return out;
+  return fit_file_name(out, NAME_MAX);
 }
 
 fs::path reserve_new_file(const fs::path& folder, const std::string& name) {
@@ -35,12 +165,13 @@ fs::path reserve_new_file(const fs::path& folder, const std::string& name) {
   fs::create_directories(folder, ec);
   if (ec) throw FileWriteError(os_error_text(ec.value()));
 
-  const size_t dot = name.rfind('.');
-  const bool has_extension = dot != std::string::npos && dot > 0;
-  const std::string stem = has_extension ? name.substr(0, dot) : name;
-  const std::string extension = has_extension ? name.substr(dot) : "";
+  const size_t limit = file_name_limit(folder);
   for (int n = 0; n < 10000; ++n) {
-    const std::string candidate = n == 0 ? name : stem + " (" + std::to_string(n) + ")" + extension;
+    const std::string marker = n == 0 ? "" : " (" + std::to_string(n) + ")";
+    const std::string fitted = fit_file_name(name, limit - std::min(marker.size(), limit - 1));
+    const size_t dot = fitted.rfind('.');
+    const size_t split = dot != std::string::npos && dot > 0 ? dot : fitted.size();
+    const std::string candidate = fitted.substr(0, split) + marker + fitted.substr(split);
     const fs::path path = folder / candidate;
     // O_EXCL makes the choice and the claim one step, so no file is ever replaced.
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -51,6 +182,20 @@ fs::path reserve_new_file(const fs::path& folder, const std::string& name) {
     if (errno != EEXIST) throw FileWriteError(os_error_text(errno));
   }
   throw FileWriteError(os_error_text(EEXIST));
+}
+
+void write_chosen_file(const fs::path& path, std::string_view bytes, bool made_by_dialog) {
+  try {
+    write_file_replacing(path, bytes, !made_by_dialog);
+  } catch (const FileWriteError&) {
+    // Only the dialog's own empty file goes: anything put there since is left alone.
+    struct stat made {};
+    if (made_by_dialog && ::lstat(path.c_str(), &made) == 0 && S_ISREG(made.st_mode) &&
+        made.st_size == 0) {
+      ::unlink(path.c_str());
+    }
+    throw;
+  }
 }
 
 SaveDialog save_folder_dialog(const fs::path& folder) {

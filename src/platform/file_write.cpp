@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <system_error>
 
+#include "platform/file_names.h"
+
 namespace quillstack {
 namespace fs = std::filesystem;
 
@@ -76,7 +78,9 @@ void write_file_replacing(const fs::path& requested, std::string_view bytes, boo
   if (exists && ::access(target.c_str(), W_OK) != 0) fail_with_errno();
 
   const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-  TempFile temp((folder / ("." + target.filename().string() + ".XXXXXX")).string());
+  // The temporary name is short whatever the target's, so it fits wherever the target does.
+  TempFile temp(
+      (folder / ("." + fit_file_name(target.filename().string(), 24) + ".XXXXXX")).string());
 
   size_t written = 0;
   while (written < bytes.size()) {

@@ -70,7 +70,7 @@ Answer write_file(ShellSession& session, const Json& args) {
   if (!session.may_write(path)) {
     return Answer::failed("Only the file chosen in the last save dialog can be written");
   }
-  write_file_replacing(path, *bytes, !session.granted_made_by_dialog());
+  write_chosen_file(path, *bytes, session.granted_made_by_dialog());
   return Answer::ok("null");
 }
 

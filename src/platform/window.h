@@ -14,6 +14,9 @@ namespace quillstack {
 struct WindowOptions {
   // The setup hook, run once the window exists; throws with the failing step's text.
   std::function<std::unique_ptr<Database>()> setup;
+  // The data folder the setup hook opens, named when the start fails; empty when none could be
+  // resolved.
+  std::filesystem::path data_dir;
   // Where the web view keeps its data (local storage); empty: nowhere persistent.
   std::filesystem::path web_data_dir;
   // A testing aid: an async function body run in the page once it has loaded; its result is

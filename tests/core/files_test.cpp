@@ -29,6 +29,22 @@ std::string save_args(const std::string& content, const std::string& name,
   return Json{{"input", {{"content", content}, {"defaultName", name}, {"fileType", type}}}}.dump();
 }
 
+// Runs `step` with a file size limit that makes a write fail after its first block, as a full
+// disk would.
+template <class Step>
+Answer with_small_file_size_limit(const Step& step) {
+  const auto previous_handler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit previous{};
+  getrlimit(RLIMIT_FSIZE, &previous);
+  rlimit small = previous;
+  small.rlim_cur = 4096;
+  setrlimit(RLIMIT_FSIZE, &small);
+  const Answer answer = step();
+  setrlimit(RLIMIT_FSIZE, &previous);
+  std::signal(SIGXFSZ, previous_handler);
+  return answer;
+}
+
 class SaveFileTest : public CommandTest {
  protected:
   void SetUp() override {
@@ -111,17 +127,9 @@ TEST_F(SaveFileTest, AFailedWriteLeavesTheExistingFileIntact) {
   write_all(target, old_content);
   choose(target);
 
-  // The file size limit makes the write fail after its first block, as a full disk would.
-  const auto previous_handler = std::signal(SIGXFSZ, SIG_IGN);
-  rlimit previous{};
-  getrlimit(RLIMIT_FSIZE, &previous);
-  rlimit small = previous;
-  small.rlim_cur = 4096;
-  setrlimit(RLIMIT_FSIZE, &small);
-  const Answer answer =
-      call("save_file", save_args(std::string(100000, 'n'), "backup.json", "json"));
-  setrlimit(RLIMIT_FSIZE, &previous);
-  std::signal(SIGXFSZ, previous_handler);
+  const Answer answer = with_small_file_size_limit([&] {
+    return call("save_file", save_args(std::string(100000, 'n'), "backup.json", "json"));
+  });
 
   EXPECT_EQ(answer.status, Answer::Status::Failed);
   EXPECT_EQ(answer.text, "File too large (os error 27)");
@@ -177,6 +185,24 @@ TEST_F(SaveFileTest, ALinkPutAtTheDialogsNewFileIsNeverFollowed) {
   EXPECT_EQ(written.status, Answer::Status::Ok) << written.text;
   EXPECT_EQ(read_all(victim), "precious");
   EXPECT_EQ(read_all(path), "%PDF-");
+}
+
+// The save-folder dialog of --serve and of the driven window, with names at the file system's
+// limit: the whole file is written under the proposed name, a second one beside it still fits,
+// and a write that fails leaves neither the dialog's empty file nor a temporary one.
+TEST_F(SaveFileTest, NamesAtTheLimitAreWrittenWholeAndAFailedWriteLeavesNoFile) {
+  context_.save_dialog = save_folder_dialog(out_);
+  const std::string name = std::string(241, 'A') + "_Directors.pdf";
+  EXPECT_EQ(ok("save_file", save_args("first", name, "txt")), true);
+  EXPECT_EQ(ok("save_file", save_args("second", name, "txt")), true);
+  EXPECT_EQ(read_all(out_ / name), "first");
+  EXPECT_EQ(read_all(out_ / (std::string(237, 'A') + "_Directors (1).pdf")), "second");
+  EXPECT_EQ(entries_in(out_), 2u);
+
+  const Answer answer = with_small_file_size_limit(
+      [&] { return call("save_file", save_args(std::string(100000, 'n'), "big.txt", "txt")); });
+  EXPECT_EQ(answer.text, "File too large (os error 27)");
+  EXPECT_EQ(entries_in(out_), 2u);
 }
 
 TEST_F(SaveFileTest, ArgumentErrorsAreAnsweredBeforeAnyDialogOpens) {

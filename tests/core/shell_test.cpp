@@ -1,6 +1,8 @@
 // The shell's own operations: the allow-list, the one writable path, file names and the
 // page's policy.
+#include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "app/config.h"
@@ -90,6 +92,102 @@ TEST(FileNames, BareNamesAndNewFilesThatNeverReplaceOne) {
   EXPECT_EQ(reserve_new_file(folder, ".profile"), folder / ".profile");
   EXPECT_EQ(reserve_new_file(folder, ".profile"), folder / ".profile (1)");
   EXPECT_EQ(read_all(folder / "r.pdf"), "first");
+}
+
+std::string repeat(std::string_view piece, size_t times) {
+  std::string out;
+  for (size_t i = 0; i < times; ++i) out += piece;
+  return out;
+}
+
+// A name longer than the file system takes loses the end of its own part, between two
+// symbols; the program's suffix and the extension stay. A name that fits stays as it is.
+TEST(FileNames, ALongNameLosesTheEndOfItsOwnPartBetweenSymbols) {
+  const std::string family = "\U0001F468\u200D\U0001F469\u200D\U0001F467";  // 18 bytes
+  const std::string flag = "\U0001F1E8\U0001F1E6";                          // 8 bytes
+  const struct {
+    const char* what;
+    std::string name;
+    size_t limit;
+    std::string expected;
+  } cases[] = {
+      {"short", "Maple Leaf Holdings Inc._Directors.pdf", 255,
+       "Maple Leaf Holdings Inc._Directors.pdf"},
+      {"exactly 255 bytes", std::string(241, 'A') + "_Directors.pdf", 255,
+       std::string(241, 'A') + "_Directors.pdf"},
+      {"256 bytes", std::string(242, 'A') + "_Directors.pdf", 255,
+       std::string(241, 'A') + "_Directors.pdf"},
+      {"3-byte CJK", repeat("\u516C", 90) + "_Directors.pdf", 255,
+       repeat("\u516C", 80) + "_Directors.pdf"},
+      {"2-byte Arabic", repeat("\u0634", 130) + "_verified.html", 255,
+       repeat("\u0634", 120) + "_verified.html"},
+      {"4-byte emoji", repeat("\U0001F600", 70) + ".txt", 255, repeat("\U0001F600", 62) + ".txt"},
+      {"joined emoji", repeat(family, 20) + ".txt", 255, repeat(family, 13) + ".txt"},
+      {"flags", repeat(flag, 40) + ".txt", 255, repeat(flag, 31) + ".txt"},
+      {"combining accent", repeat("e\u0301", 100) + ".txt", 255, repeat("e\u0301", 83) + ".txt"},
+      {"Devanagari sign", repeat("\u0915\u093F", 50) + ".txt", 255,
+       repeat("\u0915\u093F", 41) + ".txt"},
+      {"suffix of several words", std::string(250, 'b') + "_Minute_Book_Summary.pdf", 255,
+       std::string(231, 'b') + "_Minute_Book_Summary.pdf"},
+      {"underscores of the name itself", "Acme_" + std::string(260, 'c') + "_verified.txt", 255,
+       "Acme_" + std::string(237, 'c') + "_verified.txt"},
+      {"no extension", std::string(300, 'd'), 255, std::string(255, 'd')},
+      {"a dot in the name", "Mr. " + std::string(300, 'e'), 255, "Mr. " + std::string(251, 'e')},
+      {"no room for the name", "abcdef_Directors.pdf", 10, "abcdef_Dir"},
+  };
+  for (const auto& c : cases) {
+    const std::string fitted = fit_file_name(c.name, c.limit);
+    EXPECT_EQ(fitted, c.expected) << c.what;
+    EXPECT_LE(fitted.size(), c.limit) << c.what;
+  }
+  // The proposed name of every dialog is fitted too, after it is made bare.
+  EXPECT_EQ(bare_file_name(repeat("\u516C", 90) + "/_Directors.pdf"),
+            repeat("\u516C", 80) + "__Directors.pdf");
+}
+
+// The failed start's heading, in the language of the locale's first variable that is set,
+// with the folder it tried; English for a locale of another language or none.
+TEST(StartFailure, HeadingInTheLocalesLanguageWithTheDataFolder) {
+  const char* variables[] = {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"};
+  std::vector<std::optional<std::string>> saved;
+  for (const char* name : variables) {
+    const char* value = std::getenv(name);
+    saved.push_back(value ? std::optional<std::string>(value) : std::nullopt);
+  }
+  const fs::path folder = "/home/ana/.local/share/app.quillstack.desktop";
+  const struct {
+    const char* language;
+    const char* lang;
+    fs::path folder;
+    std::string expected;
+  } cases[] = {
+      {"", "C", folder,
+       "QuillStack could not start with the data folder /home/ana/.local/share/"
+       "app.quillstack.desktop"},
+      {"", "de_DE.UTF-8", "", "QuillStack could not start"},
+      {"", "fr_CA.UTF-8", "/d",
+       "QuillStack n\u2019a pas pu d\u00e9marrer avec le dossier de donn\u00e9es /d"},
+      {"zh_TW:zh", "en_US.UTF-8", "/d",
+       "QuillStack \u7121\u6cd5\u4f7f\u7528\u8cc7\u6599\u593e /d \u555f\u52d5"},
+      {"", "zh_CN.UTF-8", "", "QuillStack \u65e0\u6cd5\u542f\u52a8"},
+      {"", "ar_EG.UTF-8", "/d",
+       "\u062a\u0639\u0630\u0651\u0631 \u062a\u0634\u063a\u064a\u0644 QuillStack "
+       "\u0628\u0645\u062c\u0644\u062f "
+       "\u0627\u0644\u0628\u064a\u0627\u0646\u0627\u062a \u2068/d\u2069"},
+  };
+  for (const auto& c : cases) {
+    for (const char* name : variables) ::unsetenv(name);
+    if (*c.language) ::setenv("LANGUAGE", c.language, 1);
+    ::setenv("LANG", c.lang, 1);
+    EXPECT_EQ(start_failure_heading(c.folder), c.expected) << c.language << " " << c.lang;
+  }
+  for (size_t i = 0; i < saved.size(); ++i) {
+    if (saved[i]) {
+      ::setenv(variables[i], saved[i]->c_str(), 1);
+    } else {
+      ::unsetenv(variables[i]);
+    }
+  }
 }
 
 TEST(PagePolicy, TheWindowsPolicyConnectsOnlyToTheBridge) {

@@ -242,6 +242,19 @@ GtkWidget* message_dialog(Shell& shell, GtkMessageType type, GtkButtonsType butt
   return dialog;
 }
 
+// The message's lines can be selected and copied, to pass the folder and the technical line on;
+// the OK button keeps the focus, so Return still closes the dialog.
+void let_text_be_copied(GtkMessageDialog* dialog) {
+  GList* lines =
+      gtk_container_get_children(GTK_CONTAINER(gtk_message_dialog_get_message_area(dialog)));
+  for (GList* line = lines; line; line = line->next) {
+    if (GTK_IS_LABEL(line->data)) gtk_label_set_selectable(GTK_LABEL(line->data), TRUE);
+  }
+  g_list_free(lines);
+  GtkWidget* ok = gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
+  if (ok) gtk_widget_grab_focus(ok);
+}
+
 struct PendingConfirm {
   WebKitScriptMessageReply* reply;
   JSCContext* context;
@@ -426,9 +439,12 @@ SaveDialogChoice native_save_dialog(Shell& shell, const SaveDialogRequest& reque
   gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
   GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
   gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
-  gtk_file_chooser_set_current_folder(chooser, save_dialog_start_folder().c_str());
+  const std::string start = save_dialog_start_folder();
+  gtk_file_chooser_set_current_folder(chooser, start.c_str());
   if (!request.default_name.empty()) {
-    gtk_file_chooser_set_current_name(chooser, request.default_name.c_str());
+    // Proposed as it fits the folder the dialog opens in.
+    const std::string name = fit_file_name(request.default_name, file_name_limit(start));
+    gtk_file_chooser_set_current_name(chooser, name.c_str());
   }
   if (!request.extensions.empty()) {
     GtkFileFilter* filter = gtk_file_filter_new();
@@ -740,7 +756,12 @@ int run_window(const AppConfig& config, const WindowOptions& options) {
   // failed start is told in a native message dialog too, once the window is gone. A driven
   // window answers its dialogs itself, and none would answer this one.
   if (!shell.fatal_text.empty() && !options.automation) {
-    shell.fatal_dialog = message_dialog(shell, GTK_MESSAGE_ERROR, GTK_BUTTONS_OK, shell.fatal_text);
+    // What happened and to which folder first; the technical line below it.
+    shell.fatal_dialog = message_dialog(shell, GTK_MESSAGE_ERROR, GTK_BUTTONS_OK,
+                                        start_failure_heading(options.data_dir));
+    gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(shell.fatal_dialog), "%s",
+                                             shell.fatal_text.c_str());
+    let_text_be_copied(GTK_MESSAGE_DIALOG(shell.fatal_dialog));
     gtk_dialog_run(GTK_DIALOG(shell.fatal_dialog));
     gtk_widget_destroy(shell.fatal_dialog);
     shell.fatal_dialog = nullptr;
