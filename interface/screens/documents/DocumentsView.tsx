@@ -29,7 +29,7 @@ import { useTranslation } from 'react-i18next';
 
 import { api } from '../../data-access/api';
 import type { Corporation, Document, DocumentVersion } from '../../data-access/types';
-import { formatLocalDate } from '../../shell/utils';
+import { focusablesIn, focusInView, formatLocalDate } from '../../shell/utils';
 import {
   saveAttachedFile,
   saveDocumentPdf,
@@ -280,6 +280,31 @@ export function DocumentsView({
 
   const closeMessage = useCallback(() => setMessage(null), []);
 
+  // Opening a folder or a document, and going back, puts the focus on the first control of
+  // the view now shown: the control pressed has left with the view it was in, and the keyboard
+  // goes on from the new one. A focus that is somewhere already (in a dialog open meanwhile, or
+  // put back by one that closed) stays there.
+  const viewRef = useRef<HTMLDivElement>(null);
+  const viewKey = openDocument ? `document:${openDocument.id}` : openCategory === null ? 'folders' : 'category';
+  const shownView = useRef(viewKey);
+  useEffect(() => {
+    if (shownView.current === viewKey) return;
+    shownView.current = viewKey;
+    const view = viewRef.current;
+    const active = document.activeElement;
+    const dialogOpen = message !== null || uploadOpen;
+    if (!view || dialogOpen || (active && active !== document.body)) return;
+    const first = focusablesIn(view)[0];
+    if (first) focusInView(first);
+  }, [viewKey, message, uploadOpen]);
+  // After a confirmed delete, the focus goes to the list the document was in: its first card,
+  // else (the category emptied) the view's first control.
+  const afterDelete = useCallback(() => {
+    const view = viewRef.current;
+    if (!view) return null;
+    return view.querySelector<HTMLElement>('[data-row-focus]') ?? focusablesIn(view)[0];
+  }, []);
+
   let view;
   if (openDocument) {
     view = (
@@ -327,7 +352,9 @@ export function DocumentsView({
 
   return (
     <div className="mx-auto w-full max-w-6xl space-y-6 p-6" data-screen="documents">
-      {view}
+      <div ref={viewRef} className="space-y-6">
+        {view}
+      </div>
       {uploadOpen ? (
         <UploadDialog
           selectedCorporationId={selectedCorporationId}
@@ -341,6 +368,7 @@ export function DocumentsView({
           running={messageRunning}
           onClose={closeMessage}
           onConfirm={() => void runMessageAction()}
+          fallbackFocus={afterDelete}
         />
       ) : null}
     </div>
