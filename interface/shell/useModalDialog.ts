@@ -93,7 +93,9 @@ function keepFocusInside(container: HTMLElement): () => void {
   const mend = () => {
     note(observer.takeRecords());
     const active = document.activeElement;
-    if (!held || !container.isConnected || (active && active !== document.body && active !== container)) return;
+    // A dialog of screens covered by the lock screen keeps still, as it does for keys.
+    if (!held || !container.isConnected || container.closest('[inert]')) return;
+    if (active && active !== document.body && active !== container) return;
     if (held.isConnected && isFocusTarget(held)) {
       // A control disabled while its step runs is still in its place: the focus waits on the
       // dialog, not on a control that the step's outcome may take away.

@@ -74,6 +74,24 @@ describe.skipIf(!binary).each(engines)('the dialogs in %s keep Tab and Shift+Tab
       `[${attribute}]`,
       attribute,
     ]);
+  // Tab, and the focus once it has moved (the window takes the key through the X server, later).
+  const tab = async () => {
+    await engine.evaluate(`window.beforeTab = document.activeElement;`);
+    await key('Tab');
+    await poll(
+      () => engine.evaluate<boolean>(`return document.activeElement !== window.beforeTab;`),
+      (moved) => moved,
+      10_000,
+    ).catch(() => false);
+    return focused();
+  };
+  // Tab on until the control of the dialog is reached, as a keyboard user goes; where it is.
+  const tabTo = async (dialogTitle: string, control: string) => {
+    let now = await focused();
+    for (let tries = 0; tries < 8 && !(now.dialog === dialogTitle && now.control === control); tries++)
+      now = await tab();
+    return now;
+  };
   const focus = (xpath: string) =>
     engine.evaluate(`document.evaluate(args[0], document, null, 9, null).singleNodeValue.focus();`, [xpath]);
   // Two frames on, an opened dialog has taken the focus and listens to the keys.
@@ -213,8 +231,7 @@ describe.skipIf(!binary).each(engines)('the dialogs in %s keep Tab and Shift+Tab
       expect(await focusOn('Upload File', 'Remove file')).toEqual({ dialog: 'Upload File', control: 'Remove file' });
 
       // On by keyboard to Upload, past the name the file gave, and Enter stores the document.
-      for (let tries = 0; tries < 8 && (await focused()).control !== 'Upload'; tries++) await key('Tab');
-      expect(await focused()).toEqual({ dialog: 'Upload File', control: 'Upload' });
+      expect(await tabTo('Upload File', 'Upload')).toEqual({ dialog: 'Upload File', control: 'Upload' });
       await key('Enter');
       await waitGone(upload);
       expect(await documentNames()).toContain('charter');
@@ -237,13 +254,7 @@ describe.skipIf(!binary).each(engines)('the dialogs in %s keep Tab and Shift+Tab
     await focus(button('Close audit log', audit));
     const reached: string[] = [];
     for (let step = 0; step < lines.length + 5; step++) {
-      await engine.evaluate(`window.beforeTab = document.activeElement;`);
-      await key('Tab');
-      await poll(
-        () => engine.evaluate<boolean>(`return document.activeElement !== window.beforeTab;`),
-        (moved) => moved,
-        10_000,
-      ).catch(() => false);
+      await tab();
       const now = await engine.evaluate<{ line: string | null; control: string | null }>(
         `const element = document.activeElement;
          return {
@@ -322,8 +333,8 @@ describe.skipIf(!binary).each(engines)('the dialogs in %s keep Tab and Shift+Tab
       await key('Enter');
       const confirm = dialog('Delete Document');
       await shown(confirm);
-      for (let tries = 0; tries < 4 && (await focused()).control !== 'Delete'; tries++) await key('Tab');
-      expect(await focused()).toEqual({ dialog: 'Delete Document', control: 'Delete' });
+      await focusOn('Delete Document', 'Close dialog');
+      expect(await tabTo('Delete Document', 'Delete')).toEqual({ dialog: 'Delete Document', control: 'Delete' });
       await key('Enter');
       await waitGone(confirm);
       const left = before.filter((entry) => entry !== deleted);
