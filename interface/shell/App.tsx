@@ -333,7 +333,8 @@ export function App() {
     };
   }, [selectedId, replaceCorporations]);
 
-  // A record to show open on the next screen (a meeting or resolution chosen in the search).
+  // A record to show on the next screen, focused (a meeting, resolution, document or director
+  // chosen in the search).
   const [reveal, setReveal] = useState<RevealRequest | null>(null);
 
   const changeView = useCallback((next: ViewId, revealId?: string) => {
@@ -468,6 +469,7 @@ export function App() {
             setDirectors={reloads.setDirectors}
             selectedCorporationId={selectedId}
             corporations={corporations}
+            reveal={reveal}
           />
         );
       case 'captable':
@@ -530,6 +532,7 @@ export function App() {
             setResolutions={reloads.setResolutions}
             selectedCorporationId={selectedId}
             corporations={corporations}
+            reveal={reveal}
           />
         );
       case 'settings':

@@ -61,7 +61,7 @@ const QUICK_ACCESS: { view: ViewId; labelKey: ParseKeys; icon: LucideIcon; tone:
 
 export interface LayoutProps {
   view: ViewId;
-  // `revealId`: a record that the new view shows open (a meeting or resolution search result).
+  // `revealId`: a record that the new view shows, focused (a search result).
   onViewChange: (view: ViewId, revealId?: string) => void;
   corporations: Corporation[];
   currentCorporation: Corporation | null;
@@ -433,7 +433,7 @@ function GlobalSearch(props: LayoutProps) {
           results.documents.map((d) =>
             resultButton(
               d.id,
-              () => onViewChange('documents'),
+              () => onViewChange('documents', d.id),
               <>
                 <bdi className="truncate">{d.name}</bdi>
                 {muted(d.category)}
@@ -447,7 +447,7 @@ function GlobalSearch(props: LayoutProps) {
           results.directors.map((d) =>
             resultButton(
               d.id,
-              () => onViewChange('directors'),
+              () => onViewChange('directors', d.id),
               <>
                 <bdi className="truncate">{d.name}</bdi>
                 {muted(d.position)}

@@ -5,7 +5,7 @@
 import { useCallback, useEffect, useId, useLayoutEffect, useRef, type KeyboardEvent } from 'react';
 
 import { wayBackToRow } from './ui/virtualRows';
-import { FOCUSABLE_SELECTOR, INITIAL_FOCUS_SELECTOR, focusInView, isFocusTarget, keyName } from './utils';
+import { INITIAL_FOCUS_SELECTOR, focusInView, focusablesIn, isFocusTarget, keyName } from './utils';
 
 export interface ModalDialogProps {
   ref: (element: HTMLElement | null) => void;
@@ -26,18 +26,108 @@ export interface FocusReturnOptions {
   fallbackFocus?: () => HTMLElement | null | undefined;
 }
 
-function focusables(container: HTMLElement): HTMLElement[] {
-  return Array.from(container.querySelectorAll<HTMLElement>(FOCUSABLE_SELECTOR)).filter(isFocusTarget);
-}
-
 function focusInitial(container: HTMLElement): void {
   const initial = container.querySelector<HTMLElement>(INITIAL_FOCUS_SELECTOR);
   if (initial && isFocusTarget(initial)) {
     focusInView(initial);
     return;
   }
-  const first = focusables(container)[0];
+  const first = focusablesIn(container)[0];
   focusInView(first ?? container);
+}
+
+// The control that stands where `gone` stood, found from the place it left: the first one
+// after the node before it (a control drawn in its place comes first), else the first one in
+// the parent it left, else the last one before that place.
+function successorOf(container: HTMLElement, gone: HTMLElement, place: Place | null): HTMLElement {
+  const items = focusablesIn(container);
+  let anchor: Node = container;
+  let within = true;
+  if (gone.isConnected) {
+    anchor = gone;
+    within = false;
+  } else if (place?.before?.isConnected && container.contains(place.before)) {
+    anchor = place.before;
+    within = false;
+  } else if (place?.parent.isConnected && container.contains(place.parent)) {
+    anchor = place.parent;
+  }
+  const after = items.find((item) => {
+    const position = anchor.compareDocumentPosition(item);
+    if (position & Node.DOCUMENT_POSITION_CONTAINED_BY) return within;
+    return (position & Node.DOCUMENT_POSITION_FOLLOWING) !== 0;
+  });
+  return after ?? items[items.length - 1] ?? container;
+}
+
+// Where a removed control stood: its parent and the node before it.
+interface Place {
+  parent: Node;
+  before: Node | null;
+}
+
+// While a dialog is open, the control holding its focus may leave the page or stop taking the
+// focus as the dialog's content changes (a file picker replaced by the file picked, a button
+// disabled while its step runs, a confirmation turned into its outcome). Where the engine then
+// drops the focus on the page's body, it goes instead to the control that took the place of the
+// one that left, inside the dialog. A focus the user moved elsewhere meanwhile stays there.
+function keepFocusInside(container: HTMLElement): () => void {
+  let held: HTMLElement | null = null;
+  let place: Place | null = null;
+  const onFocusIn = (event: FocusEvent) => {
+    if (!(event.target instanceof HTMLElement) || event.target === container) return;
+    held = event.target;
+    place = null;
+  };
+  // Notes where the control holding the focus stood, should it be among the nodes removed.
+  const note = (records: MutationRecord[]) => {
+    for (const record of records) {
+      for (const node of Array.from(record.removedNodes)) {
+        if (held && (node === held || node.contains(held)))
+          place = { parent: record.target, before: record.previousSibling };
+      }
+    }
+  };
+  // Moves a focus the engine dropped: one on the page's body, or on the dialog itself (where it
+  // waits for a disabled control, or where a click beside the controls put it).
+  const mend = () => {
+    note(observer.takeRecords());
+    const active = document.activeElement;
+    // A dialog of screens covered by the lock screen keeps still, as it does for keys.
+    if (!held || !container.isConnected || container.closest('[inert]')) return;
+    if (active && active !== document.body && active !== container) return;
+    if (held.isConnected && isFocusTarget(held)) {
+      // A control disabled while its step runs is still in its place: the focus waits on the
+      // dialog, not on a control that the step's outcome may take away.
+      if (held.matches(':disabled') && active !== container) focusInView(container);
+      return;
+    }
+    const next = successorOf(container, held, place);
+    if (next !== active) focusInView(next);
+  };
+  const observer = new MutationObserver((records) => {
+    note(records);
+    mend();
+  });
+  // An engine may drop the focus before the change that took the control away is told, or
+  // (for a control disabled) only at its next style update: the focus leaving for nowhere is
+  // looked at once the change is done.
+  const onFocusOut = (event: FocusEvent) => {
+    if (event.relatedTarget === null) queueMicrotask(mend);
+  };
+  observer.observe(container, {
+    childList: true,
+    subtree: true,
+    attributes: true,
+    attributeFilter: ['disabled', 'hidden', 'aria-hidden', 'class', 'style'],
+  });
+  container.addEventListener('focusin', onFocusIn);
+  container.addEventListener('focusout', onFocusOut);
+  return () => {
+    observer.disconnect();
+    container.removeEventListener('focusin', onFocusIn);
+    container.removeEventListener('focusout', onFocusOut);
+  };
 }
 
 function useLatest<T>(value: T) {
@@ -97,6 +187,12 @@ export function useModalDialog(open: boolean, onClose: () => void, options?: Foc
   const { containerRef, ref } = useFocusHandoff(open, options);
 
   useEffect(() => {
+    const container = containerRef.current;
+    if (!open || !container) return undefined;
+    return keepFocusInside(container);
+  }, [open, containerRef]);
+
+  useEffect(() => {
     if (!open) return undefined;
     const onKeyDown = (event: globalThis.KeyboardEvent) => {
       const dialog = containerRef.current;
@@ -110,7 +206,7 @@ export function useModalDialog(open: boolean, onClose: () => void, options?: Foc
         return;
       }
       if (key !== 'Tab') return;
-      const items = focusables(dialog);
+      const items = focusablesIn(dialog);
       if (items.length === 0) {
         event.preventDefault();
         focusInView(dialog);

@@ -63,6 +63,8 @@ export const FOCUSABLE_SELECTOR = [
   FOCUSABLE_INPUT,
   FOCUSABLE_SELECT,
   FOCUSABLE_TEXTAREA,
+  // The line that opens and closes a collapsible section (the audit log's hashes).
+  'details > summary:first-of-type:not([tabindex="-1"])',
   '[contenteditable="true"]:not([tabindex="-1"])',
   '[tabindex]:not([tabindex="-1"])',
 ].join(', ');
@@ -82,6 +84,11 @@ export function isFocusTarget(element: Element): boolean {
     element.getAttribute('aria-hidden') !== 'true' &&
     !element.hasAttribute('hidden')
   );
+}
+
+// The controls Tab reaches inside the container, in document order.
+export function focusablesIn(container: HTMLElement): HTMLElement[] {
+  return Array.from(container.querySelectorAll<HTMLElement>(FOCUSABLE_SELECTOR)).filter(isFocusTarget);
 }
 
 // Moves the focus to the element and brings it into view at once. A plain focus() leaves its

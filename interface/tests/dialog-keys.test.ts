@@ -3,6 +3,10 @@
 // of its own (ISO_Left_Tab) that WebKitGTK names "Unidentified", so a dialog that reads only the
 // key's name lets the focus out to the page behind. At both ends of each form the focus must wrap
 // inside the dialog; Escape closes it and gives the focus back to the control that opened it.
+// Every control a dialog shows is reached (the audit log's hash lines), a confirmation of a
+// deletion opens on a control that keeps the record, a control that leaves an open dialog hands
+// the focus to the one in its place, and the Documents screen's views take the focus as they open.
+import type { FileChooser } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 
 import {
@@ -36,7 +40,10 @@ const FOCUSED = `const element = document.activeElement;
   };`;
 
 // The keys pressed, as xdotool names them.
-const XDOTOOL_KEYS = { Tab: 'Tab', 'Shift+Tab': 'shift+Tab', Escape: 'Escape' } as const;
+const XDOTOOL_KEYS = { Tab: 'Tab', 'Shift+Tab': 'shift+Tab', Escape: 'Escape', Enter: 'Return' } as const;
+
+// A PDF file small enough to read at a glance; the core checks only its signature.
+const PDF = Buffer.from('%PDF-1.4\n1 0 obj << /Type /Catalog >> endobj\ntrailer << /Root 1 0 R >>\n%%EOF\n');
 
 const display = windowDisplay();
 
@@ -61,11 +68,65 @@ describe.skipIf(!binary).each(engines)('the dialogs in %s keep Tab and Shift+Tab
       (n) => n === 0,
     );
 
+  // The value of the attribute on the focused element or the nearest element around it.
+  const focusedIn = (attribute: string) =>
+    engine.evaluate<string | null>(`return document.activeElement?.closest(args[0])?.getAttribute(args[1]) ?? null;`, [
+      `[${attribute}]`,
+      attribute,
+    ]);
+  // Tab, and the focus once it has moved (the window takes the key through the X server, later).
+  const tab = async () => {
+    await engine.evaluate(`window.beforeTab = document.activeElement;`);
+    await key('Tab');
+    await poll(
+      () => engine.evaluate<boolean>(`return document.activeElement !== window.beforeTab;`),
+      (moved) => moved,
+      10_000,
+    ).catch(() => false);
+    return focused();
+  };
+  // Tab on until the control of the dialog is reached, as a keyboard user goes; where it is.
+  const tabTo = async (dialogTitle: string, control: string) => {
+    let now = await focused();
+    for (let tries = 0; tries < 8 && !(now.dialog === dialogTitle && now.control === control); tries++)
+      now = await tab();
+    return now;
+  };
+  const focus = (xpath: string) =>
+    engine.evaluate(`document.evaluate(args[0], document, null, 9, null).singleNodeValue.focus();`, [xpath]);
+  // Two frames on, an opened dialog has taken the focus and listens to the keys.
+  const settle = () =>
+    engine.evaluate(`await new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));`);
+  const shown = (xpath: string) =>
+    poll(
+      () => engine.count(xpath),
+      (n) => n > 0,
+    );
+  const documentNames = async () =>
+    (await callInPage<{ name: string }[]>(engine, 'list_documents', { corporationId })).map((entry) => entry.name);
+  // The Documents screen as it opens, on its folders.
+  const openDocuments = async () => {
+    await engine.click(nav('dashboard'));
+    await engine.click(nav('documents'));
+    await shown('//*[@data-screen="documents"]//button[@data-folder]');
+  };
+  let corporationId = '';
+
   beforeAll(async () => {
     if (skip) return;
     engine = name === 'chromium' ? await startChromium() : await startWindow(display());
     await createFirstCorporation(engine, 'Dialog Keys Ltd.', 'DK-1');
-    expect(await callInPage(engine, 'list_corporations')).toHaveLength(1);
+    const corporations = await callInPage<{ id: string }[]>(engine, 'list_corporations');
+    expect(corporations).toHaveLength(1);
+    corporationId = corporations[0].id;
+    for (const document of ['Lease', 'Supply agreement']) {
+      await callInPage(engine, 'create_document', {
+        input: { corporationId, name: document, content: `${document} of the corporation.`, category: 'Contracts' },
+      });
+    }
+    // The lists are read afresh at the start.
+    await engine.restart();
+    await shown('//*[@data-screen="dashboard"]');
   });
   afterAll(async () => {
     await engine?.close();
@@ -148,4 +209,143 @@ describe.skipIf(!binary).each(engines)('the dialogs in %s keep Tab and Shift+Tab
     await waitGone(form);
     expect(await focusOn('', entry.open)).toEqual({ dialog: '', control: entry.open });
   });
+
+  // Chromium's file chooser answers the picker opened with Enter; the window's is the desktop's.
+  it.skipIf(skip || name !== 'chromium')(
+    'Upload: the file chosen by keyboard leaves the focus in the dialog on the control in the picker’s place',
+    async () => {
+      // Listened for before the dialog opens: the browser takes a while to hand its choosers
+      // over, and one opened before that is lost.
+      const chooserShown = new Promise<FileChooser>((resolve) => engine.page!.once('filechooser', resolve));
+      await openDocuments();
+      await engine.click(button('Upload File'));
+      const upload = dialog('Upload File');
+      await shown(upload);
+      await settle();
+      // The name field has the first focus; the picker stands just before it.
+      await key('Shift+Tab');
+      await poll(focused, (now) => now.control.startsWith('Click to select a file'));
+      await key('Enter');
+      const chooser = await chooserShown;
+      await chooser.setFiles({ name: 'charter.pdf', mimeType: 'application/pdf', buffer: PDF });
+      expect(await focusOn('Upload File', 'Remove file')).toEqual({ dialog: 'Upload File', control: 'Remove file' });
+
+      // On by keyboard to Upload, past the name the file gave, and Enter stores the document.
+      expect(await tabTo('Upload File', 'Upload')).toEqual({ dialog: 'Upload File', control: 'Upload' });
+      await key('Enter');
+      await waitGone(upload);
+      expect(await documentNames()).toContain('charter');
+    },
+  );
+
+  it.skipIf(skip)('Audit Log: Tab reaches the hash line of every entry, and Enter opens it', async () => {
+    await engine.click(nav('settings'));
+    await engine.click('//button[contains(normalize-space(.), "View and export all changes")]');
+    const audit = dialog('Audit Log');
+    await shown(`${audit}//summary`);
+    await settle();
+    const lines = await engine.evaluate<string[]>(
+      `return Array.from(document.querySelectorAll('[data-audit-entry] summary'), (line) =>
+         line.closest('[data-audit-entry]').getAttribute('data-audit-entry'));`,
+    );
+    expect(lines.length).toBeGreaterThan(1);
+
+    // Once round the dialog from its close button: every hash line is a stop on the way.
+    await focus(button('Close audit log', audit));
+    const reached: string[] = [];
+    for (let step = 0; step < lines.length + 5; step++) {
+      await tab();
+      const now = await engine.evaluate<{ line: string | null; control: string | null }>(
+        `const element = document.activeElement;
+         return {
+           line: element.matches('summary') ? element.closest('[data-audit-entry]').getAttribute('data-audit-entry') : null,
+           control: element.getAttribute('aria-label'),
+         };`,
+      );
+      if (now.control === 'Close audit log') break;
+      if (now.line !== null) reached.push(now.line);
+    }
+    expect(reached).toEqual(lines);
+
+    const last = `(${audit}//summary)[last()]`;
+    await focus(last);
+    await key('Enter');
+    expect(
+      await poll(
+        () =>
+          engine.evaluate<boolean>(
+            `return document.evaluate(args[0], document, null, 9, null).singleNodeValue.parentElement.open;`,
+            [last],
+          ),
+        (open) => open,
+        10_000,
+      ).catch(() => false),
+    ).toBe(true);
+  });
+
+  it.skipIf(skip)(
+    'Delete Document: the confirmation opens on a control that keeps the document; Enter twice deletes nothing',
+    async () => {
+      await openDocuments();
+      await engine.click('//button[@data-folder="Contracts"]');
+      await engine.click('//button[@data-document="Lease"]');
+      const remove = '//*[@data-screen="documents"]//footer//button[normalize-space(.)="Delete"]';
+      await focus(remove);
+      await key('Enter');
+      const confirm = dialog('Delete Document');
+      await shown(confirm);
+      expect(await focusOn('Delete Document', 'Close dialog')).toEqual({
+        dialog: 'Delete Document',
+        control: 'Close dialog',
+      });
+      await key('Enter');
+      await waitGone(confirm);
+      expect(await focusOn('', 'Delete')).toEqual({ dialog: '', control: 'Delete' });
+      expect(await documentNames()).toContain('Lease');
+    },
+  );
+
+  it.skipIf(skip)(
+    'Documents: a folder or a document opened, and Back, focus the view opened; a confirmed delete focuses the list',
+    async () => {
+      await openDocuments();
+      await focus('//button[@data-folder="Contracts"]');
+      await key('Enter');
+      expect(await focusOn('', 'Back to Folders')).toEqual({ dialog: '', control: 'Back to Folders' });
+      const openFirstCard = async () => {
+        await key('Tab');
+        const card = await poll(
+          () => focusedIn('data-document'),
+          (found) => found !== null,
+        );
+        await key('Enter');
+        expect(await focusOn('', 'Back')).toEqual({ dialog: '', control: 'Back' });
+        return card;
+      };
+      await openFirstCard();
+      await key('Enter');
+      expect(await focusOn('', 'Back to Folders')).toEqual({ dialog: '', control: 'Back to Folders' });
+
+      // Deleted from its own view, the document leaves the focus on the list it was in.
+      const deleted = await openFirstCard();
+      const before = await documentNames();
+      await focus('//*[@data-screen="documents"]//footer//button[normalize-space(.)="Delete"]');
+      await key('Enter');
+      const confirm = dialog('Delete Document');
+      await shown(confirm);
+      await focusOn('Delete Document', 'Close dialog');
+      expect(await tabTo('Delete Document', 'Delete')).toEqual({ dialog: 'Delete Document', control: 'Delete' });
+      await key('Enter');
+      await waitGone(confirm);
+      const left = before.filter((entry) => entry !== deleted);
+      expect(await poll(documentNames, (names) => names.length === left.length)).toEqual(left);
+      const now = await poll(
+        () => focusedIn('data-document'),
+        (found) => found !== null,
+        10_000,
+      ).catch(() => null);
+      expect(now).not.toBeNull();
+      expect(left).toContain(now);
+    },
+  );
 });

@@ -23,6 +23,8 @@ export interface Engine {
   readonly name: EngineName;
   readonly saveDir: string;
   readonly dialogs: string[];
+  // Chromium's page, for what only it can drive (its file chooser).
+  readonly page?: Page;
   // Runs an async function body in the page with `args` bound; answers its JSON result.
   evaluate<T>(body: string, args?: unknown[]): Promise<T>;
   click(xpath: string): Promise<void>;
@@ -56,6 +58,7 @@ export const KEYS = {
   ArrowDown: '\uE015',
   ArrowUp: '\uE013',
   Escape: '\uE00C',
+  Enter: '\uE007',
   Tab: '\uE004',
   // Shift held for the rest of the keys sent.
   'Shift+Tab': '\uE008\uE004',
@@ -226,6 +229,9 @@ export async function startChromium(viewport = { width: 1400, height: 900 }): Pr
     name: 'chromium',
     saveDir: join(home, 'saved'),
     dialogs,
+    get page() {
+      return page;
+    },
     // An expression text, which the page's policy (no eval) does not govern.
     evaluate: <T>(body: string, args: unknown[] = []) =>
       page.evaluate(`(async (args) => {${body}})(${JSON.stringify(args)})`) as Promise<T>,

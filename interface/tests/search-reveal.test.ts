@@ -1,10 +1,12 @@
 // Choosing an older meeting or resolution in the header's search, in Debian's Chromium against
 // `quillstack --serve`: its screen opens the record's year and month and scrolls the record into
-// view, however many years stand before it.
+// view, however many years stand before it. A director or a document chosen is shown in view
+// among the many cards before it.
 import type { Browser, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
 import { binary, createCorporation, launchBrowser, openPage, serve, type Served } from './frame-harness';
+import { lastOfManyCards } from './support';
 
 describe.skipIf(!binary)('a search result in a closed year', () => {
   let server: Served;
@@ -37,6 +39,7 @@ describe.skipIf(!binary)('a search result in a closed year', () => {
         input: { corporationId, date: old, title: 'Share split approved', description: '', status: 'Approved' },
       })
     ).id;
+    Object.assign(ids, await lastOfManyCards(server.call, corporationId));
     browser = await launchBrowser();
     page = await openPage(browser, server);
     await page.waitForSelector('[data-screen="dashboard"]');
@@ -74,6 +77,8 @@ describe.skipIf(!binary)('a search result in a closed year', () => {
   it.each([
     { group: 'meetings', screen: 'meetings', term: 'special meeting', shown: 'Special meeting on the share split' },
     { group: 'resolutions', screen: 'resolutions', term: 'share split approved', shown: 'Share split approved' },
+    { group: 'directors', screen: 'directors', term: 'zoe quill', shown: 'Zoe Quill' },
+    { group: 'documents', screen: 'documents', term: 'founding charter', shown: 'Zeta founding charter' },
   ])('$group: Enter on the result puts the focus on the record shown', async ({ group, screen, term, shown }) => {
     await page.click('[data-nav="dashboard"]');
     await page.waitForSelector('[data-screen="dashboard"]');

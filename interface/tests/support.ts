@@ -126,3 +126,25 @@ export async function callCommand<T = unknown>(
   if (!response.ok) throw new Error(`${command}: ${body}`);
   return (body === '' ? null : JSON.parse(body)) as T;
 }
+
+// A director and a document that a search is to find, each last of thirty others on its screen
+// (cards by name; a category's cards newest first, by name at equal times), so that showing it
+// takes a scroll; answers their ids.
+export async function lastOfManyCards(
+  call: <T>(command: string, args: Record<string, unknown>) => Promise<T>,
+  corporationId: string,
+): Promise<{ directors: string; documents: string }> {
+  const director = (name: string) =>
+    call<{ id: string }>('create_director', {
+      input: { corporationId, name, position: 'Director', appointmentDate: '2021-01-15', status: 'Active' },
+    });
+  const document = (name: string) =>
+    call<{ id: string }>('create_document', {
+      input: { corporationId, name, content: 'Minutes.', category: 'Records' },
+    });
+  for (let n = 10; n < 40; n += 1) await director(`Director ${n}`);
+  const directors = (await director('Zoe Quill')).id;
+  const documents = (await document('Zeta founding charter')).id;
+  for (let n = 10; n < 40; n += 1) await document(`Record ${n}`);
+  return { directors, documents };
+}

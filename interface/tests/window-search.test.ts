@@ -1,6 +1,7 @@
 // A header search result chosen with the keyboard in the window: the term typed with xdotool
 // through the X server, Down to the first result and Return. The focus then stands on the record
-// the screen shows, not on the page's body.
+// the screen shows, in view, not on the page's body: a meeting or resolution in its year and
+// month, a director or a document among the many cards before it.
 import { afterAll, beforeAll, describe, expect, it, vi } from 'vitest';
 
 import {
@@ -18,7 +19,7 @@ import {
   xdotool,
   type Engine,
 } from './engines';
-import { binary } from './support';
+import { binary, lastOfManyCards } from './support';
 
 vi.setConfig({ testTimeout: 240_000, hookTimeout: 180_000 });
 
@@ -68,6 +69,7 @@ describe.skipIf(!binary || !haveWebDriver)('a search result chosen with the keyb
         input: { corporationId, date: old, title: 'Share split approved', description: '', status: 'Approved' },
       })
     ).id;
+    Object.assign(ids, await lastOfManyCards(call, corporationId));
     // The lists are read afresh at the start.
     await engine.restart();
     await count('//*[@data-screen="dashboard"]', (n) => n > 0);
@@ -79,6 +81,8 @@ describe.skipIf(!binary || !haveWebDriver)('a search result chosen with the keyb
   it.each([
     { group: 'meetings', screen: 'meetings', term: 'special meeting' },
     { group: 'resolutions', screen: 'resolutions', term: 'share split approved' },
+    { group: 'directors', screen: 'directors', term: 'zoe quill' },
+    { group: 'documents', screen: 'documents', term: 'founding charter' },
   ])('$group: Return on the result puts the focus on the record shown', async ({ group, screen, term }) => {
     await engine.click(nav('dashboard'));
     await count('//*[@data-screen="dashboard"]', (n) => n > 0);

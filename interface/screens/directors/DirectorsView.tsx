@@ -17,6 +17,7 @@ import {
   localeOf,
   secondaryButtonClass,
 } from '../corporations/controls';
+import { useRevealRequest, type RevealRequest } from '../governance-common/useRevealRecord';
 import { useRecordForm, useReportExport } from '../recordForm';
 import {
   DateField,
@@ -36,6 +37,8 @@ export interface DirectorsViewProps {
   setDirectors: () => Promise<void>;
   selectedCorporationId: string | null;
   corporations: Corporation[];
+  // A director to show, focused (chosen in the header's search).
+  reveal?: RevealRequest | null;
 }
 
 // Stored values are the English words, whatever the interface language.
@@ -110,7 +113,13 @@ function positionsInOrder(directors: Director[]): string[] {
   return seen;
 }
 
-export function DirectorsView({ directors, setDirectors, selectedCorporationId, corporations }: DirectorsViewProps) {
+export function DirectorsView({
+  directors,
+  setDirectors,
+  selectedCorporationId,
+  corporations,
+  reveal,
+}: DirectorsViewProps) {
   const { t, i18n } = useTranslation();
   const locale = localeOf(i18n.resolvedLanguage ?? i18n.language);
 
@@ -124,6 +133,7 @@ export function DirectorsView({ directors, setDirectors, selectedCorporationId, 
   const inactive = own.filter((director) => director.status === 'Inactive');
 
   const closeForm = directorForm.close;
+  const { revealItem, onRevealed } = useRevealRequest(reveal, (id) => own.some((director) => director.id === id));
 
   const dialog = useModalDialog(formOpen, closeForm);
 
@@ -227,6 +237,8 @@ export function DirectorsView({ directors, setDirectors, selectedCorporationId, 
           };
         })}
         cardKey={(director) => director.id}
+        revealCard={revealItem}
+        onRevealed={onRevealed}
         {...threeColumnCards}
         estimateSize={150}
         card={(director, place) => {
@@ -461,6 +473,7 @@ function DirectorCard({
       tabIndex={0}
       data-row-focus
       data-director-id={director.id}
+      data-record-id={director.id}
       className={`card group relative p-5 transition-all ${isActive ? 'hover:-translate-y-0.5' : 'opacity-60'}`}
     >
       <div className="flex items-start gap-3">

@@ -29,7 +29,8 @@ import { useTranslation } from 'react-i18next';
 
 import { api } from '../../data-access/api';
 import type { Corporation, Document, DocumentVersion } from '../../data-access/types';
-import { formatLocalDate } from '../../shell/utils';
+import { focusablesIn, focusInView, formatLocalDate } from '../../shell/utils';
+import { useRevealRequest, type RevealRequest } from '../governance-common/useRevealRecord';
 import {
   saveAttachedFile,
   saveDocumentPdf,
@@ -64,6 +65,8 @@ export interface DocumentsViewProps {
   setResolutions: () => Promise<void>;
   selectedCorporationId: string;
   corporations: Corporation[];
+  // A document to show, focused, in its category (chosen in the header's search).
+  reveal?: RevealRequest | null;
 }
 
 const HASH_COPIED_MS = 2000;
@@ -91,6 +94,7 @@ export function DocumentsView({
   setResolutions,
   selectedCorporationId,
   corporations,
+  reveal,
 }: DocumentsViewProps) {
   const { t, i18n } = useTranslation();
   const locale = localeOf(i18n.resolvedLanguage ?? i18n.language);
@@ -280,6 +284,40 @@ export function DocumentsView({
 
   const closeMessage = useCallback(() => setMessage(null), []);
 
+  // A document chosen in the search is shown among its category's cards.
+  const { revealItem, onRevealed } = useRevealRequest(reveal, (id) => {
+    const found = corporationDocuments.find((document) => document.id === id);
+    if (!found) return false;
+    closeDocument();
+    setOpenCategory(found.category);
+    return true;
+  });
+
+  // Opening a folder or a document, and going back, puts the focus on the first control of
+  // the view now shown: the control pressed has left with the view it was in, and the keyboard
+  // goes on from the new one. A focus that is somewhere already (in a dialog open meanwhile, or
+  // put back by one that closed) stays there.
+  const viewRef = useRef<HTMLDivElement>(null);
+  const viewKey = openDocument ? `document:${openDocument.id}` : openCategory === null ? 'folders' : 'category';
+  const shownView = useRef(viewKey);
+  useEffect(() => {
+    if (shownView.current === viewKey) return;
+    shownView.current = viewKey;
+    const view = viewRef.current;
+    const active = document.activeElement;
+    const dialogOpen = message !== null || uploadOpen;
+    if (!view || dialogOpen || (active && active !== document.body) || revealItem !== null) return;
+    const first = focusablesIn(view)[0];
+    if (first) focusInView(first);
+  }, [viewKey, revealItem, message, uploadOpen]);
+  // After a confirmed delete, the focus goes to the list the document was in: its first card,
+  // else (the category emptied) the view's first control.
+  const afterDelete = useCallback(() => {
+    const view = viewRef.current;
+    if (!view) return null;
+    return view.querySelector<HTMLElement>('[data-row-focus]') ?? focusablesIn(view)[0];
+  }, []);
+
   let view;
   if (openDocument) {
     view = (
@@ -313,6 +351,8 @@ export function DocumentsView({
         locale={locale}
         onBack={() => setOpenCategory(null)}
         onOpen={(id) => setOpenId(id)}
+        revealCard={revealItem}
+        onRevealed={onRevealed}
       />
     );
   } else {
@@ -327,7 +367,9 @@ export function DocumentsView({
 
   return (
     <div className="mx-auto w-full max-w-6xl space-y-6 p-6" data-screen="documents">
-      {view}
+      <div ref={viewRef} className="space-y-6">
+        {view}
+      </div>
       {uploadOpen ? (
         <UploadDialog
           selectedCorporationId={selectedCorporationId}
@@ -341,6 +383,7 @@ export function DocumentsView({
           running={messageRunning}
           onClose={closeMessage}
           onConfirm={() => void runMessageAction()}
+          fallbackFocus={afterDelete}
         />
       ) : null}
     </div>
@@ -428,12 +471,16 @@ function CategoryView({
   locale,
   onBack,
   onOpen,
+  revealCard,
+  onRevealed,
 }: {
   category: string;
   documents: Document[];
   locale: string;
   onBack: () => void;
   onOpen: (id: string) => void;
+  revealCard: string | null;
+  onRevealed: () => void;
 }) {
   const { t } = useTranslation();
   // Newest first; the sort is stable, so equal times keep the list's order by name.
@@ -468,6 +515,8 @@ function CategoryView({
         <VirtualCardGrid
           sections={[{ key: category, items: sorted }]}
           cardKey={(document) => document.id}
+          revealCard={revealCard}
+          onRevealed={onRevealed}
           columns={DOCUMENT_COLUMNS}
           gridClassName="grid grid-cols-1 gap-3 md:grid-cols-2 lg:grid-cols-3"
           rowGapClass="pt-3"
@@ -479,6 +528,7 @@ function CategoryView({
                 data-row-focus
                 onClick={() => onOpen(document.id)}
                 data-document={document.name}
+                data-record-id={document.id}
                 className="flex w-full items-start gap-3 rounded-xl border border-border bg-card p-4 text-left shadow-sm transition-all hover:-translate-y-0.5 hover:border-primary/40 hover:shadow-md"
               >
                 <div className={`flex h-10 w-10 shrink-0 items-center justify-center rounded-lg ${iconTone(document)}`}>

@@ -21,6 +21,9 @@ interface MessageDialogProps {
   running: boolean;
   onClose: () => void;
   onConfirm: () => void;
+  // Where the focus goes on closing when the control that opened the dialog has left the page
+  // (the document view of a deleted document).
+  fallbackFocus?: () => HTMLElement | null | undefined;
 }
 
 function headerLook(message: MessageState) {
@@ -39,12 +42,12 @@ function headerLook(message: MessageState) {
   return { tone: 'bg-red-50 text-red-600 dark:bg-red-500/15 dark:text-red-400', Icon: Trash2 };
 }
 
-export function MessageDialog({ message, running, onClose, onConfirm }: MessageDialogProps) {
+export function MessageDialog({ message, running, onClose, onConfirm, fallbackFocus }: MessageDialogProps) {
   const { t } = useTranslation();
   const close = () => {
     if (!running) onClose();
   };
-  const dialog = useModalDialog(true, close);
+  const dialog = useModalDialog(true, close, { fallbackFocus });
   const { tone, Icon } = headerLook(message);
   const isDelete = message.icon === 'delete';
 
@@ -85,7 +88,6 @@ export function MessageDialog({ message, running, onClose, onConfirm }: MessageD
                 className={isDelete ? destructiveButton : primaryButton}
                 onClick={onConfirm}
                 disabled={running}
-                data-dialog-initial-focus
               >
                 {running ? <Spinner /> : null}
                 {running

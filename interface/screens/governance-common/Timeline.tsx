@@ -1,11 +1,10 @@
 // The year and month accordions of the meetings and resolutions screens.
 import { Calendar, ChevronDown } from 'lucide-react';
-import { useEffect, useMemo, useRef, type Dispatch, type ReactNode, type SetStateAction } from 'react';
+import { useMemo, type Dispatch, type ReactNode, type SetStateAction } from 'react';
 
 import { useTranslation } from '../../i18n';
 
-import { focusInView } from '../../shell/utils';
-import { useVirtualRows } from '../../shell/ui/virtualRows';
+import { useRevealRow, useVirtualRows } from '../../shell/ui/virtualRows';
 
 import { monthName } from './locale';
 import { allSections, toggled, type MonthGroup, type OpenSections, type YearGroup } from './timeline';
@@ -148,32 +147,20 @@ export function Timeline<T>({
 }: TimelineProps<T>) {
   const look = ACCENTS[accent];
   const lines = useMemo(() => timelineLines(groups, open, itemKey), [groups, open, itemKey]);
-  const { listRef, rows, before, after, listProps, scrollToIndex } = useVirtualRows<HTMLUListElement>({
+  const virtualRows = useVirtualRows<HTMLUListElement>({
     count: lines.length,
     estimateSize: (index) => (lines[index].kind === 'year' ? 90 : 60),
     rowKey: (index) => lines[index].key,
   });
+  const { listRef, rows, before, after, listProps } = virtualRows;
 
-  // A record to reveal may lie outside the drawn rows: the list is scrolled to its line first,
-  // and once that render has drawn it, the row itself is centred. Each scroll renders again, so
-  // a few tries are enough; past them the request is dropped rather than chased for ever.
-  const revealTries = useRef(0);
-  useEffect(() => {
-    if (revealItem === null) {
-      revealTries.current = 0;
-      return;
-    }
-    const index = lines.findIndex((line) => line.key === `i:${revealItem}`);
-    if (index < 0) return; // its sections open in a later render
-    const row = listRef.current?.querySelector<HTMLElement>(`[${RECORD_ROW_ATTRIBUTE}="${CSS.escape(revealItem)}"]`);
-    if (row || ++revealTries.current > 10) {
-      // The record is centred and takes the focus, so that the keyboard goes on from it.
-      if (row) focusInView(row, 'center');
-      onRevealed?.();
-      return;
-    }
-    scrollToIndex(index);
-  });
+  useRevealRow(
+    revealItem,
+    lines.findIndex((line) => line.key === `i:${revealItem}`),
+    () => listRef.current?.querySelector<HTMLElement>(`[${RECORD_ROW_ATTRIBUTE}="${CSS.escape(revealItem ?? '')}"]`),
+    virtualRows,
+    onRevealed,
+  );
 
   const yearFoot = (line: Line<T>) =>
     line.closesYear ? 'rounded-b-xl border-b border-slate-200 pb-3 shadow-sm dark:border-slate-700' : '';

@@ -20,27 +20,36 @@ function sectionsOf(date: string): { year: string; month: string } {
   return { year: yearKey(day.getFullYear()), month: monthKey(day.getFullYear(), day.getMonth()) };
 }
 
+// The record a reveal request asks for, until its screen says it is shown (`onRevealed`).
+// `prepare` readies the screen to show it (opens what holds it) and answers whether the screen
+// has it at all.
+export function useRevealRequest(
+  reveal: RevealRequest | null | undefined,
+  prepare: (id: string) => boolean,
+): { revealItem: string | null; onRevealed: () => void } {
+  const prepareRef = useRef(prepare);
+  useLayoutEffect(() => {
+    prepareRef.current = prepare;
+  });
+  const [revealItem, setRevealItem] = useState<string | null>(null);
+  useEffect(() => {
+    if (reveal && prepareRef.current(reveal.id)) setRevealItem(reveal.id);
+  }, [reveal]);
+  const onRevealed = useCallback(() => setRevealItem(null), []);
+  return { revealItem, onRevealed };
+}
+
 // The id of the record to scroll into view (null once it is shown), and the call that says so.
 export function useRevealRecord<T extends Dated & { id: string }>(
   reveal: RevealRequest | null | undefined,
   records: readonly T[],
   setOpen: Dispatch<SetStateAction<OpenSections>>,
 ): { revealItem: string | null; onRevealed: () => void } {
-  const held = useRef(records);
-  useLayoutEffect(() => {
-    held.current = records;
-  });
-  const [scrollTo, setScrollTo] = useState<string | null>(null);
-
-  useEffect(() => {
-    if (!reveal) return;
-    const record = held.current.find((candidate) => candidate.id === reveal.id);
-    if (!record) return;
+  return useRevealRequest(reveal, (id) => {
+    const record = records.find((candidate) => candidate.id === id);
+    if (!record) return false;
     const { year, month } = sectionsOf(record.date);
     setOpen((open) => ({ years: new Set(open.years).add(year), months: new Set(open.months).add(month) }));
-    setScrollTo(record.id);
-  }, [reveal, setOpen]);
-
-  const onRevealed = useCallback(() => setScrollTo(null), []);
-  return { revealItem: scrollTo, onRevealed };
+    return true;
+  });
 }

@@ -2,7 +2,7 @@
 // line of cards is a list of its own whose cards tell their place among their section's.
 import { Fragment, useMemo, type ReactNode } from 'react';
 
-import { inRowsOf, useGridColumns, useVirtualRows } from './virtualRows';
+import { inRowsOf, useGridColumns, useRevealRow, useVirtualRows } from './virtualRows';
 
 export interface CardSection<T> {
   key: string;
@@ -38,6 +38,9 @@ interface VirtualCardGridProps<T> {
   headGapClass?: string;
   // A card's element (an li), with its place among its section's cards.
   card: (item: T, place: { 'aria-posinset': number; 'aria-setsize': number }) => ReactNode;
+  // The key of a card to bring into view and focus (a search result); `onRevealed` once it is.
+  revealCard?: string | null;
+  onRevealed?: () => void;
 }
 
 export function VirtualCardGrid<T>({
@@ -49,6 +52,8 @@ export function VirtualCardGrid<T>({
   rowGapClass = 'pt-4',
   headGapClass = 'pt-3',
   card,
+  revealCard = null,
+  onRevealed,
 }: VirtualCardGridProps<T>) {
   const columns = useGridColumns(steps);
   const lines = useMemo(() => {
@@ -68,12 +73,30 @@ export function VirtualCardGrid<T>({
     }
     return all;
   }, [sections, columns, cardKey, rowGapClass, headGapClass]);
-  const { listRef, rows, before, after, listProps } = useVirtualRows<HTMLDivElement>({
+  const virtualRows = useVirtualRows<HTMLDivElement>({
     count: lines.length,
     estimateSize: (index) => (lines[index].kind === 'head' ? 40 : estimateSize),
     rowKey: (index) => lines[index].key,
     focusable: (index) => lines[index].kind === 'cards',
   });
+  const { listRef, rows, before, after, listProps } = virtualRows;
+  // The card's line, and its column there: its focus element is the one at that place.
+  const revealLine = lines.findIndex(
+    (line) => line.kind === 'cards' && line.items.some((item) => cardKey(item) === revealCard),
+  );
+  useRevealRow(
+    revealCard,
+    revealLine,
+    () => {
+      const line = lines[revealLine];
+      if (line?.kind !== 'cards') return null;
+      const column = line.items.findIndex((item) => cardKey(item) === revealCard);
+      const row = listRef.current?.querySelector(`[data-index="${revealLine}"]`);
+      return row?.querySelectorAll<HTMLElement>('[data-row-focus]')[column];
+    },
+    virtualRows,
+    onRevealed,
+  );
   return (
     <div ref={listRef} {...listProps} style={{ paddingTop: before, paddingBottom: after }}>
       {rows.map((row) => {

@@ -2,9 +2,17 @@
 // library works out which rows those are, and the screen keeps its own markup. The rows stay in
 // the page's flow between spacers, so tables keep their columns and lists their borders.
 import { defaultRangeExtractor, useVirtualizer, type Range } from '@tanstack/react-virtual';
-import { useCallback, useLayoutEffect, useRef, useState, type CSSProperties, type KeyboardEvent } from 'react';
+import {
+  useCallback,
+  useEffect,
+  useLayoutEffect,
+  useRef,
+  useState,
+  type CSSProperties,
+  type KeyboardEvent,
+} from 'react';
 
-import { keyName } from '../utils';
+import { focusInView, keyName } from '../utils';
 
 export interface VirtualRowsOptions {
   count: number;
@@ -309,7 +317,42 @@ export function useVirtualRows<E extends HTMLElement = HTMLElement>({
     // one focused (the first at the start), and the keys move from there.
     rowTabIndex: (index: number) => (index === (focused !== null && focused < count ? focused : 0) ? 0 : -1),
     scrollToIndex: (index: number) => virtualizer.scrollToIndex(index, { align: 'start' }),
+    // Whether the list knows the element it scrolls in.
+    scrolling: scroller !== null,
   };
+}
+
+// A record asked for from elsewhere (a search result) may lie outside the drawn rows: the list
+// is scrolled to its row first, and once a render has drawn it, its element is centred and
+// takes the focus, so that the keyboard goes on from it. Each scroll renders again, so a few
+// tries are enough; past them the request is dropped rather than chased for ever. Nothing is
+// done before the list knows the element it scrolls in: taking it, the list scrolls that element
+// back to where it last saw it, which would undo a scroll made before. `item` is the record
+// asked for (null for none), `index` its row (-1 while it is in none yet), `find` its element
+// where drawn, `list` the rows' own, and `onRevealed` is called once it is shown.
+export function useRevealRow(
+  item: string | null,
+  index: number,
+  find: () => HTMLElement | null | undefined,
+  list: { scrolling: boolean; scrollToIndex: (index: number) => void },
+  onRevealed: (() => void) | undefined,
+): void {
+  const tries = useRef(0);
+  const { scrolling, scrollToIndex } = list;
+  useEffect(() => {
+    if (item === null) {
+      tries.current = 0;
+      return;
+    }
+    if (index < 0 || !scrolling) return;
+    const element = find();
+    if (element || ++tries.current > 10) {
+      if (element) focusInView(element, 'center');
+      onRevealed?.();
+      return;
+    }
+    scrollToIndex(index);
+  });
 }
 
 // Items cut into rows of `columns`, for card grids drawn one row of cards at a time.
