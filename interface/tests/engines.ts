@@ -58,7 +58,6 @@ export const KEYS = {
   ArrowDown: '\uE015',
   ArrowUp: '\uE013',
   Escape: '\uE00C',
-  Enter: '\uE007',
   Tab: '\uE004',
   // Shift held for the rest of the keys sent.
   'Shift+Tab': '\uE008\uE004',
