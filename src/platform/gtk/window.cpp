@@ -409,7 +409,12 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* message,
                                        JSC_CONTEXT(g_object_ref(context))};
     g_signal_connect(dialog, "response", G_CALLBACK(on_confirm_response), pending);
     g_signal_connect(dialog, "destroy", G_CALLBACK(on_confirm_destroyed), pending);
+    // The page asks before a deletion or a replacement: the dialog opens on Cancel, and Enter
+    // answers Cancel until the user moves to OK.
+    gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
     gtk_widget_show(dialog);
+    gtk_widget_grab_focus(
+        gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL));
     return TRUE;
   }
   if (name.rfind("updater.", 0) == 0) {
