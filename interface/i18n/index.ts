@@ -72,7 +72,7 @@ function readStoredLanguage(): string {
   }
 }
 
-function isRightToLeft(code: string): boolean {
+export function isRightToLeft(code: string): boolean {
   return LANGUAGES.find((language) => language.code === code)?.rtl === true;
 }
 

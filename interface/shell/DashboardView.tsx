@@ -1,11 +1,12 @@
 // The overview of the selected corporation, drawn from the lists the root holds: four
 // counters, the recent audit entries, the latest meetings and the resolutions by status.
-import { Activity, ArrowRight, BookOpen, Building2, Calendar, Clock, FileText, type LucideIcon } from 'lucide-react';
+import { Activity, BookOpen, Building2, Calendar, Clock, FileText, type LucideIcon } from 'lucide-react';
 import type { ParseKeys } from 'i18next';
 import type { ReactNode } from 'react';
 import { useTranslation } from '../i18n';
 
 import type { AuditLog, Corporation, Meeting, Resolution } from '../data-access/types';
+import { ForwardArrow } from './ui';
 import { dateFormat, parseLocalDate } from './utils';
 
 export interface DashboardViewProps {
@@ -148,7 +149,7 @@ export function DashboardView({
           <h1 className="text-3xl">{t('dashboard.title')}</h1>
         </div>
         {selected && (
-          <div className="min-w-0 text-right" data-viewing>
+          <div className="min-w-0 text-end" data-viewing>
             <p className="text-[11px] font-semibold uppercase tracking-wider">{t('dashboard.viewing')}</p>
             <p className="truncate text-xl font-bold text-foreground">
               <bdi>{selected.name}</bdi>
@@ -225,7 +226,7 @@ export function DashboardView({
                   onClick={onViewMeetings}
                   data-view-all
                 >
-                  {t('dashboard.viewAll')} <ArrowRight size={14} />
+                  {t('dashboard.viewAll')} <ForwardArrow aria-hidden="true" size={14} />
                 </button>
               )}
             </PanelTitle>

@@ -114,7 +114,7 @@ function Sidebar({ view, onViewChange, currentCorporation, sidebarOpen, onSideba
 
   return (
     <aside
-      className={`flex shrink-0 flex-col border-r border-border bg-card transition-[width] duration-300 ease-out ${sidebarOpen ? 'w-64' : 'w-[72px]'}`}
+      className={`flex shrink-0 flex-col border-e border-border bg-card transition-[width] duration-300 ease-out ${sidebarOpen ? 'w-64' : 'w-[72px]'}`}
       data-sidebar={sidebarOpen ? 'expanded' : 'collapsed'}
     >
       <div
@@ -215,7 +215,7 @@ function CorporationSwitcher({
       {switcherOpen && (
         <>
           <div className="fixed inset-0 z-40" onClick={() => onSwitcherOpenChange(false)} />
-          <div className="absolute left-0 top-full z-50 mt-2 w-64 overflow-hidden rounded-xl border border-border bg-card shadow-lg animate-fadeIn">
+          <div className="absolute inset-s-0 top-full z-50 mt-2 w-64 overflow-hidden rounded-xl border border-border bg-card shadow-lg animate-fadeIn">
             <p
               id={headingId}
               className="border-b border-border px-4 py-2.5 text-[11px] font-semibold uppercase tracking-wider text-muted-foreground"
@@ -277,7 +277,7 @@ function SwitcherList({
               aria-selected={selected}
               tabIndex={rowTabIndex(row.index)}
               style={row.style}
-              className={`flex w-full items-center border-l-2 px-4 py-2 text-left text-sm hover:bg-muted ${
+              className={`flex w-full items-center border-s-2 px-4 py-2 text-start text-sm hover:bg-muted ${
                 selected ? 'border-blue-500 bg-blue-50 dark:bg-blue-500/10' : 'border-transparent'
               }`}
               onClick={() => onChoose(corporation.id)}
@@ -336,7 +336,7 @@ function GlobalSearch(props: LayoutProps) {
       type="button"
       role="option"
       aria-selected="false"
-      className="flex w-full items-center gap-2 rounded-md px-3 py-2 text-left text-sm text-foreground hover:bg-muted focus:bg-muted"
+      className="flex w-full items-center gap-2 rounded-md px-3 py-2 text-start text-sm text-foreground hover:bg-muted focus:bg-muted"
       onClick={() => choose(onChoose)}
       data-search-result
     >
@@ -471,7 +471,7 @@ function GlobalSearch(props: LayoutProps) {
     >
       <input
         type="text"
-        className="pr-10"
+        className="pe-10"
         value={searchTerm}
         placeholder={t('app.searchPlaceholder')}
         role="combobox"
@@ -488,7 +488,7 @@ function GlobalSearch(props: LayoutProps) {
       />
       <Search
         size={16}
-        className="pointer-events-none absolute right-3 top-1/2 -translate-y-1/2 text-muted-foreground"
+        className="pointer-events-none absolute inset-e-3 top-1/2 -translate-y-1/2 text-muted-foreground"
       />
       {searchOpen && (
         <div
@@ -535,7 +535,7 @@ function Header(props: LayoutProps) {
       <div className="h-6 w-px shrink-0 bg-border" />
       <CorporationSwitcher {...props} />
       <GlobalSearch {...props} />
-      <div className="ml-auto flex shrink-0 items-center gap-1">
+      <div className="ms-auto flex shrink-0 items-center gap-1">
         {hasPassword() && (
           <button
             type="button"

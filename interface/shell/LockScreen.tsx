@@ -224,7 +224,7 @@ export function LockScreen({ onUnlock }: { onUnlock: () => void | Promise<void> 
             <input
               id="lock-password"
               type={showPassword ? 'text' : 'password'}
-              className="pr-11"
+              className="pe-11"
               value={password}
               maxLength={MAX_PASSWORD_LENGTH}
               autoFocus
@@ -239,7 +239,7 @@ export function LockScreen({ onUnlock }: { onUnlock: () => void | Promise<void> 
             />
             <button
               type="button"
-              className="absolute inset-y-0 right-0 flex w-10 items-center justify-center text-muted-foreground hover:text-foreground"
+              className="absolute inset-y-0 inset-e-0 flex w-10 items-center justify-center text-muted-foreground hover:text-foreground"
               aria-label={toggleLabel}
               title={toggleLabel}
               onClick={() => setShowPassword((shown) => !shown)}

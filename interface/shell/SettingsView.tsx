@@ -106,7 +106,7 @@ function SectionCard(props: {
         type="button"
         aria-expanded={props.open}
         onClick={() => props.onToggle(props.id)}
-        className="flex w-full items-center gap-4 p-5 text-left hover:bg-muted/50"
+        className="flex w-full items-center gap-4 p-5 text-start hover:bg-muted/50"
       >
         <div className={`rounded-lg p-2.5 text-white ${props.tile}`}>{props.icon}</div>
         <div className="flex-1">
@@ -388,7 +388,7 @@ export function SettingsView(props: SettingsViewProps) {
                 type="button"
                 aria-pressed={current}
                 onClick={() => setAppLanguage(language.code)}
-                className={`rounded-lg border p-3 text-left ${
+                className={`rounded-lg border p-3 text-start ${
                   current ? 'border-primary bg-primary/10 ring-1 ring-primary' : 'border-border hover:bg-muted'
                 }`}
               >
@@ -450,7 +450,7 @@ export function SettingsView(props: SettingsViewProps) {
               </select>
             </Row>
           )}
-          <button type="button" className="block w-full text-left" onClick={() => setAuditOpen(true)}>
+          <button type="button" className="block w-full text-start" onClick={() => setAuditOpen(true)}>
             <Row
               icon={<FileText size={20} />}
               title={t('settings.security.auditLog')}
@@ -571,13 +571,13 @@ export function SettingsView(props: SettingsViewProps) {
                   setPassword(event.target.value);
                   setDialogError('');
                 }}
-                className="w-full rounded-lg border border-border bg-background px-3 py-2 pr-10 text-foreground"
+                className="w-full rounded-lg border border-border bg-background px-3 py-2 pe-10 text-foreground"
               />
               <button
                 type="button"
                 aria-label={showClear ? t('lockScreen.hidePassword') : t('lockScreen.showPassword')}
                 onClick={() => setShowClear((shown) => !shown)}
-                className="absolute inset-y-0 right-0 flex items-center px-3 text-muted-foreground"
+                className="absolute inset-y-0 inset-e-0 flex items-center px-3 text-muted-foreground"
               >
                 {showClear ? <EyeOff size={16} /> : <Eye size={16} />}
               </button>
@@ -659,15 +659,17 @@ export function SettingsView(props: SettingsViewProps) {
                 {(entry) => (
                   <article key={entry.id} className="rounded-lg border border-border p-4" data-audit-entry={entry.id}>
                     <div className="mb-2 flex items-center gap-2">
-                      <span className={`rounded px-2 py-0.5 text-xs font-semibold ${actionBadge(entry.action)}`}>
+                      <span
+                        className={`shrink-0 rounded px-2 py-0.5 text-xs font-semibold ${actionBadge(entry.action)}`}
+                      >
                         {entry.action}
                       </span>
-                      <span className="font-medium text-foreground">{entry.entity}</span>
-                      <span className="ml-auto text-xs text-muted-foreground">
+                      <span className="min-w-0 font-medium wrap-anywhere text-foreground">{entry.entity}</span>
+                      <span className="ms-auto shrink-0 text-xs text-muted-foreground">
                         {new Date(entry.timestamp).toLocaleString(i18n.resolvedLanguage)}
                       </span>
                     </div>
-                    <p className="text-sm text-foreground">{entry.details}</p>
+                    <p className="text-sm wrap-anywhere text-foreground">{entry.details}</p>
                     <details className="mt-2 text-xs text-muted-foreground">
                       <summary className="flex cursor-pointer items-center gap-1">
                         <Key size={12} />

@@ -2,8 +2,9 @@
 // program's own WebKitGTK window under Xvfb): the Security rows' titles in every language, empty
 // date fields, selects, Latin names in the Arabic layout, and the dark theme's main buttons.
 import { spawnSync } from 'node:child_process';
-import { readFileSync } from 'node:fs';
+import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
+import { join } from 'node:path';
 
 import { afterAll, beforeAll, describe, expect, it, vi } from 'vitest';
 
@@ -62,6 +63,7 @@ const engines: EngineName[] = ['chromium', 'webkitgtk'];
 
 describe.skipIf(!binary).each(engines)('drawing in %s', (name) => {
   let engine: Engine;
+  let corporationId = '';
   const skip = name === 'webkitgtk' && !haveWebDriver;
 
   const call = <T>(command: string, args: Record<string, unknown> = {}) => callInPage<T>(engine, command, args);
@@ -129,14 +131,14 @@ describe.skipIf(!binary).each(engines)('drawing in %s', (name) => {
       (open) => open,
       60_000,
     );
-    const { id: corporationId } = await call<{ id: string }>('create_corporation', {
+    ({ id: corporationId } = await call<{ id: string }>('create_corporation', {
       input: {
         name: CORPORATION,
         registrationNumber: 'BC1234567',
         incorporationDate: '2020-01-15',
         jurisdiction: 'Ontario, Canada',
       },
-    });
+    }));
     await call('create_director', {
       input: { corporationId, name: DIRECTOR, position: 'Director', appointmentDate: '2021-01-15', status: 'Active' },
     });
@@ -306,6 +308,183 @@ describe.skipIf(!binary).each(engines)('drawing in %s', (name) => {
         await placesInOrder(RESOLUTION, { list: '[data-role="resolution-title"]', dialog: '[role="dialog"] h2' }),
       ).toEqual({ list: { text: RESOLUTION, inOrder: true }, dialog: { text: RESOLUTION, inOrder: true } });
       await reload({ quillstack_language: 'en' });
+    },
+  );
+
+  it.skipIf(skip)(
+    'lays Arabic out from the right: the sidebar marker, the back and forward arrows, the cards',
+    async () => {
+      await call('create_meeting', {
+        input: { corporationId, date: '2024-03-01', attendees: DIRECTOR, summary: 'Annual meeting' },
+      });
+      await call('create_document', {
+        input: { corporationId, name: 'By-law No. 1', content: 'General by-law.', category: 'Bylaws' },
+      });
+      await reload({ quillstack_language: 'ar' });
+      await waitFor('//button[@data-view-all]');
+      // Where an element's first text is drawn within its box, and which way its icon points.
+      const layout = (xpath: string, textXpath = xpath) =>
+        engine.evaluate<{ icon: string; iconSide: string; textGapStart: number; textGapEnd: number }>(
+          `const element = document.evaluate(args[0], document, null, 9, null).singleNodeValue;
+           const box = element.getBoundingClientRect();
+           const holder = document.evaluate(args[1], document, null, 9, null).singleNodeValue;
+           const walker = document.createTreeWalker(holder, NodeFilter.SHOW_TEXT, {
+             acceptNode: (node) => (node.data.trim() ? NodeFilter.FILTER_ACCEPT : NodeFilter.FILTER_SKIP),
+           });
+           const range = document.createRange();
+           range.selectNodeContents(walker.nextNode());
+           const text = range.getBoundingClientRect();
+           const icon = element.querySelector('svg[class*="lucide-arrow"], svg[class*="lucide-chevron"]');
+           const iconBox = icon?.getBoundingClientRect();
+           return {
+             icon: icon ? [...icon.classList].find((c) => /^lucide-(arrow|chevron)-/.test(c)) : '',
+             iconSide: !iconBox ? '' : iconBox.left >= text.right - 1 ? 'right of the text' : 'left of the text',
+             textGapStart: Math.round(box.right - text.right),
+             textGapEnd: Math.round(text.left - box.left),
+           };`,
+          [xpath, textXpath],
+        );
+      const saveShot = async (file: string) => {
+        const artifacts = process.env.QUILLSTACK_ARTIFACTS;
+        if (!artifacts) return;
+        mkdirSync(artifacts, { recursive: true });
+        writeFileSync(join(artifacts, file), await engine.screenshot('//body'));
+      };
+
+      // The active item's marker on its right-hand edge: a dark stripe there, none on the left.
+      const darkness = (png: Buffer, x: number) => {
+        const [r, g, b] = pixel(png, x, Math.round(Number(magick(png, [], '%h')) / 2));
+        return 255 - Math.round((r + g + b) / 3);
+      };
+      const marker = await paintedScreenshot(engine, nav('dashboard'), (png) => {
+        const width = Number(magick(png, [], '%w'));
+        return darkness(png, width - 1) > 150;
+      });
+      const width = Number(magick(marker, [], '%w'));
+      expect({ right: darkness(marker, width - 1) > 150, left: darkness(marker, 0) > 150 }).toEqual({
+        right: true,
+        left: false,
+      });
+      // "View all" points on to the left, from the end of its text.
+      expect(await layout('//button[@data-view-all]')).toMatchObject({
+        icon: 'lucide-arrow-left',
+        iconSide: 'left of the text',
+      });
+      await saveShot(`arabic-dashboard-${name}.png`);
+
+      // A folder card's text starts at its right; "Back to Folders" points right, before its text.
+      await engine.click(nav('documents'));
+      await waitFor('//*[@data-folder]');
+      const folder = await layout('(//*[@data-folder])[1]');
+      expect(folder.textGapStart, JSON.stringify(folder)).toBeLessThan(folder.textGapEnd);
+      await engine.click('(//*[@data-folder])[1]');
+      const back = `//button[normalize-space(.)=${q(arTranslation.documents.backToFolders)}]`;
+      await waitFor(back);
+      expect(await layout(back)).toMatchObject({ icon: 'lucide-arrow-right', iconSide: 'right of the text' });
+      await saveShot(`arabic-documents-${name}.png`);
+
+      // A template card's title starts at its right, its flag on the left; the editor's back points right.
+      await engine.click(nav('templates'));
+      await waitFor('//*[@data-template]');
+      const card = '(//*[@data-template][span])[1]';
+      await waitFor(card);
+      const title = await layout(card, `${card}//h3`);
+      expect(title.textGapStart, JSON.stringify(title)).toBeLessThan(title.textGapEnd);
+      const flag = await layout(card, `${card}/span`);
+      expect(flag.textGapEnd, JSON.stringify(flag)).toBeLessThan(flag.textGapStart);
+      await engine.click('(//*[@data-template])[1]');
+      await waitFor('//*[@data-template-editor]');
+      expect(await layout('//*[@data-template-editor]/button')).toMatchObject({
+        icon: 'lucide-chevron-right',
+        iconSide: 'right of the text',
+      });
+      await reload({ quillstack_language: 'en' });
+    },
+  );
+
+  it.skipIf(skip)(
+    'keeps names without blanks inside their boxes: the Cap Table row with its Edit, the compliance item, the audit entry',
+    async () => {
+      const longName = 'Abcdefghij'.repeat(8);
+      // A compliance item's requirement of 160: its audit entry's details carry it too.
+      const longerName = 'Klmnopqrst'.repeat(16);
+      const today = new Date();
+      const thisMonth = `${today.getFullYear()}-${String(today.getMonth() + 1).padStart(2, '0')}-15`;
+      await call('create_shareholding_with_ledger', {
+        input: { corporationId, shareholderName: longName, shares: 500, shareType: 'Common', issueDate: '2021-02-01' },
+        transactionDate: '2021-02-01',
+      });
+      await call('create_compliance_item', {
+        input: { corporationId, requirement: longerName, notes: longerName, status: 'Pending', dueDate: thisMonth },
+      });
+      await reload({ quillstack_language: 'en' });
+      // Each element the selector names, with how far it or its drawn text reaches past the
+      // element it must stay in, and past the window.
+      const overrun = (selector: string, within: string) =>
+        engine.evaluate<{ past: number; pastWindow: number }[]>(
+          `// The element's box and each of its texts as drawn: cut by any box on the way that clips it.
+           const drawn = (element) => {
+             const boxes = [element.getBoundingClientRect()];
+             const walker = document.createTreeWalker(element, NodeFilter.SHOW_TEXT);
+             for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+               if (!node.data.trim()) continue;
+               const range = document.createRange();
+               range.selectNodeContents(node);
+               let { left, right } = range.getBoundingClientRect();
+               for (let up = node.parentElement; up !== element.parentElement; up = up.parentElement) {
+                 if (getComputedStyle(up).overflowX === 'visible') continue;
+                 const clip = up.getBoundingClientRect();
+                 left = Math.max(left, clip.left);
+                 right = Math.min(right, clip.right);
+               }
+               if (right > left) boxes.push({ left, right });
+             }
+             return boxes;
+           };
+           return [...document.querySelectorAll(args[0])].map((element) => {
+             const boxes = drawn(element);
+             const right = Math.max(...boxes.map((box) => box.right));
+             const left = Math.min(...boxes.map((box) => box.left));
+             const room = element.parentElement.closest(args[1]).getBoundingClientRect();
+             return {
+               past: Math.max(0, Math.round(right - room.right), Math.round(room.left - left)),
+               pastWindow: Math.max(0, Math.round(right - document.documentElement.clientWidth)),
+             };
+           });`,
+          [selector, within],
+        );
+      const expectInside = async (selector: string, within: string) => {
+        const parts = await overrun(selector, within);
+        expect(parts.length, selector).toBeGreaterThan(0);
+        expect(parts.filter((part) => part.past > 0 || part.pastWindow > 0)).toEqual([]);
+      };
+
+      await engine.click(nav('captable'));
+      const row = `[data-holding-id]`;
+      await waitFor(`//*[@data-holding-id]`);
+      await expectInside(`${row} button[aria-label="Edit"], ${row} td:first-child`, 'section');
+
+      await engine.click(nav('compliance'));
+      await waitFor(`//*[@data-item=${q(longerName)}]`);
+      // Cut with an ellipsis within its row, as the cards' titles are.
+      const cut = await engine.evaluate<{ ellipsis: string; cut: boolean }>(
+        `const text = [...document.querySelectorAll('[data-item] span')].find((s) => s.textContent === args[0]);
+         return { ellipsis: getComputedStyle(text).textOverflow, cut: text.scrollWidth > text.clientWidth };`,
+        [longerName],
+      );
+      expect(cut).toEqual({ ellipsis: 'ellipsis', cut: true });
+      await expectInside(`[data-item=${JSON.stringify(longerName)}] > *`, '[data-item]');
+      // The day's dialog wraps the requirement and its notes within the item's card.
+      await engine.click('//button[@data-day="15"]');
+      await waitFor('//*[@role="dialog"]');
+      await expectInside('[role="dialog"] .rounded-xl p', '.rounded-xl');
+      await engine.press('Escape');
+
+      await engine.click(nav('settings'));
+      await engine.click('//button[contains(normalize-space(.), "View and export all changes")]');
+      await waitFor('//*[@data-audit-entry]');
+      await expectInside('[data-audit-entry] p, [data-audit-entry] span', '[data-audit-entry]');
+      await engine.press('Escape');
     },
   );
 

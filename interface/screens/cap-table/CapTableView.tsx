@@ -474,25 +474,25 @@ export function CapTableView({
                   <>
                     <th>{t('capTable.shareholderName')}</th>
                     <th>{t('capTable.typeClass')}</th>
-                    <th className="text-right!">{t('capTable.shares')}</th>
-                    <th className="text-right!">{t('capTable.ownership')}</th>
+                    <th className="text-end!">{t('capTable.shares')}</th>
+                    <th className="text-end!">{t('capTable.ownership')}</th>
                     <th className="text-center!">{t('capTable.dividendShort')}</th>
                     <th className="text-center!">{t('capTable.voteShort')}</th>
                     <th>{t('capTable.certificateShort')}</th>
-                    <th className="text-right!">{t('common.actions')}</th>
+                    <th className="text-end!">{t('common.actions')}</th>
                   </>
                 }
                 cells={(holding) => (
                   <>
-                    <td className="font-medium text-foreground">{holding.shareholderName}</td>
+                    <td className="font-medium wrap-anywhere text-foreground">{holding.shareholderName}</td>
                     <td>
                       <span className="badge bg-indigo-50 text-indigo-700 ring-1 ring-inset ring-indigo-600/15 dark:bg-indigo-500/15 dark:text-indigo-300 dark:ring-indigo-400/25">
                         {holding.shareType}
                         {holding.shareClass ? ` (${holding.shareClass})` : ''}
                       </span>
                     </td>
-                    <td className="text-right tabular-nums">{numbers.format(holding.shares)}</td>
-                    <td className="text-right font-medium tabular-nums">{ownershipText(holding.shares, total, 2)}</td>
+                    <td className="text-end tabular-nums">{numbers.format(holding.shares)}</td>
+                    <td className="text-end font-medium tabular-nums">{ownershipText(holding.shares, total, 2)}</td>
                     <td className="text-center">
                       <RightMark on={holding.dividendRights} />
                     </td>
@@ -500,7 +500,7 @@ export function CapTableView({
                       <RightMark on={holding.votingRights} />
                     </td>
                     <td className="text-muted-foreground">{holding.certificateNumber || '—'}</td>
-                    <td className="text-right">
+                    <td className="text-end">
                       <div className="inline-flex gap-1">
                         <button
                           type="button"
@@ -598,7 +598,7 @@ export function CapTableView({
                     <th>{t('common.date')}</th>
                     <th>{t('capTable.type')}</th>
                     <th>{t('capTable.shareholderName')}</th>
-                    <th className="text-right!">{t('capTable.shares')}</th>
+                    <th className="text-end!">{t('capTable.shares')}</th>
                     <th>{t('common.details')}</th>
                   </>
                 }
@@ -617,11 +617,11 @@ export function CapTableView({
                           {typeLabel(entry.transactionType)}
                         </span>
                       </td>
-                      <td className="font-medium text-foreground">{entry.shareholderName}</td>
-                      <td className="text-right tabular-nums">{numbers.format(entry.shares)}</td>
+                      <td className="font-medium wrap-anywhere text-foreground">{entry.shareholderName}</td>
+                      <td className="text-end tabular-nums">{numbers.format(entry.shares)}</td>
                       <td className="max-w-[200px] truncate text-muted-foreground" title={remark}>
                         {entry.certificateNumber ? (
-                          <span className="mr-1.5 font-mono text-xs text-foreground">#{entry.certificateNumber}</span>
+                          <span className="me-1.5 font-mono text-xs text-foreground">#{entry.certificateNumber}</span>
                         ) : null}
                         {remark || (entry.certificateNumber ? '' : '—')}
                       </td>
@@ -717,8 +717,8 @@ function TotalCard({
   tone: string;
 }) {
   return (
-    <div className="card relative overflow-hidden p-5 pl-6">
-      <span className={`absolute inset-y-0 left-0 w-1 ${stripe}`} aria-hidden="true" />
+    <div className="card relative overflow-hidden p-5 ps-6">
+      <span className={`absolute inset-y-0 inset-s-0 w-1 ${stripe}`} aria-hidden="true" />
       <p className={`flex items-center gap-2 text-sm font-medium ${tone}`}>
         {icon}
         {label}

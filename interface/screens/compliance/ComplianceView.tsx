@@ -3,8 +3,6 @@
 // the corporation's country and six generic annual events.
 import {
   Calendar,
-  ChevronLeft,
-  ChevronRight,
   CircleAlert,
   CircleCheck,
   Clock,
@@ -23,7 +21,7 @@ import type { ComplianceItem, Corporation, CreateComplianceItemInput, RecurringE
 import { useTranslation } from '../../i18n';
 import { useRecordForm } from '../recordForm';
 import { confirmAndDelete } from '../recordWrites';
-import { ModalFrame, VirtualList, errorMessageOr } from '../../shell/ui';
+import { BackChevron, ForwardChevron, ModalFrame, VirtualList, errorMessageOr } from '../../shell/ui';
 import { dateFormat, formatLocalDate, parseLocalDate } from '../../shell/utils';
 import { JURISDICTIONS } from '../corporations/jurisdictions';
 import { formatLocale, monthTitle } from '../governance-common/locale';
@@ -247,7 +245,7 @@ export function ComplianceView({
           type="button"
           title={s.description}
           onClick={() => prefillFromSuggestion(s)}
-          className="flex flex-col items-start gap-2 rounded-xl border border-slate-200 bg-white p-3 text-left transition hover:-translate-y-0.5 hover:border-teal-300 hover:shadow-md dark:border-slate-700 dark:bg-slate-800/60 dark:hover:border-teal-500/50"
+          className="flex flex-col items-start gap-2 rounded-xl border border-slate-200 bg-white p-3 text-start transition hover:-translate-y-0.5 hover:border-teal-300 hover:shadow-md dark:border-slate-700 dark:bg-slate-800/60 dark:hover:border-teal-500/50"
         >
           <span className="w-full truncate text-sm font-medium text-slate-900 dark:text-slate-100">{s.name}</span>
           <span className="flex flex-wrap items-center gap-1.5">
@@ -305,7 +303,7 @@ export function ComplianceView({
                 className={iconButtonClass}
                 onClick={() => setViewed(previousMonth(viewed))}
               >
-                <ChevronLeft className="h-5 w-5" />
+                <BackChevron aria-hidden="true" className="h-5 w-5" />
               </button>
               <button
                 type="button"
@@ -321,7 +319,7 @@ export function ComplianceView({
                 className={iconButtonClass}
                 onClick={() => setViewed(nextMonth(viewed))}
               >
-                <ChevronRight className="h-5 w-5" />
+                <ForwardChevron aria-hidden="true" className="h-5 w-5" />
               </button>
             </div>
           </div>
@@ -411,7 +409,7 @@ export function ComplianceView({
                   <span className={`h-2 w-2 shrink-0 rounded-full ${listDotClass(item.status)}`} />
                   <div className="min-w-0 flex-1">
                     <div className="flex items-center gap-1.5">
-                      <span className="truncate text-sm font-medium text-slate-900 dark:text-slate-100">
+                      <span className="min-w-0 truncate text-sm font-medium text-slate-900 dark:text-slate-100">
                         {item.requirement}
                       </span>
                       {item.isRecurring ? (
@@ -496,7 +494,7 @@ export function ComplianceView({
                 type="button"
                 title={name}
                 onClick={() => prefillFromEvent(name, description)}
-                className="rounded-xl border border-slate-200 bg-slate-50/60 p-3 text-left transition hover:-translate-y-0.5 hover:border-teal-300 hover:bg-white hover:shadow-md dark:border-slate-700 dark:bg-slate-800/60 dark:hover:border-teal-500/50"
+                className="rounded-xl border border-slate-200 bg-slate-50/60 p-3 text-start transition hover:-translate-y-0.5 hover:border-teal-300 hover:bg-white hover:shadow-md dark:border-slate-700 dark:bg-slate-800/60 dark:hover:border-teal-500/50"
               >
                 <span className="block truncate text-sm font-medium text-slate-900 dark:text-slate-100">{name}</span>
                 <span className="block truncate text-xs text-slate-500 dark:text-slate-400">{description}</span>
@@ -640,10 +638,14 @@ export function ComplianceView({
             {dayItems.map((item) => (
               <div key={item.id} className="rounded-xl border border-slate-200 p-4 dark:border-slate-700">
                 <div className="flex items-start justify-between gap-3">
-                  <p className="text-sm font-medium text-slate-900 dark:text-slate-100">{item.requirement}</p>
+                  <p className="min-w-0 text-sm font-medium wrap-anywhere text-slate-900 dark:text-slate-100">
+                    {item.requirement}
+                  </p>
                   {statusBadge(item.status)}
                 </div>
-                {item.notes ? <p className="mt-1 text-sm text-slate-500 dark:text-slate-400">{item.notes}</p> : null}
+                {item.notes ? (
+                  <p className="mt-1 text-sm wrap-anywhere text-slate-500 dark:text-slate-400">{item.notes}</p>
+                ) : null}
                 {item.isRecurring ? (
                   <p className="mt-2 flex items-center gap-1.5 text-xs text-teal-700 dark:text-teal-300">
                     <Repeat className="h-3.5 w-3.5" />

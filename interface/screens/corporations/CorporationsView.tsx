@@ -425,7 +425,7 @@ export function CorporationsView({
                           />
                           <button
                             type="button"
-                            className="absolute -right-2 -top-2 inline-flex h-6 w-6 items-center justify-center rounded-full bg-red-500 text-white shadow hover:bg-red-600 disabled:opacity-50"
+                            className="absolute -inset-e-2 -top-2 inline-flex h-6 w-6 items-center justify-center rounded-full bg-red-500 text-white shadow hover:bg-red-600 disabled:opacity-50"
                             aria-label={t('common.delete')}
                             disabled={busy}
                             onClick={removeLogo}
@@ -665,7 +665,7 @@ function CorporationCard({
       }`}
     >
       {selected && (
-        <span className="absolute -right-2 -top-2 flex h-6 w-6 items-center justify-center rounded-full bg-accent-corporations text-white shadow dark:text-slate-900">
+        <span className="absolute -inset-e-2 -top-2 flex h-6 w-6 items-center justify-center rounded-full bg-accent-corporations text-white shadow dark:text-slate-900">
           <Check className="h-3.5 w-3.5" aria-hidden="true" />
         </span>
       )}
@@ -757,7 +757,7 @@ function IconField({ id, label, icon, type, placeholder, value, disabled, onChan
       <FieldLabel htmlFor={id}>{label}</FieldLabel>
       <div className="relative">
         <span
-          className="pointer-events-none absolute left-3 top-1/2 -translate-y-1/2 text-muted-foreground"
+          className="pointer-events-none absolute inset-s-3 top-1/2 -translate-y-1/2 text-muted-foreground"
           aria-hidden="true"
         >
           {icon}
@@ -765,7 +765,7 @@ function IconField({ id, label, icon, type, placeholder, value, disabled, onChan
         <input
           id={id}
           type={type}
-          className={`${inputClass} pl-9!`}
+          className={`${inputClass} ps-9!`}
           placeholder={placeholder}
           value={value}
           disabled={disabled}

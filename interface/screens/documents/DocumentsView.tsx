@@ -2,10 +2,8 @@
 // category's documents, and one document with its hash check, history and exports.
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import {
-  ArrowLeft,
   BookOpen,
   Check,
-  ChevronLeft,
   Code,
   Copy,
   Download,
@@ -50,7 +48,7 @@ import {
 import { MessageDialog, type MessageState } from './MessageDialog';
 import { UploadDialog } from './UploadDialog';
 import { Badge, dangerButton, linkButton, primaryButton, secondaryButton } from './ui';
-import { Spinner, VirtualCardGrid } from '../../shell/ui';
+import { BackArrow, BackChevron, Spinner, VirtualCardGrid } from '../../shell/ui';
 
 // The cards' grid breakpoints (md, lg) with their column counts.
 const DOCUMENT_COLUMNS = [
@@ -440,7 +438,7 @@ function FoldersView({
                   type="button"
                   onClick={() => onOpenCategory(category)}
                   data-folder={category}
-                  className="group flex w-full flex-col items-start gap-3 rounded-xl border border-border bg-card p-4 text-left shadow-sm transition-all hover:-translate-y-0.5 hover:border-amber-300 hover:shadow-md dark:hover:border-amber-500/50"
+                  className="group flex w-full flex-col items-start gap-3 rounded-xl border border-border bg-card p-4 text-start shadow-sm transition-all hover:-translate-y-0.5 hover:border-amber-300 hover:shadow-md dark:hover:border-amber-500/50"
                 >
                   <div className="flex h-11 w-11 items-center justify-center rounded-lg bg-amber-50 text-amber-500 transition-colors group-hover:bg-amber-100 dark:bg-amber-500/15 dark:text-amber-400">
                     <Folder aria-hidden="true" className="h-5.5 w-5.5 fill-current/20" />
@@ -493,7 +491,7 @@ function CategoryView({
     <>
       <div>
         <button type="button" className={linkButton} onClick={onBack}>
-          <ArrowLeft aria-hidden="true" className="h-4 w-4" />
+          <BackArrow aria-hidden="true" className="h-4 w-4" />
           {t('documents.backToFolders')}
         </button>
         <div className="mt-3 flex items-center gap-3">
@@ -529,7 +527,7 @@ function CategoryView({
                 onClick={() => onOpen(document.id)}
                 data-document={document.name}
                 data-record-id={document.id}
-                className="flex w-full items-start gap-3 rounded-xl border border-border bg-card p-4 text-left shadow-sm transition-all hover:-translate-y-0.5 hover:border-primary/40 hover:shadow-md"
+                className="flex w-full items-start gap-3 rounded-xl border border-border bg-card p-4 text-start shadow-sm transition-all hover:-translate-y-0.5 hover:border-primary/40 hover:shadow-md"
               >
                 <div className={`flex h-10 w-10 shrink-0 items-center justify-center rounded-lg ${iconTone(document)}`}>
                   <DocumentIcon document={document} className="h-5 w-5" />
@@ -661,7 +659,7 @@ function DocumentDetail(props: DocumentDetailProps) {
     <>
       <div className="flex items-center gap-2">
         <button type="button" className={linkButton} onClick={props.onBack}>
-          <ChevronLeft aria-hidden="true" className="h-4 w-4" />
+          <BackChevron aria-hidden="true" className="h-4 w-4" />
           {t('common.back')}
         </button>
         <span className="text-muted-foreground/50">/</span>
@@ -789,7 +787,7 @@ function DocumentDetail(props: DocumentDetailProps) {
 
         <footer className="flex flex-wrap items-center gap-2 border-t border-border bg-muted/30 px-6 py-4">
           <button type="button" className={secondaryButton} onClick={props.onBack}>
-            <ArrowLeft aria-hidden="true" className="h-4 w-4" />
+            <BackArrow aria-hidden="true" className="h-4 w-4" />
             {t('common.back')}
           </button>
           <div className="flex flex-1 flex-wrap items-center gap-2">

@@ -68,7 +68,7 @@ export function MessageDialog({ message, running, onClose, onConfirm, fallbackFo
                   type="button"
                   onClick={close}
                   aria-label={t('documents.closeDialog')}
-                  className="-mr-2 -mt-1 inline-flex h-8 w-8 items-center justify-center rounded-lg text-muted-foreground hover:bg-muted hover:text-foreground"
+                  className="-me-2 -mt-1 inline-flex h-8 w-8 items-center justify-center rounded-lg text-muted-foreground hover:bg-muted hover:text-foreground"
                 >
                   <X aria-hidden="true" className="h-4 w-4" />
                 </button>

@@ -184,7 +184,7 @@ export function Timeline<T>({
               data-row-focus
               aria-expanded={yearOpen}
               onClick={() => onToggleYear(group.key)}
-              className="flex w-full items-center gap-4 px-5 py-4 text-left transition hover:bg-slate-50 dark:hover:bg-slate-800/60"
+              className="flex w-full items-center gap-4 px-5 py-4 text-start transition hover:bg-slate-50 dark:hover:bg-slate-800/60"
             >
               <span className={`rounded-lg px-2.5 py-1 text-xs font-bold ${look.yearBadge}`}>{yearLabel}</span>
               <span className="flex-1">
@@ -208,7 +208,7 @@ export function Timeline<T>({
               data-row-focus
               aria-expanded={line.opensMonth}
               onClick={() => onToggleMonth(month.key)}
-              className="flex w-full items-center gap-3 rounded-lg px-3 py-2.5 text-left transition hover:bg-slate-50 dark:hover:bg-slate-800/60"
+              className="flex w-full items-center gap-3 rounded-lg px-3 py-2.5 text-start transition hover:bg-slate-50 dark:hover:bg-slate-800/60"
             >
               <span className={`w-10 rounded-md py-1 text-center text-[11px] font-semibold ${look.monthBadge}`}>
                 {name.slice(0, 3)}

@@ -246,7 +246,7 @@ export function ResolutionsView({
         toolbarExtra={
           filter !== 'all'
             ? clearFilterButton(
-                'ml-2 font-medium text-violet-600 hover:text-violet-800 dark:text-violet-400 dark:hover:text-violet-300',
+                'ms-2 font-medium text-violet-600 hover:text-violet-800 dark:text-violet-400 dark:hover:text-violet-300',
               )
             : null
         }
@@ -298,7 +298,7 @@ export function ResolutionsView({
                 aria-pressed={active}
                 data-status={status}
                 onClick={() => setFilter(active ? 'all' : status)}
-                className={`flex items-center gap-3 rounded-xl border p-4 text-left transition ${
+                className={`flex items-center gap-3 rounded-xl border p-4 text-start transition ${
                   active
                     ? `${style.tint} ${style.border} shadow-md`
                     : 'border-slate-200 bg-white hover:border-slate-300 hover:shadow-sm dark:border-slate-700 dark:bg-slate-900 dark:hover:border-slate-600'

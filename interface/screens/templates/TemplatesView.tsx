@@ -1,7 +1,7 @@
 // The Templates screen: the built-in templates that suit the selected corporation, searchable
 // and filtered by category, and an editor that saves a filled-in copy as a new document.
 import { useMemo, useRef, useState } from 'react';
-import { ChevronLeft, FileText, Globe, Save, Search } from 'lucide-react';
+import { FileText, Globe, Save, Search } from 'lucide-react';
 import { useTranslation } from 'react-i18next';
 
 import type { Corporation } from '../../data-access/types';
@@ -9,7 +9,7 @@ import { getTemplatesForJurisdiction, type DocumentTemplate, type TemplateCatego
 import { JURISDICTIONS, type JurisdictionCode } from '../corporations/jurisdictions';
 import { localeOf } from '../documents/format';
 import { linkButton, primaryButton, secondaryButton } from '../documents/ui';
-import { inputClass, labelClass } from '../../shell/ui';
+import { BackChevron, inputClass, labelClass } from '../../shell/ui';
 import { storeDocument, type StoredDocument } from '../documents/storeDocument';
 import { useInlinePanel } from '../../shell/useModalDialog';
 import { resolveJurisdictionCode } from './jurisdiction';
@@ -139,11 +139,11 @@ export function TemplatesView({ setDocuments, selectedCorporationId, corporation
         <div className="relative flex-1">
           <Search
             aria-hidden="true"
-            className="pointer-events-none absolute left-3.5 top-1/2 h-4 w-4 -translate-y-1/2 text-muted-foreground"
+            className="pointer-events-none absolute inset-s-3.5 top-1/2 h-4 w-4 -translate-y-1/2 text-muted-foreground"
           />
           <input
             type="search"
-            className={`${inputClass} pl-10`}
+            className={`${inputClass} ps-10`}
             placeholder={t('templates.searchPlaceholder')}
             aria-label={t('templates.searchPlaceholder')}
             value={search}
@@ -203,10 +203,10 @@ function TemplateCard({
       type="button"
       onClick={onOpen}
       data-template={template.id}
-      className="group relative flex h-full w-full flex-col rounded-xl border border-border bg-card p-5 text-left shadow-sm transition-all hover:-translate-y-0.5 hover:border-primary/40 hover:shadow-md"
+      className="group relative flex h-full w-full flex-col rounded-xl border border-border bg-card p-5 text-start shadow-sm transition-all hover:-translate-y-0.5 hover:border-primary/40 hover:shadow-md"
     >
       {jurisdiction ? (
-        <span title={jurisdiction.name} className="absolute right-4 top-4 text-lg leading-none">
+        <span title={jurisdiction.name} className="absolute inset-e-4 top-4 text-lg leading-none">
           {jurisdiction.flag}
         </span>
       ) : null}
@@ -259,7 +259,7 @@ function TemplateEditor(props: TemplateEditorProps) {
       data-template-editor={template.id}
     >
       <button type="button" className={linkButton} onClick={props.onBack}>
-        <ChevronLeft aria-hidden="true" className="h-4 w-4" />
+        <BackChevron aria-hidden="true" className="h-4 w-4" />
         {t('templates.backToTemplates')}
       </button>
 

@@ -200,3 +200,4 @@ export { threeColumnCards, VirtualCardGrid, type CardSection } from './VirtualCa
 export { VirtualList } from './VirtualList';
 export { VirtualTable } from './VirtualTable';
 export { tabListProps, tabProps } from './tabs';
+export { BackArrow, BackChevron, ForwardArrow, ForwardChevron } from './DirectionalIcons';
