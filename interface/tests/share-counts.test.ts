@@ -43,13 +43,8 @@ describe.skipIf(!binary).each(engines)('share counts typed in %s', (name) => {
   const call = <T>(command: string, args: Record<string, unknown> = {}) =>
     callInPage<T>(engine, command, { corporationId, ...args });
   const count = (xpath: string, check: (n: number) => boolean) => poll(() => engine.count(xpath), check);
-  // The field emptied, then the text typed into it key by key.
-  const type = async (id: string, text: string) => {
-    await engine.fill(byId(id), '');
-    await engine.type(text);
-    const value = () => engine.evaluate<string>(`return document.getElementById(args[0]).value;`, [id]);
-    await poll(value, (now) => now === text, 10_000).catch(value);
-  };
+  // What the field holds replaced by the text, key by key.
+  const type = (id: string, text: string) => engine.typeInto(byId(id), text);
   const enter = () => (name === 'chromium' ? engine.press('Enter') : pressInWindow(display(), 'Return'));
   // The shares field's own error and the form's banner; 'closed' once the form is gone.
   const refusal = () =>

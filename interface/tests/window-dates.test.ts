@@ -61,21 +61,7 @@ describe.skipIf(!binary || !haveWebDriver)('dates typed into the window', () => 
   };
 
   // Focuses the field, selects what it holds and types `text` key by key.
-  const type = async (id: string, text: string) => {
-    await engine.click(byId(id));
-    await poll(
-      () => engine.evaluate<string | undefined>(`return document.activeElement?.id;`),
-      (focused) => focused === id,
-    );
-    await focusWindow(display());
-    x(['key', '--clearmodifiers', 'ctrl+a']);
-    x(['key', '--clearmodifiers', 'BackSpace']);
-    x(['type', '--delay', '40', text]);
-    await poll(
-      () => engine.evaluate<string>(`return document.getElementById(args[0]).value;`, [id]),
-      (value) => value === text,
-    );
-  };
+  const type = (id: string, text: string) => engine.typeInto(byId(id), text);
   // The text of the form's alert once it says `expected` (or, should it never, what it says).
   const formError = (form: string, expected: string) => {
     const read = () =>

@@ -68,8 +68,9 @@ constexpr std::array<StartFailureHeading, 9> kStartFailureHeadings{{
      "\u062a\u0639\u0630\u0651\u0631 \u062a\u0634\u063a\u064a\u0644 QuillStack"},
 }};
 
-// The interface language closest to the locale's: "zh_TW.UTF-8" is "zh-TW", "fr_CA" is "fr".
-std::string_view locale_language() {
+// The heading in the interface language closest to the locale's: "zh_TW.UTF-8" is "zh-TW",
+// "fr_CA" is "fr"; English for any other.
+const StartFailureHeading& heading_for_locale() {
   std::string locale;
   for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) {
     const char* value = std::getenv(name);
@@ -81,27 +82,24 @@ std::string_view locale_language() {
   locale = locale.substr(0, locale.find_first_of(":.@"));
   for (char& c : locale)
     c = c == '_' ? '-' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  if (locale.starts_with("zh")) {
+  std::string_view language = std::string_view(locale).substr(0, 2);
+  if (language == "zh") {
     const bool traditional = locale.starts_with("zh-tw") || locale.starts_with("zh-hk") ||
                              locale.starts_with("zh-mo") || locale.starts_with("zh-hant");
-    return traditional ? "zh-TW" : "zh-CN";
+    language = traditional ? "zh-TW" : "zh-CN";
   }
   for (const auto& heading : kStartFailureHeadings) {
-    if (locale.substr(0, 2) == heading.language) return heading.language;
+    if (heading.language == language) return heading;
   }
-  return "en";
+  return kStartFailureHeadings[0];
 }
 
 }  // namespace
 
 std::string start_failure_heading(const fs::path& data_dir) {
-  const std::string_view language = locale_language();
-  const StartFailureHeading* heading = &kStartFailureHeadings[0];
-  for (const auto& each : kStartFailureHeadings) {
-    if (each.language == language) heading = &each;
-  }
-  if (data_dir.empty()) return std::string(heading->without_folder);
-  const std::string_view text = heading->with_folder;
+  const StartFailureHeading& heading = heading_for_locale();
+  if (data_dir.empty()) return std::string(heading.without_folder);
+  const std::string_view text = heading.with_folder;
   const size_t at = text.find("{}");
   return std::string(text.substr(0, at)) + data_dir.string() + std::string(text.substr(at + 2));
 }
