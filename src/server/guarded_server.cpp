@@ -286,6 +286,12 @@ bool has_unread_bytes(int socket) {
   return ::ioctl(socket, FIONREAD, &pending) == 0 && pending > 0;
 }
 
+// The peer has closed its side (or the connection is gone): nothing more will come.
+bool peer_hung_up(int socket) {
+  pollfd p{socket, POLLRDHUP, 0};
+  return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+}
+
 // One thread per connection, so no connection waits for a worker held by another.
 class ThreadPerConnection : public httplib::TaskQueue {
  public:
@@ -348,12 +354,17 @@ void GuardedServer::close_current_connection() {
 
 bool GuardedServer::admit(std::list<Connection>::iterator self) {
   if (open_.size() <= limits_.max_connections) return true;
-  // First one that sits idle with nothing sent, then any; the oldest first. A new connection of
-  // the page's has its request on the way, so a crowd of idle ones never pushes it out.
-  for (const bool idle_only : {true, false}) {
+  // First one whose peer has hung up with nothing left to read, then one that sits idle with
+  // nothing sent, then any; the oldest first in each. A new connection of the page's has its
+  // request on the way, and may be accepted a moment before its bytes arrive: connections that
+  // callers dropped at once go before it, so that a crowd of them never pushes it out.
+  enum class Pick { HungUp, Idle, Any };
+  for (const Pick pick : {Pick::HungUp, Pick::Idle, Pick::Any}) {
     for (auto it = open_.begin(); it != open_.end(); ++it) {
       if (it == self || it->trusted || it->evicted) continue;
-      if (idle_only && (it->in_request || has_unread_bytes(it->socket))) continue;
+      const bool idle = !it->in_request && !has_unread_bytes(it->socket);
+      if (pick != Pick::Any && !idle) continue;
+      if (pick == Pick::HungUp && !peer_hung_up(it->socket)) continue;
       // Its thread wakes from its wait or read and ends the connection.
       it->evicted = true;
       ::shutdown(it->socket, SHUT_RDWR);

@@ -654,6 +654,15 @@ TEST(Loopback, AnAuthorisedKeptAliveConnectionOutlastsAConnectionChurn) {
   EXPECT_TRUE(newcomer_failures.empty()) << newcomer_failures.front();
   EXPECT_GT(churned.load(), 1000u);
 
+  // The churn leaves connections in the listen queue, taken in one by one after it stops. They
+  // are taken in order, so once a new one is answered every one before it has been, and the
+  // threads counted below are those still ending.
+  httplib::Client after("127.0.0.1", ep.port);
+  after.set_keep_alive(false);
+  after.set_read_timeout(10);
+  const auto answer = after.Post("/invoke/get_setting", {{"X-QuillStack-Token", ep.token}},
+                                 R"({"key":"k"})", "application/json");
+  EXPECT_TRUE(answer && answer->status == 200) << httplib::to_string(answer.error());
   for (int i = 0; i < 50 && thread_count(server.pid()) > threads_before + 2; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
