@@ -545,6 +545,7 @@ export const enTranslation = {
       'The file {{name}} was left out of the text-only backup this document was restored from, so its SHA-256 hash cannot be checked. Restore a backup that includes uploaded files to get the file back.',
     pdfNotCreated: 'This document no longer matches its stored SHA-256 hash. The PDF was not created.',
     fileNotSaved: 'This document no longer matches its stored SHA-256 hash. The attached file was not saved.',
+    exportNotSaved: 'File Not Saved',
     shaRecorded: 'SHA-256 Hash Recorded',
     copyHash: 'Copy hash',
     copyShaHash: 'Copy SHA-256 hash',
@@ -567,6 +568,8 @@ export const enTranslation = {
       'Click a folder to view documents. A shield marks a recorded SHA-256 hash; open the document to verify its current contents.',
     errors: {
       pdfExportFailed: 'Failed to export PDF',
+      exportNotSaved:
+        'The file was not saved. Check that the chosen folder can be written to and has free space, then try again.',
       fileType: 'Only images (PNG, JPG, GIF) and PDF files are allowed.',
       fileSize: 'File size must be less than 5 MB.',
       uploadFailed: 'Failed to upload file. Please try again.',

@@ -555,6 +555,7 @@ export const esTranslation: TranslationTable = {
       'El archivo {{name}} quedó fuera de la copia de seguridad solo de texto de la que se restauró este documento, por lo que no se puede comprobar su hash SHA-256. Restaure una copia que incluya los archivos subidos para recuperarlo.',
     pdfNotCreated: 'Este documento ya no coincide con su hash SHA-256 almacenado. No se ha creado el PDF.',
     fileNotSaved: 'Este documento ya no coincide con su hash SHA-256 almacenado. No se ha guardado el archivo adjunto.',
+    exportNotSaved: 'Archivo no guardado',
     shaRecorded: 'Hash SHA-256 registrado',
     copyHash: 'Copiar hash',
     copyShaHash: 'Copiar hash SHA-256',
@@ -577,6 +578,8 @@ export const esTranslation: TranslationTable = {
       'Haga clic en una carpeta para ver los documentos. Un escudo indica un hash SHA-256 registrado; abra el documento para verificar su contenido actual.',
     errors: {
       pdfExportFailed: 'No se pudo exportar el PDF',
+      exportNotSaved:
+        'El archivo no se ha guardado. Compruebe que se puede escribir en la carpeta elegida y que tiene espacio libre, y vuelva a intentarlo.',
       fileType: 'Solo se permiten imágenes (PNG, JPG, GIF) y archivos PDF.',
       fileSize: 'El archivo debe ocupar menos de 5 MB.',
       uploadFailed: 'No se pudo subir el archivo. Vuelva a intentarlo.',

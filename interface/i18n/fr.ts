@@ -556,6 +556,7 @@ export const frTranslation: TranslationTable = {
     pdfNotCreated: 'Ce document ne correspond plus à son empreinte SHA-256 enregistrée. Le PDF n’a pas été créé.',
     fileNotSaved:
       'Ce document ne correspond plus à son empreinte SHA-256 enregistrée. Le fichier joint n’a pas été enregistré.',
+    exportNotSaved: 'Fichier non enregistré',
     shaRecorded: 'Empreinte SHA-256 enregistrée',
     copyHash: 'Copier l’empreinte',
     copyShaHash: 'Copier l’empreinte SHA-256',
@@ -578,6 +579,8 @@ export const frTranslation: TranslationTable = {
       'Cliquez sur un dossier pour afficher les documents. Un bouclier signale une empreinte SHA-256 enregistrée\u00a0; ouvrez le document pour vérifier son contenu actuel.',
     errors: {
       pdfExportFailed: 'Impossible d’exporter le PDF',
+      exportNotSaved:
+        'Le fichier n’a pas été enregistré. Vérifiez que le dossier choisi est accessible en écriture et qu’il reste de l’espace libre, puis réessayez.',
       fileType: 'Seules les images (PNG, JPG, GIF) et les fichiers PDF sont autorisés.',
       fileSize: 'Le fichier doit faire moins de 5 Mo.',
       uploadFailed: 'Impossible d’importer le fichier. Veuillez réessayer.',

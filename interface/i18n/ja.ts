@@ -546,6 +546,7 @@ export const jaTranslation: TranslationTable = {
     pdfNotCreated: 'この文書は保存されている SHA-256 ハッシュと一致しなくなりました。PDF は作成されませんでした。',
     fileNotSaved:
       'この文書は保存されている SHA-256 ハッシュと一致しなくなりました。添付ファイルは保存されませんでした。',
+    exportNotSaved: 'ファイルは保存されませんでした',
     shaRecorded: 'SHA-256 ハッシュ記録済み',
     copyHash: 'ハッシュをコピー',
     copyShaHash: 'SHA-256 ハッシュをコピー',
@@ -567,6 +568,8 @@ export const jaTranslation: TranslationTable = {
       'フォルダーをクリックすると文書が表示されます。盾のマークは SHA-256 ハッシュが記録されていることを示します。現在の内容を検証するには文書を開いてください。',
     errors: {
       pdfExportFailed: 'PDF をエクスポートできませんでした',
+      exportNotSaved:
+        'ファイルは保存されませんでした。選択したフォルダーに書き込みができ、空き容量があることを確認してから、もう一度お試しください。',
       fileType: '画像（PNG、JPG、GIF）と PDF ファイルのみアップロードできます。',
       fileSize: 'ファイルサイズは 5 MB 未満にしてください。',
       uploadFailed: 'ファイルをアップロードできませんでした。もう一度お試しください。',

@@ -540,6 +540,7 @@ export const koTranslation: TranslationTable = {
       '파일 {{name}}은(는) 이 문서를 복원한 텍스트 전용 백업에 포함되지 않아 SHA-256 해시를 확인할 수 없습니다. 파일을 되찾으려면 업로드된 파일이 포함된 백업을 복원하세요.',
     pdfNotCreated: '이 문서가 저장된 SHA-256 해시와 더 이상 일치하지 않습니다. PDF를 만들지 않았습니다.',
     fileNotSaved: '이 문서가 저장된 SHA-256 해시와 더 이상 일치하지 않습니다. 첨부 파일을 저장하지 않았습니다.',
+    exportNotSaved: '파일이 저장되지 않음',
     shaRecorded: 'SHA-256 해시 기록됨',
     copyHash: '해시 복사',
     copyShaHash: 'SHA-256 해시 복사',
@@ -561,6 +562,8 @@ export const koTranslation: TranslationTable = {
       '폴더를 클릭하여 문서를 확인하세요. 방패 표시는 기록된 SHA-256 해시를 나타내며, 문서를 열면 현재 내용을 검증할 수 있습니다.',
     errors: {
       pdfExportFailed: 'PDF를 내보내지 못했습니다',
+      exportNotSaved:
+        '파일이 저장되지 않았습니다. 선택한 폴더에 쓸 수 있고 여유 공간이 있는지 확인한 후 다시 시도하세요.',
       fileType: '이미지(PNG, JPG, GIF)와 PDF 파일만 허용됩니다.',
       fileSize: '파일 크기는 5 MB 미만이어야 합니다.',
       uploadFailed: '파일을 업로드하지 못했습니다. 다시 시도하세요.',

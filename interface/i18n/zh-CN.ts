@@ -537,6 +537,7 @@ export const zhCNTranslation: TranslationTable = {
       '文件 {{name}} 不在恢复此文档所用的纯文本备份中，因此无法检查其 SHA-256 哈希值。请恢复包含上传文件的备份以找回该文件。',
     pdfNotCreated: '此文档与其存储的 SHA-256 哈希值不再一致。未创建 PDF。',
     fileNotSaved: '此文档与其存储的 SHA-256 哈希值不再一致。未保存附件文件。',
+    exportNotSaved: '文件未保存',
     shaRecorded: '已记录 SHA-256 哈希值',
     copyHash: '复制哈希值',
     copyShaHash: '复制 SHA-256 哈希值',
@@ -557,6 +558,7 @@ export const zhCNTranslation: TranslationTable = {
     folderHint: '点击文件夹查看文档。盾牌图标表示已记录 SHA-256 哈希值；打开文档即可验证其当前内容。',
     errors: {
       pdfExportFailed: '无法导出 PDF',
+      exportNotSaved: '文件未保存。请确认所选文件夹可以写入且有可用空间，然后重试。',
       fileType: '仅允许上传图片（PNG、JPG、GIF）和 PDF 文件。',
       fileSize: '文件大小必须小于 5 MB。',
       uploadFailed: '无法上传文件。请重试。',

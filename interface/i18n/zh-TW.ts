@@ -537,6 +537,7 @@ export const zhTWTranslation: TranslationTable = {
       '檔案 {{name}} 不在還原此文件所用的純文字備份中，因此無法檢查其 SHA-256 雜湊值。請還原包含上傳檔案的備份以取回該檔案。',
     pdfNotCreated: '此文件與其儲存的 SHA-256 雜湊值已不一致。未建立 PDF。',
     fileNotSaved: '此文件與其儲存的 SHA-256 雜湊值已不一致。未儲存附加檔案。',
+    exportNotSaved: '檔案未儲存',
     shaRecorded: '已記錄 SHA-256 雜湊值',
     copyHash: '複製雜湊值',
     copyShaHash: '複製 SHA-256 雜湊值',
@@ -557,6 +558,7 @@ export const zhTWTranslation: TranslationTable = {
     folderHint: '按一下資料夾即可檢視文件。盾牌圖示表示已記錄 SHA-256 雜湊值；開啟文件即可驗證其目前內容。',
     errors: {
       pdfExportFailed: '無法匯出 PDF',
+      exportNotSaved: '檔案未儲存。請確認所選資料夾可以寫入且有可用空間，然後再試一次。',
       fileType: '僅允許上傳圖片（PNG、JPG、GIF）與 PDF 檔案。',
       fileSize: '檔案大小必須小於 5 MB。',
       uploadFailed: '無法上傳檔案。請重試。',

@@ -95,6 +95,57 @@ const CP1252_HIGH: Record<string, number> = {
   '\u017e': 0x9e,
   '\u0178': 0x9f,
 };
+// Helvetica's advances in thousandths of an em, as viewers draw the standard fonts: for
+// printable ASCII, then the characters above in their byte order, then U+00A0 to U+00FF. The
+// writer's own table rounds them to tens (and lacks some), and the text after a run measured
+// with it would be placed short of the run's end, over the blank between them.
+const HELVETICA_ADVANCES: Record<Weight, number[]> = {
+  normal: [
+    278, 278, 355, 556, 556, 889, 667, 191, 333, 333, 389, 584, 278, 333, 278, 278, 556, 556, 556, 556, 556, 556, 556,
+    556, 556, 556, 278, 278, 584, 584, 584, 556, 1015, 667, 667, 722, 722, 667, 611, 778, 722, 278, 500, 667, 556, 833,
+    722, 778, 667, 778, 722, 667, 611, 722, 667, 944, 667, 667, 611, 278, 278, 278, 469, 556, 333, 556, 556, 500, 556,
+    556, 278, 556, 556, 222, 222, 500, 222, 833, 556, 556, 556, 556, 333, 500, 278, 556, 500, 722, 500, 500, 500, 334,
+    260, 334, 584, 556, 222, 556, 333, 1000, 556, 556, 333, 1000, 667, 333, 1000, 611, 222, 222, 333, 333, 350, 556,
+    1000, 333, 1000, 500, 333, 944, 500, 667, 278, 333, 556, 556, 556, 556, 260, 556, 333, 737, 370, 556, 584, 333, 737,
+    333, 400, 584, 333, 333, 333, 556, 537, 278, 333, 333, 365, 556, 834, 834, 834, 611, 667, 667, 667, 667, 667, 667,
+    1000, 722, 667, 667, 667, 667, 278, 278, 278, 278, 722, 722, 778, 778, 778, 778, 778, 584, 778, 722, 722, 722, 722,
+    667, 667, 611, 556, 556, 556, 556, 556, 556, 889, 500, 556, 556, 556, 556, 278, 278, 278, 278, 556, 556, 556, 556,
+    556, 556, 556, 584, 611, 556, 556, 556, 556, 500, 556, 500,
+  ],
+  bold: [
+    278, 333, 474, 556, 556, 889, 722, 238, 333, 333, 389, 584, 278, 333, 278, 278, 556, 556, 556, 556, 556, 556, 556,
+    556, 556, 556, 333, 333, 584, 584, 584, 611, 975, 722, 722, 722, 722, 667, 611, 778, 722, 278, 556, 722, 611, 833,
+    722, 778, 667, 778, 722, 667, 611, 722, 667, 944, 667, 667, 611, 333, 278, 333, 584, 556, 333, 556, 611, 556, 611,
+    556, 333, 611, 611, 278, 278, 556, 278, 889, 611, 611, 611, 611, 389, 556, 333, 611, 556, 778, 556, 556, 500, 389,
+    280, 389, 584, 556, 278, 556, 500, 1000, 556, 556, 333, 1000, 667, 333, 1000, 611, 278, 278, 500, 500, 350, 556,
+    1000, 333, 1000, 556, 333, 944, 500, 667, 278, 333, 556, 556, 556, 556, 280, 556, 333, 737, 370, 556, 584, 333, 737,
+    333, 400, 584, 333, 333, 333, 611, 556, 278, 333, 333, 365, 556, 834, 834, 834, 611, 722, 722, 722, 722, 722, 722,
+    1000, 722, 667, 667, 667, 667, 278, 278, 278, 278, 722, 722, 778, 778, 778, 778, 778, 584, 778, 722, 722, 722, 722,
+    667, 667, 611, 556, 556, 556, 556, 556, 556, 889, 556, 556, 556, 556, 556, 278, 278, 278, 278, 611, 611, 611, 611,
+    611, 611, 611, 584, 611, 611, 611, 611, 611, 556, 611, 556,
+  ],
+};
+const helveticaAdvances = (weight: Weight): Map<string, number> => {
+  const characters = [
+    ...Array.from({ length: 0x7f - 0x20 }, (_, i) => String.fromCharCode(0x20 + i)),
+    ...Object.keys(CP1252_HIGH),
+    ...Array.from({ length: 0x100 - 0xa0 }, (_, i) => String.fromCharCode(0xa0 + i)),
+  ];
+  return new Map(characters.map((ch, i) => [ch, HELVETICA_ADVANCES[weight][i]]));
+};
+const HELVETICA_WIDTHS: Record<Weight, Map<string, number>> = {
+  normal: helveticaAdvances('normal'),
+  bold: helveticaAdvances('bold'),
+};
+
+// The width in ems of text Helvetica prints, drawn without kerning as the writer draws it.
+function helveticaEms(text: string, weight: Weight): number {
+  const widths = HELVETICA_WIDTHS[weight];
+  let units = 0;
+  for (const ch of text) units += widths.get(ch) ?? 0;
+  return units / 1000;
+}
+
 function helveticaPrints(ch: string): boolean {
   const code = ch.codePointAt(0) ?? 0;
   return (code >= 0x20 && code < 0x7f) || (code >= 0xa0 && code <= 0xff) || ch in CP1252_HIGH;
@@ -1264,7 +1315,7 @@ export function installScripts(doc: jsPDF): void {
   const weight = (): Weight => (doc.getFont().fontStyle === 'bold' ? 'bold' : 'normal');
   // Helvetica's widths are kept by Unicode character, so text is measured as typed, not in
   // its single-byte form.
-  const helvetica = (w: Weight) => (text: string) => originalUnitWidth(text, { fontName: 'helvetica', fontStyle: w });
+  const helvetica = (w: Weight) => (text: string) => helveticaEms(text, w);
   const layout = (line: string, w: Weight = weight()) => layoutLine(line, w, helvetica(w));
 
   doc.getStringUnitWidth = (text: string, options?: { fontName?: string; fontStyle?: string }) => {

@@ -1,11 +1,12 @@
 // The five exports of an open document. Text files go through the core's save_file; the PDF
 // and an attached file go as bytes through the shell's save dialog and file writer. Every export
 // but the plain text is written only after the core has confirmed the stored hash, so that
-// nothing altered leaves the program next to the hash of what was stored.
+// nothing altered leaves the program next to the hash of what was stored. Each is saved through
+// `savedOrTold`, so a save that fails is told the same way for all five.
 import type { TFunction } from 'i18next';
 
 import { api } from '../../data-access/api';
-import { exportPdf } from '../../reports/save';
+import { saveReport } from '../../reports/save';
 import { shell } from '../../data-access/bridge';
 import type { Corporation, Document } from '../../data-access/types';
 import {
@@ -41,15 +42,29 @@ function toldFileLeftOut(document: Document, context: VerifiedExportContext): bo
   return true;
 }
 
+// The one way the exports save: a save that fails (the dialog, or the write to the chosen
+// place) is told, that the file was not saved; a cancelled dialog ends quietly, as `save`
+// then answers without a failure.
+async function savedOrTold(
+  context: VerifiedExportContext,
+  save: () => Promise<unknown>,
+  failureText = context.t('documents.errors.exportNotSaved'),
+): Promise<void> {
+  try {
+    await save();
+  } catch (failure) {
+    console.error('Failed to save file:', failure);
+    context.showError(context.t('documents.exportNotSaved'), failureText);
+  }
+}
+
 // Saves the text as it stands. A document without text whose file was left out would give an
 // empty file in the missing file's place, so it is told instead.
 export async function savePlainText(document: Document, context: VerifiedExportContext): Promise<void> {
   if (document.content === '' && toldFileLeftOut(document, context)) return;
-  try {
-    await api.files.save({ content: document.content, defaultName: `${document.name}.txt`, fileType: 'txt' });
-  } catch (failure) {
-    console.error('Failed to save file:', failure);
-  }
+  await savedOrTold(context, () =>
+    api.files.save({ content: document.content, defaultName: `${document.name}.txt`, fileType: 'txt' }),
+  );
 }
 
 // Asks the core whether the stored hash still matches; false shows why nothing was written.
@@ -65,19 +80,20 @@ async function verifiedOrExplain(
   return false;
 }
 
-// The check before the PDF and the attached file: a failed verification is told as the
-// verified exports tell it, and nothing is written.
+// The check before every verified export: a hash that no longer matches, or a check that could
+// not be made, is told, and nothing is written.
 async function verifiedBeforeSaving(
   document: Document,
   context: VerifiedExportContext,
   notCreated: string,
+  verifyBefore = context.t('documents.verifyBeforeExport'),
 ): Promise<boolean> {
   try {
     return await verifiedOrExplain(document, context, notCreated);
   } catch (failure) {
     console.error('Failed to verify document:', failure);
     context.setVerification('error');
-    context.showError(context.t('documents.verificationUnavailable'), context.t('documents.verifyBeforeExport'));
+    context.showError(context.t('documents.verificationUnavailable'), verifyBefore);
     return false;
   }
 }
@@ -88,24 +104,21 @@ function certificateFor(document: Document): string {
 
 export async function saveVerifiedText(document: Document, context: VerifiedExportContext): Promise<void> {
   const { t } = context;
-  try {
-    if (!(await verifiedOrExplain(document, context, t('documents.verifiedCopyNotCreated')))) return;
-    await api.files.save({
+  const notCreated = t('documents.verifiedCopyNotCreated');
+  if (!(await verifiedBeforeSaving(document, context, notCreated, t('documents.verifyBeforeCopy')))) return;
+  await savedOrTold(context, () =>
+    api.files.save({
       content: buildVerifiedText(document.content, certificateFor(document)),
       defaultName: `${document.name}_verified.txt`,
       fileType: 'txt',
-    });
-  } catch (failure) {
-    console.error('Failed to save verified file:', failure);
-    context.setVerification('error');
-    context.showError(t('documents.verificationUnavailable'), t('documents.verifyBeforeCopy'));
-  }
+    }),
+  );
 }
 
 export async function saveVerifiedHtml(document: Document, context: VerifiedExportContext): Promise<void> {
   const { t } = context;
-  try {
-    if (!(await verifiedOrExplain(document, context, t('documents.verifiedHtmlNotCreated')))) return;
+  if (!(await verifiedBeforeSaving(document, context, t('documents.verifiedHtmlNotCreated')))) return;
+  await savedOrTold(context, () => {
     const page = buildVerifiedHtml(document, {
       lang: context.language || 'en',
       labels: {
@@ -117,12 +130,8 @@ export async function saveVerifiedHtml(document: Document, context: VerifiedExpo
       created: formatLocalDay(document.createdAt, context.locale),
       certificate: certificateFor(document),
     });
-    await api.files.save({ content: page, defaultName: `${document.name}_verified.html`, fileType: 'html' });
-  } catch (failure) {
-    console.error('Failed to export HTML:', failure);
-    context.setVerification('error');
-    context.showError(t('documents.verificationUnavailable'), t('documents.verifyBeforeExport'));
-  }
+    return api.files.save({ content: page, defaultName: `${document.name}_verified.html`, fileType: 'html' });
+  });
 }
 
 /** Builds the report first, then asks where to put it; a cancelled dialog ends quietly. */
@@ -136,9 +145,13 @@ export async function saveDocumentPdf(
   // Built on the report thread, which is handed only what the report prints (not the
   // attached file's bytes).
   const { name, category, version, content, createdAt, hash } = document;
-  return exportPdf(
-    { report: 'buildDocumentPdf', args: [{ name, category, version, content, createdAt, hash }, corporation] },
-    `${document.name}.pdf`,
+  await savedOrTold(
+    context,
+    () =>
+      saveReport(
+        { report: 'buildDocumentPdf', args: [{ name, category, version, content, createdAt, hash }, corporation] },
+        `${document.name}.pdf`,
+      ),
     t('documents.errors.pdfExportFailed'),
   );
 }
@@ -147,11 +160,10 @@ export async function saveDocumentPdf(
 export async function saveAttachedFile(document: Document, context: VerifiedExportContext): Promise<void> {
   if (!document.fileData || !document.fileName) return;
   if (!(await verifiedBeforeSaving(document, context, context.t('documents.fileNotSaved')))) return;
-  try {
-    const { bytes, extension } = attachedFile(document.fileData, document.fileName);
-    const path = await shell.saveDialog(document.fileName, 'File', [extension]);
+  const { fileData, fileName } = document;
+  await savedOrTold(context, async () => {
+    const { bytes, extension } = attachedFile(fileData, fileName);
+    const path = await shell.saveDialog(fileName, 'File', [extension]);
     if (path) await shell.writeFile(path, bytes);
-  } catch (failure) {
-    console.error('Failed to download file:', failure);
-  }
+  });
 }
