@@ -922,3 +922,59 @@ describe('a name far longer than a page', () => {
     },
   );
 });
+
+describe('a blank before a word of another script', () => {
+  beforeAll(() => setReportFontSource(systemFont));
+
+  // Every word of every page as pdftotext places its drawn glyphs, in reading order.
+  const allWords = (bytes: Uint8Array): WordBox[] =>
+    Array.from({ length: pageCount(bytes) }, (_, page) => wordBoxes(bytes, page + 1)).flat();
+  // The gap between each `first` and the word after it on its line, where that word starts
+  // with `next`.
+  const gapsAfter = (words: WordBox[], first: string, next: string): number[] =>
+    words.flatMap((word, i) => {
+      const after = words[i + 1];
+      const sameLine = after && Math.abs(after.yMax - word.yMax) < 3;
+      return word.text === first && sameLine && after.text.startsWith(next) ? [after.xMin - word.xMax] : [];
+    });
+
+  const names = ['Ann Lee', 'Takeshi 武', 'Chen 陈静', 'Zhang 张三 Trust'];
+  const holdings = names.map((name, i) => holding(name, 100 - i));
+  // Each line's blanks after Latin words, and the blank of a Latin pair at the same size.
+  const NAMES: [string, string][] = [
+    ['Takeshi', '武'],
+    ['Chen', '陈静'],
+    ['Zhang', '张三'],
+  ];
+  it.each([
+    {
+      report: 'the Cap Table',
+      build: () => buildCapTablePdf(holdings, [], corporation),
+      reference: ['Ann', 'Lee'],
+      pairs: NAMES,
+    },
+    {
+      report: 'the minute book',
+      build: () => buildMinuteBookSummaryPdf({ ...emptyMinuteBook, shareholdings: holdings }),
+      reference: ['Ann', 'Lee'],
+      pairs: NAMES,
+    },
+    {
+      report: "a document's PDF",
+      build: () =>
+        buildDocumentPdf(documentRecord({ content: 'The board oversees operations 董事会 42.' }), corporation),
+      reference: ['oversees', 'operations'],
+      pairs: [['operations', '董事会']],
+    },
+  ])('$report draws the blank before a Chinese or Japanese word as wide as a blank', async (row) => {
+    const words = allWords(await withReportFonts(row.build));
+    const [first, next] = row.reference;
+    const blanks = gapsAfter(words, first, next);
+    expect(blanks.length).toBeGreaterThan(0);
+    for (const [word, cjk] of row.pairs) {
+      const gaps = gapsAfter(words, word, cjk);
+      expect(gaps.length, `${word} ${cjk}`).toBe(blanks.length);
+      gaps.forEach((gap, i) => expect(gap, `${word} ${cjk}`).toBeCloseTo(blanks[i], 1));
+    }
+  });
+});
