@@ -6,10 +6,14 @@
 // read into one fixed buffer of the connection's and must fit it, the whole request must arrive
 // within a few seconds of its first byte however steadily its bytes come, a connection that has
 // not shown the token is closed after a short idle time, and when too many are open one of
-// those without the token is closed to make room.
+// those without the token is closed to make room. Room is made on the accepting thread, before
+// the new connection gets a thread, and the connection closed for it gives its socket back at
+// once: whatever a local process opens, the server holds at most twice its limit of threads
+// and sockets.
 #include <httplib.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <list>
 #include <mutex>
@@ -33,6 +37,9 @@ struct ConnectionLimits {
   size_t max_header_lines = 100;
   // What one request may take off the connection after its head: its body with its framing.
   size_t max_body_bytes_on_wire = (size_t{64} << 20) + (size_t{1} << 20);
+  // What the chunks of a chunked body may declare in all: the chunk line that passes it ends
+  // the body's reading there, before that chunk's bytes arrive.
+  size_t max_body_bytes = size_t{64} << 20;
 };
 
 class GuardedServer : public httplib::Server {
@@ -49,6 +56,9 @@ class GuardedServer : public httplib::Server {
   static void trust_current_connection();
   // Called from a request handler: close this connection once the answer is sent.
   static void close_current_connection();
+  // Called from a request handler whose chunked body broke off: whether its chunk lines had
+  // declared more than `max_body_bytes` in all.
+  static bool current_body_declared_too_large();
 
  private:
   struct Connection {
@@ -56,21 +66,36 @@ class GuardedServer : public httplib::Server {
     bool trusted = false;
     bool close_after_answer = false;
     bool evicted = false;
-    bool in_request = false;  // from a request's first byte until its answer is sent
+    bool in_request = false;               // from a request's first byte until its answer is sent
+    bool body_declared_too_large = false;  // of the request being answered
   };
+  using Place = std::list<Connection>::iterator;
 
+  // On the accepting thread: admits the connection and starts its thread, or closes it.
   bool process_and_close_socket(socket_t sock) override;
+  // The connection's thread.
+  void run(Place place);
   void serve(Connection& connection);
   // Makes room for one more connection; false when every open one has shown the token and
-  // the limit is reached.
-  bool admit(std::list<Connection>::iterator self);
+  // the limit is reached. With `mutex_` held.
+  bool admit();
+  // Closes a connection to make room, with `mutex_` held.
+  void evict(Connection& connection);
+  // Waits until every connection's thread has ended.
+  void wait_for_connections();
 
   static thread_local Connection* current_;
   static thread_local GuardedServer* current_server_;
 
   ConnectionLimits limits_;
+  // A socket closed on both sides that takes the place of an evicted connection's socket.
+  int closed_socket_ = -1;
   std::mutex mutex_;
-  std::list<Connection> open_;  // oldest first
+  std::condition_variable thread_ended_;
+  // One per connection thread, oldest first: the admitted, and the evicted until their thread
+  // ends.
+  std::list<Connection> open_;
+  size_t admitted_ = 0;
 };
 
 }  // namespace quillstack
