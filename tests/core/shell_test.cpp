@@ -109,6 +109,9 @@ std::string repeat(std::string_view piece, size_t times) {
 TEST(FileNames, ALongNameLosesTheEndOfItsOwnPartBetweenSymbols) {
   const std::string family = "\U0001F468\u200D\U0001F469\u200D\U0001F467";  // 18 bytes
   const std::string flag = "\U0001F1E8\U0001F1E6";                          // 8 bytes
+  const std::string shenzhen = "\u6DF1\u5733\u5E02\u79D1\u6280";            // a Chinese name
+  const std::string amal =
+      "\u0634\u0631\u0643\u0629 \u0627\u0644\u0623\u0645\u0644";  // an Arabic one
   const struct {
     const char* what;
     std::string name;
@@ -148,21 +151,17 @@ TEST(FileNames, ALongNameLosesTheEndOfItsOwnPartBetweenSymbols) {
       {"dots among leading blanks", " . .Mr. Smith .txt", 255, "Mr. Smith.txt"},
       {"a cut after a blank", std::string(241, 'a') + " ipsum_CapTable.pdf", 255,
        std::string(241, 'a') + "_CapTable.pdf"},
-      {"Chinese leading dots", "..\u6DF1\u5733\u5E02\u79D1\u6280_Directors.pdf", 255,
-       "\u6DF1\u5733\u5E02\u79D1\u6280_Directors.pdf"},
+      {"Chinese leading dots", ".." + shenzhen + "_Directors.pdf", 255,
+       shenzhen + "_Directors.pdf"},
       {"a Chinese document's leading dot", ".\u8463\u4E8B\u4F1A\u51B3\u8BAE.pdf", 255,
        "\u8463\u4E8B\u4F1A\u51B3\u8BAE.pdf"},
-      {"Chinese ideographic blanks at either end",
-       "\u3000\u6DF1\u5733\u5E02\u79D1\u6280 \u3000_CapTable.pdf", 255,
-       "\u6DF1\u5733\u5E02\u79D1\u6280_CapTable.pdf"},
+      {"Chinese ideographic blanks at either end", "\u3000" + shenzhen + " \u3000_CapTable.pdf",
+       255, shenzhen + "_CapTable.pdf"},
       {"a Chinese cut after an ideographic blank",
        repeat("\u516C", 79) + "\u3000" + repeat("\u53F8", 10) + "_Directors.pdf", 255,
        repeat("\u516C", 79) + "_Directors.pdf"},
-      {"Arabic leading dots", "..\u0634\u0631\u0643\u0629 \u0627\u0644\u0623\u0645\u0644.txt", 255,
-       "\u0634\u0631\u0643\u0629 \u0627\u0644\u0623\u0645\u0644.txt"},
-      {"Arabic blanks at either end",
-       " \u0634\u0631\u0643\u0629 \u0627\u0644\u0623\u0645\u0644 _verified.html", 255,
-       "\u0634\u0631\u0643\u0629 \u0627\u0644\u0623\u0645\u0644_verified.html"},
+      {"Arabic leading dots", ".." + amal + ".txt", 255, amal + ".txt"},
+      {"Arabic blanks at either end", " " + amal + " _verified.html", 255, amal + "_verified.html"},
       {"an Arabic cut after a blank",
        repeat("\u0634", 120) + " " + repeat("\u0643", 10) + "_verified.html", 255,
        repeat("\u0634", 120) + "_verified.html"},
