@@ -4,6 +4,8 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -400,9 +402,9 @@ bool peer_hung_up(int socket) {
   return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
 }
 
-// Each accepted connection is admitted on the accepting thread, which starts the connection's
-// own thread (GuardedServer::process_and_close_socket): a connection gets a thread, so none waits
-// for a worker held by another, but only once it has a place.
+// Each accepted connection is put in the lobby on the accepting thread
+// (GuardedServer::process_and_close_socket); it gets a thread of its own there once its bytes
+// come, so none waits for a worker held by another.
 class AdmitOnAcceptingThread : public httplib::TaskQueue {
  public:
   explicit AdmitOnAcceptingThread(std::function<void()> wait_for_connections)
@@ -430,20 +432,111 @@ thread_local GuardedServer::Connection* GuardedServer::current_ = nullptr;
 thread_local GuardedServer* GuardedServer::current_server_ = nullptr;
 
 GuardedServer::GuardedServer(ConnectionLimits limits)
-    : limits_(limits), closed_socket_(closed_socket()) {
+    : limits_(limits),
+      closed_socket_(closed_socket()),
+      lobby_poll_(::epoll_create1(EPOLL_CLOEXEC)),
+      lobby_stop_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
+  epoll_event stop{};
+  stop.events = EPOLLIN;
+  stop.data.fd = lobby_stop_;
+  ::epoll_ctl(lobby_poll_, EPOLL_CTL_ADD, lobby_stop_, &stop);
+  lobby_thread_ = std::thread([this] { watch_lobby(); });
   new_task_queue = [this] {
     return new AdmitOnAcceptingThread([this] { wait_for_connections(); });
   };
 }
 
 GuardedServer::~GuardedServer() {
+  stop_lobby();
   wait_for_connections();
   if (closed_socket_ >= 0) ::close(closed_socket_);
+  ::close(lobby_poll_);
+  ::close(lobby_stop_);
 }
 
 void GuardedServer::wait_for_connections() {
+  stop_lobby();
   std::unique_lock lock(mutex_);
   thread_ended_.wait(lock, [this] { return open_.empty(); });
+}
+
+void GuardedServer::stop_lobby() {
+  if (!lobby_thread_.joinable()) return;
+  const uint64_t one = 1;
+  [[maybe_unused]] const ssize_t n = ::write(lobby_stop_, &one, sizeof one);
+  lobby_thread_.join();
+  std::lock_guard lock(lobby_mutex_);
+  for (const Waiting& waiting : lobby_) ::close(waiting.socket);
+  lobby_.clear();
+}
+
+bool GuardedServer::process_and_close_socket(socket_t sock) {
+  std::unique_lock lock(lobby_mutex_);
+  if (lobby_.size() >= limits_.max_connections) {
+    // The oldest that has sent nothing goes, at once; when every one has, the lobby's thread
+    // is behind, and the oldest is started here.
+    auto gone = std::find_if(lobby_.begin(), lobby_.end(),
+                             [](const Waiting& w) { return !has_unread_bytes(w.socket); });
+    const bool silent = gone != lobby_.end();
+    if (!silent) gone = lobby_.begin();
+    const int socket = gone->socket;
+    ::epoll_ctl(lobby_poll_, EPOLL_CTL_DEL, socket, nullptr);
+    lobby_.erase(gone);
+    if (silent) {
+      ::close(socket);
+    } else {
+      lock.unlock();
+      start(socket);
+      lock.lock();
+    }
+  }
+  epoll_event event{};
+  event.events = EPOLLIN | EPOLLRDHUP;
+  event.data.fd = sock;
+  if (::epoll_ctl(lobby_poll_, EPOLL_CTL_ADD, sock, &event) != 0) {
+    lock.unlock();
+    ::close(sock);
+    return true;
+  }
+  lobby_.push_back({sock, Clock::now()});
+  return true;
+}
+
+void GuardedServer::watch_lobby() {
+  std::vector<epoll_event> events(limits_.max_connections + 1);
+  while (true) {
+    const int n = ::epoll_wait(lobby_poll_, events.data(), static_cast<int>(events.size()), 100);
+    std::vector<int> ready;
+    {
+      std::lock_guard lock(lobby_mutex_);
+      for (int i = 0; i < n; ++i) {
+        if (events[i].data.fd == lobby_stop_) return;
+        // The socket may have left the lobby since the event, and its number been reused by a
+        // new connection: that one is then started a little early, which does no harm.
+        const auto it = std::find_if(lobby_.begin(), lobby_.end(), [&](const Waiting& w) {
+          return w.socket == events[i].data.fd;
+        });
+        if (it == lobby_.end()) continue;
+        ::epoll_ctl(lobby_poll_, EPOLL_CTL_DEL, it->socket, nullptr);
+        ready.push_back(it->socket);
+        lobby_.erase(it);
+      }
+      const auto too_old = Clock::now() - limits_.untrusted_idle;
+      while (!lobby_.empty() && lobby_.front().since < too_old) {
+        ::epoll_ctl(lobby_poll_, EPOLL_CTL_DEL, lobby_.front().socket, nullptr);
+        ::close(lobby_.front().socket);
+        lobby_.pop_front();
+      }
+    }
+    for (const int sock : ready) {
+      // A caller that hung up without a word needs no thread.
+      if (peer_hung_up(sock) && !has_unread_bytes(sock)) {
+        ::close(sock);
+      } else {
+        start(sock);
+      }
+    }
+  }
 }
 
 int GuardedServer::bind_loopback(int port) {
@@ -502,29 +595,35 @@ void GuardedServer::evict(Connection& connection) {
   if (closed_socket_ >= 0) ::dup3(closed_socket_, connection.socket, O_CLOEXEC);
 }
 
-bool GuardedServer::process_and_close_socket(socket_t sock) {
-  std::unique_lock lock(mutex_);
-  // Each thread holds at most one socket. Those of evicted connections end in a moment; until
-  // then new connections wait in the kernel's listen queue, so that twice the limit of threads
-  // is never passed.
-  thread_ended_.wait(lock, [this] { return open_.size() < 2 * limits_.max_connections; });
-  if (!admit()) {
-    lock.unlock();
-    ::close(sock);
-    return true;
+void GuardedServer::start(int sock) {
+  Place place;
+  {
+    std::unique_lock lock(mutex_);
+    // Each thread holds at most one socket. Those of evicted connections end in a moment;
+    // until then new connections wait in the kernel's listen queue, so that twice the limit of
+    // threads is never passed.
+    thread_ended_.wait(lock, [this] { return open_.size() < 2 * limits_.max_connections; });
+    if (!admit()) {
+      lock.unlock();
+      ::close(sock);
+      return;
+    }
+    place = open_.insert(open_.end(), Connection{sock});
+    ++admitted_;
   }
-  const Place place = open_.insert(open_.end(), Connection{sock});
-  ++admitted_;
+  // Started without the lock, which the open connections' threads take at every request.
   try {
     std::thread([this, place] { run(place); }).detach();
   } catch (const std::system_error&) {
     // No thread to be had: the connection is closed rather than served on this thread.
-    open_.erase(place);
-    --admitted_;
-    lock.unlock();
+    {
+      std::lock_guard lock(mutex_);
+      if (!place->evicted) --admitted_;
+      open_.erase(place);
+      thread_ended_.notify_all();
+    }
     ::close(sock);
   }
-  return true;
 }
 
 void GuardedServer::run(Place place) {

@@ -6,10 +6,11 @@
 // read into one fixed buffer of the connection's and must fit it, the whole request must arrive
 // within a few seconds of its first byte however steadily its bytes come, a connection that has
 // not shown the token is closed after a short idle time, and when too many are open one of
-// those without the token is closed to make room. Room is made on the accepting thread, before
-// the new connection gets a thread, and the connection closed for it gives its socket back at
-// once: whatever a local process opens, the server holds at most twice its limit of threads
-// and sockets.
+// those without the token is closed to make room. A connection gets its thread only once its
+// first bytes arrive: until then it waits in a lobby of as many places, whose oldest silent one
+// is closed, at once, when a new connection comes to a full lobby. A connection closed to make
+// room gives its socket back at once too. Whatever a local process opens, the server then holds
+// at most three times its limit of sockets and twice its limit of threads.
 #include <httplib.h>
 
 #include <chrono>
@@ -70,9 +71,19 @@ class GuardedServer : public httplib::Server {
     bool body_declared_too_large = false;  // of the request being answered
   };
   using Place = std::list<Connection>::iterator;
+  struct Waiting {
+    int socket;
+    std::chrono::steady_clock::time_point since;
+  };
 
-  // On the accepting thread: admits the connection and starts its thread, or closes it.
+  // On the accepting thread: the connection waits in the lobby.
   bool process_and_close_socket(socket_t sock) override;
+  // The lobby's thread: hands each connection whose bytes have come to `start`, and closes
+  // those that sent nothing within the idle time of a connection without the token.
+  void watch_lobby();
+  void stop_lobby();
+  // Admits the connection and starts its thread, or closes it.
+  void start(int sock);
   // The connection's thread.
   void run(Place place);
   void serve(Connection& connection);
@@ -96,6 +107,12 @@ class GuardedServer : public httplib::Server {
   // ends.
   std::list<Connection> open_;
   size_t admitted_ = 0;
+
+  std::mutex lobby_mutex_;
+  std::list<Waiting> lobby_;  // oldest first
+  int lobby_poll_ = -1;       // epoll set of the lobby's sockets and `lobby_stop_`
+  int lobby_stop_ = -1;       // an eventfd
+  std::thread lobby_thread_;
 };
 
 }  // namespace quillstack
