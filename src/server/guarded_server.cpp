@@ -32,6 +32,12 @@ using Clock = std::chrono::steady_clock;
 // the room is large (the system may cap it lower).
 constexpr int kListenBacklog = 4096;
 
+// How long a connection in the lobby may wait for its first bytes before a new connection may
+// take its place: a caller held up between its connect and its request keeps its place that
+// long, and a flood of connections that send nothing is taken in no faster than the lobby's
+// places every so long.
+constexpr std::chrono::milliseconds kLobbyGrace{50};
+
 // Waits until the socket is ready for `events` or the time is up; false on time-out or error.
 bool wait_for(int socket, short events, std::chrono::milliseconds timeout) {
   pollfd p{socket, events, 0};
@@ -472,17 +478,23 @@ void GuardedServer::stop_lobby() {
 
 bool GuardedServer::process_and_close_socket(socket_t sock) {
   std::unique_lock lock(lobby_mutex_);
-  if (lobby_.size() >= limits_.max_connections) {
-    // The oldest that has sent nothing goes, at once; when every one has, the lobby's thread
-    // is behind, and the oldest is started here.
-    auto gone = std::find_if(lobby_.begin(), lobby_.end(),
-                             [](const Waiting& w) { return !has_unread_bytes(w.socket); });
-    const bool silent = gone != lobby_.end();
-    if (!silent) gone = lobby_.begin();
+  while (lobby_.size() >= limits_.max_connections) {
+    // The oldest that has sent nothing goes, at once, once it has had a moment for its first
+    // bytes; until then this connection waits in the kernel's listen queue, where its bytes
+    // can come. When every one has sent, the lobby's thread is behind, and the oldest is
+    // started here.
+    const auto silent = std::find_if(lobby_.begin(), lobby_.end(),
+                                     [](const Waiting& w) { return !has_unread_bytes(w.socket); });
+    if (silent != lobby_.end() && Clock::now() < silent->since + kLobbyGrace) {
+      lobby_changed_.wait_until(lock, silent->since + kLobbyGrace);
+      continue;
+    }
+    const bool quiet = silent != lobby_.end();
+    const auto gone = quiet ? silent : lobby_.begin();
     const int socket = gone->socket;
     ::epoll_ctl(lobby_poll_, EPOLL_CTL_DEL, socket, nullptr);
     lobby_.erase(gone);
-    if (silent) {
+    if (quiet) {
       ::close(socket);
     } else {
       lock.unlock();
@@ -521,6 +533,7 @@ void GuardedServer::watch_lobby() {
         ready.push_back(it->socket);
         lobby_.erase(it);
       }
+      if (!ready.empty()) lobby_changed_.notify_all();
       const auto too_old = Clock::now() - limits_.untrusted_idle;
       while (!lobby_.empty() && lobby_.front().since < too_old) {
         ::epoll_ctl(lobby_poll_, EPOLL_CTL_DEL, lobby_.front().socket, nullptr);

@@ -8,9 +8,9 @@
 // not shown the token is closed after a short idle time, and when too many are open one of
 // those without the token is closed to make room. A connection gets its thread only once its
 // first bytes arrive: until then it waits in a lobby of as many places, whose oldest silent one
-// is closed, at once, when a new connection comes to a full lobby. A connection closed to make
-// room gives its socket back at once too. Whatever a local process opens, the server then holds
-// at most three times its limit of sockets and twice its limit of threads.
+// is closed, at once, when a new connection comes to a full lobby (after a moment's grace). A
+// connection closed to make room gives its socket back at once too. Whatever a local process opens,
+// the server then holds at most three times its limit of sockets and twice its limit of threads.
 #include <httplib.h>
 
 #include <chrono>
@@ -109,6 +109,7 @@ class GuardedServer : public httplib::Server {
   size_t admitted_ = 0;
 
   std::mutex lobby_mutex_;
+  std::condition_variable lobby_changed_;
   std::list<Waiting> lobby_;  // oldest first
   int lobby_poll_ = -1;       // epoll set of the lobby's sockets and `lobby_stop_`
   int lobby_stop_ = -1;       // an eventfd
