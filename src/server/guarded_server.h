@@ -10,7 +10,7 @@
 // first bytes arrive: until then it waits in a lobby of as many places, whose oldest silent one
 // is closed, at once, when a new connection comes to a full lobby (after a moment's grace). A
 // connection closed to make room gives its socket back at once too. Whatever a local process opens,
-// the server then holds at most three times its limit of sockets and twice its limit of threads.
+// the server then holds a few times its limit of sockets and at most twice its limit of threads.
 #include <httplib.h>
 
 #include <chrono>
