@@ -84,7 +84,10 @@ size_t symbol_boundary(std::string_view s, size_t room) {
 // The extension with its dot: what follows the last dot, when that is short and plain.
 size_t extension_start(std::string_view name) {
   const size_t dot = name.rfind('.');
-  if (dot == std::string_view::npos || dot == 0 || name.size() - dot > 17) return name.size();
+  if (dot == std::string_view::npos || dot == 0 || name.size() - dot > 17 ||
+      dot + 1 == name.size()) {
+    return name.size();
+  }
   for (size_t i = dot + 1; i < name.size(); ++i) {
     if (!std::isalnum(static_cast<unsigned char>(name[i]))) return name.size();
   }
@@ -105,6 +108,39 @@ size_t suffix_start(std::string_view stem) {
     }
   }
   return start;
+}
+
+// The bytes of the blank that starts at `i` (a space of any script: U+0020, U+00A0, U+1680,
+// U+2000 to U+200A, U+202F, U+205F, U+3000), or 0.
+size_t blank_at(std::string_view s, size_t i) {
+  const auto lead = static_cast<unsigned char>(s[i]);
+  if (lead == ' ') return 1;
+  if (lead < 0xC0) return 0;
+  const char32_t c = code_point_at(s, i);
+  const bool blank = c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x202F ||
+                     c == 0x205F || c == 0x3000;
+  return blank ? (lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2) : 0;
+}
+
+// `own` without the blanks at its end.
+std::string_view without_trailing_blanks(std::string_view own) {
+  while (!own.empty()) {
+    const size_t last = sequence_start(own, own.size() - 1);
+    if (blank_at(own, last) != own.size() - last) break;
+    own.remove_suffix(own.size() - last);
+  }
+  return own;
+}
+
+// `own` without the dots and blanks at its start and the blanks at its end: a name that starts
+// with a dot is hidden in a file manager, and blanks at either end are easily missed.
+std::string_view tidied(std::string_view own) {
+  while (!own.empty()) {
+    const size_t blank = blank_at(own, 0);
+    if (blank == 0 && own.front() != '.') break;
+    own.remove_prefix(std::max<size_t>(blank, 1));
+  }
+  return without_trailing_blanks(own);
 }
 
 }  // namespace
@@ -134,7 +170,8 @@ std::string fit_file_name(std::string_view name, size_t limit) {
   }
   const std::string_view own = stem.substr(0, stem.size() - suffix.size());
   const size_t room = limit - suffix.size() - extension.size();
-  std::string out(own.substr(0, symbol_boundary(own, room)));
+  // A blank left at the end of the cut would stand before the suffix or the extension.
+  std::string out(without_trailing_blanks(own.substr(0, symbol_boundary(own, room))));
   out += suffix;
   out += extension;
   return out;
@@ -156,8 +193,14 @@ std::string bare_file_name(std::string_view proposed) {
     }
     out += (c == '/' || c == '\\' || c < 0x20 || c == 0x7F) ? '_' : static_cast<char>(c);
   }
-  if (out.empty() || out == "." || out == "..") return "_";
-  return fit_file_name(out, NAME_MAX);
+  const std::string_view name = out;
+  const std::string_view extension = name.substr(extension_start(name));
+  const std::string_view stem = name.substr(0, name.size() - extension.size());
+  const std::string_view suffix = stem.substr(suffix_start(stem));
+  std::string own(tidied(stem.substr(0, stem.size() - suffix.size())));
+  // Nothing of the name's own before the extension: it would be hidden (".pdf"), or empty.
+  if (own.empty() && suffix.empty()) own = "_";
+  return fit_file_name(own + std::string(suffix) + std::string(extension), NAME_MAX);
 }
 
 fs::path reserve_new_file(const fs::path& folder, const std::string& name) {

@@ -16,11 +16,15 @@ size_t file_name_limit(const std::filesystem::path& folder);
 // final run of ASCII words joined by "_", as "_Directors" or "_Minute_Book_Summary") are kept.
 // The cut falls between characters, never inside a UTF-8 sequence, and not between a character
 // and the marks, joiners or modifiers that make one symbol with it.
+// Blanks the cut leaves at the end of the name's own part go too.
 std::string fit_file_name(std::string_view name, size_t limit);
 
-// A proposed file name reduced to a bare name: "/", "\" and control characters become "_",
-// and a name that would still point elsewhere ("", ".", "..") becomes "_". A name too long for
-// a file system (NAME_MAX bytes) is shortened by fit_file_name.
+// A proposed file name reduced to a bare name: "/", "\" and control characters become "_";
+// the name's own part (before the program's suffix and the extension, as fit_file_name tells
+// them) loses its leading dots, so that the file is not hidden, and the blanks at either end,
+// and becomes "_" when nothing of it is left and no suffix follows (so "", "." and ".." never
+// point elsewhere). A name too long for a file system (NAME_MAX bytes) is shortened by
+// fit_file_name.
 std::string bare_file_name(std::string_view proposed);
 
 // Creates a new empty file in `folder` named `name`, or, when that exists, the name with

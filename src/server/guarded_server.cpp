@@ -1,8 +1,11 @@
 #include "server/guarded_server.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -25,8 +28,15 @@ using Clock = std::chrono::steady_clock;
 
 // Room in the kernel for connections not yet accepted. The library listens with a backlog of
 // five: a burst of connections from other processes then leaves the page's own waiting a second
-// or more for the kernel's retry of its handshake.
-constexpr int kListenBacklog = 1024;
+// or more for the kernel's retry of its handshake. The kernel holds these, not the server, so
+// the room is large (the system may cap it lower).
+constexpr int kListenBacklog = 4096;
+
+// How long a connection in the lobby may wait for its first bytes before a new connection may
+// take its place: a caller held up between its connect and its request keeps its place that
+// long, and a flood of connections that send nothing is taken in no faster than the lobby's
+// places every so long.
+constexpr std::chrono::milliseconds kLobbyGrace{50};
 
 // Waits until the socket is ready for `events` or the time is up; false on time-out or error.
 bool wait_for(int socket, short events, std::chrono::milliseconds timeout) {
@@ -89,19 +99,116 @@ std::optional<std::string> head_fault(std::string_view head) {
   return std::nullopt;
 }
 
+// Whether a head declares its body in chunks, as the library reads it: the first
+// Transfer-Encoding line's value is "chunked".
+bool declares_chunks(std::string_view head) {
+  for (size_t start = head.find("\r\n") + 2; start + 2 < head.size();) {
+    const size_t end = head.find("\r\n", start);
+    const std::string_view line = head.substr(start, end - start);
+    start = end + 2;
+    const size_t colon = line.find(':');
+    std::string name(line.substr(0, colon));
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (colon == std::string_view::npos || name != "transfer-encoding") continue;
+    std::string value(line.substr(colon + 1));
+    std::transform(value.begin(), value.end(), value.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const size_t first = value.find_first_not_of(" \t");
+    const size_t last = value.find_last_not_of(" \t");
+    return first != std::string::npos && value.substr(first, last + 1 - first) == "chunked";
+  }
+  return false;
+}
+
+// Follows a chunked body's framing as its bytes go to the library, adding up the sizes its
+// chunk lines declare: a chunk that takes the body past the limit is known from its size line,
+// before any of its bytes have to arrive.
+class ChunkTally {
+ public:
+  // Follows a new body: in chunks, or not at all (`limit` 0).
+  void start(size_t limit) {
+    limit_ = limit;
+    state_ = limit > 0 ? State::Size : State::Done;
+    declared_ = chunk_ = 0;
+  }
+  // False once the sizes declared pass the limit.
+  bool pass(std::string_view bytes) {
+    for (size_t i = 0; i < bytes.size() && state_ != State::Done;) {
+      const char c = bytes[i];
+      switch (state_) {
+        case State::Size:
+          if (std::isxdigit(static_cast<unsigned char>(c))) {
+            const int digit = std::isdigit(static_cast<unsigned char>(c))
+                                  ? c - '0'
+                                  : (std::tolower(c) - 'a') + 10;
+            chunk_ = chunk_ * 16 + static_cast<size_t>(digit);
+            if (chunk_ > limit_ - declared_) return false;
+          } else {
+            state_ = State::SizeLineEnd;
+            continue;
+          }
+          break;
+        case State::SizeLineEnd:  // chunk extensions, then LF
+          if (c == '\n') {
+            declared_ += chunk_;
+            state_ = chunk_ == 0 ? State::Done : State::Data;
+            data_left_ = chunk_;
+            chunk_ = 0;
+          }
+          break;
+        case State::Data: {
+          const size_t n = std::min(data_left_, bytes.size() - i);
+          data_left_ -= n;
+          i += n;
+          if (data_left_ == 0) state_ = State::DataEnd;
+          continue;
+        }
+        case State::DataEnd:  // CRLF after the data
+          if (c == '\n') state_ = State::Size;
+          break;
+        case State::Done:
+          break;
+      }
+      ++i;
+    }
+    return true;
+  }
+
+ private:
+  enum class State { Size, SizeLineEnd, Data, DataEnd, Done };
+  State state_ = State::Done;
+  size_t limit_ = 0;
+  size_t declared_ = 0;
+  size_t chunk_ = 0;
+  size_t data_left_ = 0;
+};
+
 // A socket stream with one fixed buffer, whose reads end at a deadline and after a number of
 // bytes: a caller that sends its request one byte at a time, or without end, gets no more than
 // that time and that many bytes, however steadily the bytes come.
 class DeadlineStream : public httplib::Stream {
  public:
-  DeadlineStream(int socket, size_t buffer_bytes) : socket_(socket), buffer_(buffer_bytes) {}
+  // `body_too_large` is set when a chunked body declares more than its limit.
+  DeadlineStream(int socket, size_t buffer_bytes, bool& body_too_large)
+      : socket_(socket), buffer_(buffer_bytes), body_too_large_(body_too_large) {}
 
   // The next request's bounds: its deadline and the bytes it may take off the connection.
   void start_request(Clock::time_point deadline, size_t max_bytes) {
     deadline_ = deadline;
     allowance_ = max_bytes;
+    head_left_ = 0;
+    chunks_.start(0);
   }
   bool has_buffered() const { return begin_ < end_; }
+
+  // Once its head is read: the library reads the request from here on, its chunk lines, if it
+  // is sent in chunks, adding up to at most `max_body_bytes` (0: not in chunks).
+  void start_reading_request(size_t max_body_bytes) {
+    head_left_ = head_end_ - begin_;
+    chunks_.start(max_body_bytes);
+    body_too_large_ = false;
+  }
 
   // Reads the next request's head (request line and header lines, up to its empty line) into
   // the buffer, where the library then reads it; the bytes that follow stay buffered. The
@@ -172,6 +279,12 @@ class DeadlineStream : public httplib::Stream {
     const size_t n = std::min(size, end_ - begin_);
     std::memcpy(ptr, buffer_.data() + begin_, n);
     begin_ += n;
+    const size_t head = std::min(head_left_, n);
+    head_left_ -= head;
+    if (!chunks_.pass(std::string_view(ptr + head, n - head))) {
+      body_too_large_ = true;
+      return -1;
+    }
     return static_cast<ssize_t>(n);
   }
 
@@ -248,6 +361,9 @@ class DeadlineStream : public httplib::Stream {
   size_t begin_ = 0;
   size_t end_ = 0;
   size_t head_end_ = 0;
+  size_t head_left_ = 0;  // bytes of the head the library has still to read
+  ChunkTally chunks_;
+  bool& body_too_large_;
 };
 
 // A refusal of a request's head, sent before the connection is closed.
@@ -292,48 +408,149 @@ bool peer_hung_up(int socket) {
   return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
 }
 
-// One thread per connection, so no connection waits for a worker held by another.
-class ThreadPerConnection : public httplib::TaskQueue {
+// Each accepted connection is put in the lobby on the accepting thread
+// (GuardedServer::process_and_close_socket); it gets a thread of its own there once its bytes
+// come, so none waits for a worker held by another.
+class AdmitOnAcceptingThread : public httplib::TaskQueue {
  public:
-  void enqueue(std::function<void()> fn) override {
-    {
-      std::lock_guard lock(mutex_);
-      ++running_;
-    }
-    try {
-      std::thread([this, fn = std::move(fn)] {
-        fn();
-        std::lock_guard lock(mutex_);
-        if (--running_ == 0) done_.notify_all();
-      }).detach();
-    } catch (const std::system_error&) {
-      // No thread to be had: serve it on the accepting thread rather than drop it.
-      fn();
-      std::lock_guard lock(mutex_);
-      if (--running_ == 0) done_.notify_all();
-    }
-  }
-  void shutdown() override {
-    std::unique_lock lock(mutex_);
-    done_.wait(lock, [this] { return running_ == 0; });
-  }
+  explicit AdmitOnAcceptingThread(std::function<void()> wait_for_connections)
+      : wait_for_connections_(std::move(wait_for_connections)) {}
+  void enqueue(std::function<void()> fn) override { fn(); }
+  void shutdown() override { wait_for_connections_(); }
 
  private:
-  std::mutex mutex_;
-  std::condition_variable done_;
-  size_t running_ = 0;
+  std::function<void()> wait_for_connections_;
 };
+
+// A socket closed on both sides: every wait on it ends at once, a read reads the end of the
+// stream and a write fails.
+int closed_socket() {
+  int pair[2];
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return -1;
+  ::shutdown(pair[0], SHUT_RDWR);
+  ::close(pair[1]);
+  return pair[0];
+}
 
 }  // namespace
 
 thread_local GuardedServer::Connection* GuardedServer::current_ = nullptr;
 thread_local GuardedServer* GuardedServer::current_server_ = nullptr;
 
-GuardedServer::GuardedServer(ConnectionLimits limits) : limits_(limits) {
-  new_task_queue = [] { return new ThreadPerConnection(); };
+GuardedServer::GuardedServer(ConnectionLimits limits)
+    : limits_(limits),
+      closed_socket_(closed_socket()),
+      lobby_poll_(::epoll_create1(EPOLL_CLOEXEC)),
+      lobby_stop_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
+  epoll_event stop{};
+  stop.events = EPOLLIN;
+  stop.data.fd = lobby_stop_;
+  ::epoll_ctl(lobby_poll_, EPOLL_CTL_ADD, lobby_stop_, &stop);
+  lobby_thread_ = std::thread([this] { watch_lobby(); });
+  new_task_queue = [this] {
+    return new AdmitOnAcceptingThread([this] { wait_for_connections(); });
+  };
 }
 
-GuardedServer::~GuardedServer() = default;
+GuardedServer::~GuardedServer() {
+  stop_lobby();
+  wait_for_connections();
+  if (closed_socket_ >= 0) ::close(closed_socket_);
+  ::close(lobby_poll_);
+  ::close(lobby_stop_);
+}
+
+void GuardedServer::wait_for_connections() {
+  stop_lobby();
+  std::unique_lock lock(mutex_);
+  thread_ended_.wait(lock, [this] { return open_.empty(); });
+}
+
+void GuardedServer::stop_lobby() {
+  if (!lobby_thread_.joinable()) return;
+  const uint64_t one = 1;
+  [[maybe_unused]] const ssize_t n = ::write(lobby_stop_, &one, sizeof one);
+  lobby_thread_.join();
+  std::lock_guard lock(lobby_mutex_);
+  for (const Waiting& waiting : lobby_) ::close(waiting.socket);
+  lobby_.clear();
+}
+
+bool GuardedServer::process_and_close_socket(socket_t sock) {
+  std::unique_lock lock(lobby_mutex_);
+  while (lobby_.size() >= limits_.max_connections) {
+    // The oldest that has sent nothing goes, at once, once it has had a moment for its first
+    // bytes; until then this connection waits in the kernel's listen queue, where its bytes
+    // can come. When every one has sent, the lobby's thread is behind, and the oldest is
+    // started here.
+    const auto silent = std::find_if(lobby_.begin(), lobby_.end(),
+                                     [](const Waiting& w) { return !has_unread_bytes(w.socket); });
+    if (silent != lobby_.end() && Clock::now() < silent->since + kLobbyGrace) {
+      lobby_changed_.wait_until(lock, silent->since + kLobbyGrace);
+      continue;
+    }
+    const bool quiet = silent != lobby_.end();
+    const auto gone = quiet ? silent : lobby_.begin();
+    const int socket = gone->socket;
+    ::epoll_ctl(lobby_poll_, EPOLL_CTL_DEL, socket, nullptr);
+    lobby_.erase(gone);
+    if (quiet) {
+      ::close(socket);
+    } else {
+      lock.unlock();
+      start(socket);
+      lock.lock();
+    }
+  }
+  epoll_event event{};
+  event.events = EPOLLIN | EPOLLRDHUP;
+  event.data.fd = sock;
+  if (::epoll_ctl(lobby_poll_, EPOLL_CTL_ADD, sock, &event) != 0) {
+    lock.unlock();
+    ::close(sock);
+    return true;
+  }
+  lobby_.push_back({sock, Clock::now()});
+  return true;
+}
+
+void GuardedServer::watch_lobby() {
+  std::vector<epoll_event> events(limits_.max_connections + 1);
+  while (true) {
+    const int n = ::epoll_wait(lobby_poll_, events.data(), static_cast<int>(events.size()), 100);
+    std::vector<int> ready;
+    {
+      std::lock_guard lock(lobby_mutex_);
+      for (int i = 0; i < n; ++i) {
+        if (events[i].data.fd == lobby_stop_) return;
+        // The socket may have left the lobby since the event, and its number been reused by a
+        // new connection: that one is then started a little early, which does no harm.
+        const auto it = std::find_if(lobby_.begin(), lobby_.end(), [&](const Waiting& w) {
+          return w.socket == events[i].data.fd;
+        });
+        if (it == lobby_.end()) continue;
+        ::epoll_ctl(lobby_poll_, EPOLL_CTL_DEL, it->socket, nullptr);
+        ready.push_back(it->socket);
+        lobby_.erase(it);
+      }
+      if (!ready.empty()) lobby_changed_.notify_all();
+      const auto too_old = Clock::now() - limits_.untrusted_idle;
+      while (!lobby_.empty() && lobby_.front().since < too_old) {
+        ::epoll_ctl(lobby_poll_, EPOLL_CTL_DEL, lobby_.front().socket, nullptr);
+        ::close(lobby_.front().socket);
+        lobby_.pop_front();
+      }
+    }
+    for (const int sock : ready) {
+      // A caller that hung up without a word needs no thread.
+      if (peer_hung_up(sock) && !has_unread_bytes(sock)) {
+        ::close(sock);
+      } else {
+        start(sock);
+      }
+    }
+  }
+}
 
 int GuardedServer::bind_loopback(int port) {
   const int bound =
@@ -352,48 +569,93 @@ void GuardedServer::close_current_connection() {
   if (current_) current_->close_after_answer = true;
 }
 
-bool GuardedServer::admit(std::list<Connection>::iterator self) {
-  if (open_.size() <= limits_.max_connections) return true;
+bool GuardedServer::current_body_declared_too_large() {
+  return current_ && current_->body_declared_too_large;
+}
+
+bool GuardedServer::admit() {
+  if (admitted_ < limits_.max_connections) return true;
   // First one whose peer has hung up with nothing left to read, then one that sits idle with
   // nothing sent, then any; the oldest first in each. A new connection of the page's has its
   // request on the way, and may be accepted a moment before its bytes arrive: connections that
   // callers dropped at once go before it, so that a crowd of them never pushes it out.
-  enum class Pick { HungUp, Idle, Any };
-  for (const Pick pick : {Pick::HungUp, Pick::Idle, Pick::Any}) {
-    for (auto it = open_.begin(); it != open_.end(); ++it) {
-      if (it == self || it->trusted || it->evicted) continue;
-      const bool idle = !it->in_request && !has_unread_bytes(it->socket);
-      if (pick != Pick::Any && !idle) continue;
-      if (pick == Pick::HungUp && !peer_hung_up(it->socket)) continue;
-      // Its thread wakes from its wait or read and ends the connection.
-      it->evicted = true;
-      ::shutdown(it->socket, SHUT_RDWR);
+  Connection* idle = nullptr;
+  Connection* any = nullptr;
+  for (Connection& connection : open_) {
+    if (connection.trusted || connection.evicted) continue;
+    if (!any) any = &connection;
+    if (connection.in_request || has_unread_bytes(connection.socket)) continue;
+    if (peer_hung_up(connection.socket)) {
+      evict(connection);
       return true;
     }
+    if (!idle) idle = &connection;
   }
-  return false;
-}
-
-bool GuardedServer::process_and_close_socket(socket_t sock) {
-  std::list<Connection>::iterator self;
-  bool admitted;
-  {
-    std::lock_guard lock(mutex_);
-    self = open_.insert(open_.end(), Connection{sock});
-    admitted = admit(self);
-  }
-  if (admitted) serve(*self);
-  {
-    std::lock_guard lock(mutex_);
-    open_.erase(self);
-  }
-  ::shutdown(sock, SHUT_RDWR);
-  ::close(sock);
+  Connection* chosen = idle ? idle : any;
+  if (!chosen) return false;
+  evict(*chosen);
   return true;
 }
 
+void GuardedServer::evict(Connection& connection) {
+  connection.evicted = true;
+  --admitted_;
+  // The socket goes now, not when its thread next runs: shut down, it ends the thread's wait or
+  // read on it, and its number is then given to the closed socket, which lets the socket go.
+  // The thread reads that as the end of the connection and closes the number as it ends; until
+  // then no socket accepted meanwhile can get the number.
+  ::shutdown(connection.socket, SHUT_RDWR);
+  if (closed_socket_ >= 0) ::dup3(closed_socket_, connection.socket, O_CLOEXEC);
+}
+
+void GuardedServer::start(int sock) {
+  Place place;
+  {
+    std::unique_lock lock(mutex_);
+    // Each thread holds at most one socket. Those of evicted connections end in a moment;
+    // until then new connections wait in the kernel's listen queue, so that twice the limit of
+    // threads is never passed.
+    thread_ended_.wait(lock, [this] { return open_.size() < 2 * limits_.max_connections; });
+    if (!admit()) {
+      lock.unlock();
+      ::close(sock);
+      return;
+    }
+    place = open_.insert(open_.end(), Connection{sock});
+    ++admitted_;
+  }
+  // Started without the lock, which the open connections' threads take at every request.
+  try {
+    std::thread([this, place] { run(place); }).detach();
+  } catch (const std::system_error&) {
+    // No thread to be had: the connection is closed rather than served on this thread.
+    {
+      std::lock_guard lock(mutex_);
+      if (!place->evicted) --admitted_;
+      open_.erase(place);
+      thread_ended_.notify_all();
+    }
+    ::close(sock);
+  }
+}
+
+void GuardedServer::run(Place place) {
+  serve(*place);
+  const int sock = place->socket;
+  {
+    std::lock_guard lock(mutex_);
+    if (!place->evicted) --admitted_;
+    open_.erase(place);
+    thread_ended_.notify_all();
+  }
+  // Closed only once out of the list, so that no eviction can reach a number reused by then.
+  ::shutdown(sock, SHUT_RDWR);
+  ::close(sock);
+}
+
 void GuardedServer::serve(Connection& connection) {
-  DeadlineStream stream(connection.socket, limits_.max_head_bytes);
+  DeadlineStream stream(connection.socket, limits_.max_head_bytes,
+                        connection.body_declared_too_large);
   current_ = &connection;
   current_server_ = this;
   bool drain = false;
@@ -427,6 +689,7 @@ void GuardedServer::serve(Connection& connection) {
       break;
     }
     stream.keep_values_as_sent();
+    stream.start_reading_request(declares_chunks(stream.head()) ? limits_.max_body_bytes : 0);
     bool closed = false;
     const bool last = !trusted && served + 1 >= limits_.max_untrusted_requests;
     const bool ok = process_request(stream, last, closed, {});

@@ -116,7 +116,9 @@ std::optional<std::string> read_call_body(const httplib::Request& req, httplib::
     body.append(data, length);
     return true;
   });
-  if (too_large) {
+  // Chunks that declare more than the limit are refused on their size line, before their
+  // bytes arrive, however slowly the bytes before them came.
+  if (too_large || (!complete && GuardedServer::current_body_declared_too_large())) {
     refuse(res, 413, body_too_large_text());
     return std::nullopt;
   }
@@ -187,6 +189,7 @@ int serve_loopback(Database& db, const AppConfig& config, const LoopbackOptions&
   ConnectionLimits limits;
   // A body sent in chunks carries its chunk lines besides: room for them, and no more.
   limits.max_body_bytes_on_wire = kMaxBodyBytes + (size_t{1} << 20);
+  limits.max_body_bytes = kMaxBodyBytes;
   GuardedServer server(limits);
   // An answer leaves at once rather than waiting on the acknowledgement of the one before.
   server.set_tcp_nodelay(true);

@@ -18,12 +18,6 @@ void write_all(const fs::path& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
 }
 
-size_t entries_in(const fs::path& dir) {
-  size_t n = 0;
-  for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir)) ++n;
-  return n;
-}
-
 std::string save_args(const std::string& content, const std::string& name,
                       const std::string& type) {
   return Json{{"input", {{"content", content}, {"defaultName", name}, {"fileType", type}}}}.dump();
@@ -91,7 +85,7 @@ TEST_F(SaveFileTest, FileTypeChoosesTheOneFilterAndCancelWritesNothing) {
 TEST_F(SaveFileTest, ProposedNameIsReducedToABareName) {
   ok("save_file", save_args("x", "../etc/pass\\wd\x01\x7f.txt", "txt"));
   ASSERT_EQ(requests_.size(), 1u);
-  EXPECT_EQ(requests_[0].default_name, ".._etc_pass_wd__.txt");
+  EXPECT_EQ(requests_[0].default_name, "_etc_pass_wd__.txt");
   ok("save_file", save_args("x", "..", "txt"));
   EXPECT_EQ(requests_[1].default_name, "_");
 }

@@ -3,24 +3,32 @@
 #include <httplib.h>
 #include <netinet/in.h>
 #include <signal.h>
+#include <sys/epoll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <fstream>
+#include <iostream>
+#include <mutex>
 #include <regex>
+#include <set>
 #include <thread>
 
 #include "app/config.h"
+#include "server/guarded_server.h"
 #include "test_support.h"
 #include "util/text.h"
 
 namespace quillstack::testing {
 namespace {
 
-// Starts `quillstack --serve` with its own data home and reads its one ready line.
+// Starts `quillstack --serve` with its own data home, saving into its Downloads folder, and
+// reads its one ready line.
 class ServerProcess {
  public:
   explicit ServerProcess(const std::filesystem::path& data_home) {
@@ -32,6 +40,7 @@ class ServerProcess {
       ::dup2(out[1], 1);
       ::dup2(err[1], 2);
       ::setenv("XDG_DATA_HOME", data_home.c_str(), 1);
+      ::setenv("XDG_DOWNLOAD_DIR", (data_home / "Downloads").c_str(), 1);
       ::execl(QUILLSTACK_BINARY, QUILLSTACK_BINARY, "--serve", static_cast<char*>(nullptr));
       ::_exit(127);
     }
@@ -159,11 +168,15 @@ class RawConnection {
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
   }
-  ~RawConnection() { ::close(fd_); }
+  ~RawConnection() { close(); }
   RawConnection(const RawConnection&) = delete;
   RawConnection& operator=(const RawConnection&) = delete;
 
   bool connected() const { return connected_; }
+  void close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
   bool send(std::string_view bytes) {
     while (!bytes.empty()) {
       const ssize_t n = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
@@ -368,9 +381,9 @@ TEST(Loopback, ShellCallsWithEventsEndWithTheirAnswer) {
       "{\"answer\":{\"ok\":false,\"error\":\"Shell operation fs.read_file is not allowed\"}}\n");
 }
 
-// A request as a local process without scruples sends it: a head, then a piece sent `repeat`
-// times (0: until the server closes the connection), then a tail. `{host}` and `{token}` stand
-// for the server's.
+// A request as a local process without scruples sends it: a head, then a piece, if any, sent
+// `repeat` times (0: until the server closes the connection), then a tail. `{host}` and `{token}`
+// stand for the server's.
 struct HostileRequest {
   const char* name;
   std::string head;
@@ -483,9 +496,17 @@ TEST(Loopback, HostileRequestsAreCutOffAndStoreNothing) {
        "POST /invoke/list_corporations HTTP/1.1\r\nHost: {host}\r\n", "X-Flood: 0123456789\r\n", 0,
        "", "431", true},
       {"a request line without end", "GET /", std::string(1024, 'a'), 0, "", "414", true},
-      {"a chunked body past the 64 MiB limit",
-       call + "Transfer-Encoding: chunked\r\n\r\n" + chunk(R"({"key":"hostile-chunked","value":")"),
-       chunk(std::string(1 << 20, 'x')), 70, chunk("\"}") + "0\r\n\r\n", "413"},
+      // A chunk whose declared size takes the body past the 64 MiB limit is refused on its
+      // line: none of its bytes are sent, so the answer cannot wait for them.
+      {"a chunk declared past the 64 MiB limit",
+       call + "Transfer-Encoding: chunked\r\n\r\n" + "4000001\r\n", "", 0, "", "413"},
+      {"chunks whose declared sizes add up past the 64 MiB limit",
+       call + "Transfer-Encoding: chunked\r\n\r\n" +
+           chunk(R"({"key":"hostile-chunked","value":")") + "3fffff0;note=last\r\n",
+       "", 0, "", "413"},
+      {"a chunk size beyond any number",
+       call + "Transfer-Encoding: chunked\r\n\r\n" + std::string(40, 'f') + "\r\n", "", 0, "",
+       "413"},
       {"a compressed body",
        call + "Content-Encoding: gzip\r\nContent-Length: " + std::to_string(gzip_body.size()) +
            "\r\n\r\n" + gzip_body,
@@ -552,7 +573,7 @@ TEST(Loopback, HostileRequestsAreCutOffAndStoreNothing) {
     std::atomic<bool> stop{false};
     std::thread sender([&] {
       if (!hostile.send(with_endpoint(c.head, ep))) return;
-      for (size_t i = 0; (c.repeat == 0 || i < c.repeat) && !stop; ++i) {
+      for (size_t i = 0; !c.piece.empty() && (c.repeat == 0 || i < c.repeat) && !stop; ++i) {
         if (std::chrono::steady_clock::now() > limit || !hostile.send(c.piece)) return;
       }
       hostile.send(c.tail);
@@ -582,14 +603,7 @@ TEST(Loopback, HostileRequestsAreCutOffAndStoreNothing) {
   EXPECT_EQ(settings().find("hostile"), std::string::npos) << settings();
 }
 
-size_t thread_count(pid_t pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("Threads:", 0) == 0) return std::stoul(line.substr(8));
-  }
-  return 0;
-}
+size_t thread_count(pid_t pid) { return entries_in("/proc/" + std::to_string(pid) + "/task"); }
 
 // Other processes open and drop connections as fast as they can: the page's connection, which
 // has shown the token, is kept open for call after call, its calls are answered throughout, new
@@ -667,6 +681,225 @@ TEST(Loopback, AnAuthorisedKeptAliveConnectionOutlastsAConnectionChurn) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   EXPECT_LE(thread_count(server.pid()), threads_before + 2);
+}
+
+// A local process that takes every place it can: it holds `count` plain connections to the port
+// open, sending nothing, and opens a new one for each the server closes, until it is stopped.
+class ConnectionFlood {
+ public:
+  ConnectionFlood(int port, size_t count) : port_(port), epoll_(::epoll_create1(EPOLL_CLOEXEC)) {
+    for (size_t i = 0; i < count; ++i) open_one();
+    thread_ = std::thread([this] { run(); });
+  }
+  ~ConnectionFlood() { stop(); }
+  ConnectionFlood(const ConnectionFlood&) = delete;
+  ConnectionFlood& operator=(const ConnectionFlood&) = delete;
+
+  // Ends the flood and closes every connection it holds.
+  void stop() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    for (const int fd : open_) ::close(fd);
+    open_.clear();
+    if (epoll_ >= 0) ::close(epoll_);
+    epoll_ = -1;
+  }
+  size_t reopened() const { return reopened_; }
+
+ private:
+  void open_one() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+      ++missing_;
+      return;
+    }
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<uint16_t>(port_));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    // Connects in the background; a connect that fails shows as a hang-up below.
+    ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    epoll_event event{};
+    event.events = EPOLLIN | EPOLLRDHUP;
+    event.data.fd = fd;
+    ::epoll_ctl(epoll_, EPOLL_CTL_ADD, fd, &event);
+    open_.insert(fd);
+  }
+
+  // Whatever the server closes is closed here too and opened again at once.
+  void run() {
+    epoll_event events[256];
+    while (!stop_) {
+      const int n = ::epoll_wait(epoll_, events, 256, 50);
+      for (int i = 0; i < n; ++i) {
+        const int fd = events[i].data.fd;
+        ::epoll_ctl(epoll_, EPOLL_CTL_DEL, fd, nullptr);
+        ::close(fd);
+        open_.erase(fd);
+        ++reopened_;
+        open_one();
+      }
+      for (size_t missing = missing_; missing > 0; --missing) {
+        --missing_;
+        open_one();
+      }
+    }
+  }
+
+  int port_;
+  int epoll_;
+  std::set<int> open_;
+  size_t missing_ = 0;
+  std::atomic<size_t> reopened_{0};
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+size_t open_file_count(pid_t pid) { return entries_in("/proc/" + std::to_string(pid) + "/fd"); }
+
+std::string milliseconds_text(std::chrono::steady_clock::duration d) {
+  return std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(d).count()) + " ms";
+}
+
+// A local process holds 1,500 connections open and reopens each one the server closes, while
+// the server may open no more than 1,024 files (the usual desktop limit). Every file the page
+// saves meanwhile is written, through its kept-alive connection and through new ones; the
+// kept-alive connection's calls are answered within 2 s, a new connection's within 5 s; the
+// server's threads and open files stay within a few times its connection limit throughout, and
+// go back to what they were once the flood ends.
+TEST(Loopback, AConnectionFloodKeepsTheServersThreadsAndFilesBoundedAndEverySaveWritten) {
+  // The flood's own connections need more than the usual open-file limit of this process.
+  rlimit own{};
+  ::getrlimit(RLIMIT_NOFILE, &own);
+  own.rlim_cur = std::max<rlim_t>(own.rlim_cur, std::min<rlim_t>(own.rlim_max, 4096));
+  ::setrlimit(RLIMIT_NOFILE, &own);
+  ASSERT_GE(own.rlim_cur, 2048u);
+
+  TempDir dir;
+  ServerProcess server(dir.path());
+  const Endpoint ep = endpoint_of(server);
+  ASSERT_NE(ep.port, 0) << server.ready_line;
+  const pid_t pid = server.pid();
+  const rlimit desktop{1024, 1024};
+  ASSERT_EQ(::prlimit(pid, RLIMIT_NOFILE, &desktop, nullptr), 0) << std::strerror(errno);
+  const httplib::Headers good{{"X-QuillStack-Token", ep.token}};
+  const auto save_args = [](const std::string& name) {
+    return Json{
+        {"input", {{"content", "saved as " + name}, {"defaultName", name}, {"fileType", "txt"}}}}
+        .dump();
+  };
+
+  // What the server holds at rest, once a first save has opened what it keeps open.
+  const size_t threads_at_rest = thread_count(pid);
+  {
+    httplib::Client first("127.0.0.1", ep.port);
+    first.set_keep_alive(false);
+    auto res = first.Post("/invoke/save_file", good, save_args("first.txt"), "application/json");
+    ASSERT_TRUE(res && res->status == 200 && res->body == "true")
+        << (res ? res->body : httplib::to_string(res.error()));
+  }
+  for (int i = 0; i < 100 && thread_count(pid) > threads_at_rest; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  const size_t files_at_rest = open_file_count(pid);
+  const size_t bound = 3 * ConnectionLimits{}.max_connections;
+
+  std::mutex notes_mutex;
+  std::vector<std::string> failures, saved;
+  const auto note = [&](std::vector<std::string>& list, std::string text) {
+    std::lock_guard lock(notes_mutex);
+    list.push_back(std::move(text));
+  };
+  // The page's kept-alive connection, which has shown the token before the flood begins: one
+  // save after another. False when the connection ends.
+  RawConnection page(ep.port);
+  ASSERT_TRUE(page.connected());
+  const auto save_kept_alive = [&](const std::string& name, std::chrono::seconds within) {
+    const std::string body = save_args(name);
+    const auto start = std::chrono::steady_clock::now();
+    page.send(with_endpoint(
+        "POST /invoke/save_file HTTP/1.1\r\nHost: {host}\r\nX-QuillStack-Token: {token}\r\n"
+        "Content-Type: application/json\r\nContent-Length: " +
+            std::to_string(body.size()) + "\r\n\r\n" + body,
+        ep));
+    const std::string answer = page.receive_answer(std::chrono::seconds(10));
+    const auto took = std::chrono::steady_clock::now() - start;
+    if (answer.substr(0, 15) != "HTTP/1.1 200 OK" || answer.substr(answer.size() - 4) != "true") {
+      note(failures, name + ": " + (answer.empty() ? "the kept-alive connection ended" : answer));
+      return false;
+    }
+    note(saved, name);
+    if (took > within) note(failures, name + " answered after " + milliseconds_text(took));
+    return true;
+  };
+  ASSERT_TRUE(save_kept_alive("kept-0.txt", std::chrono::seconds(2)));
+
+  // The server's threads and open files, sampled from the flood's start until the end.
+  std::atomic<bool> sampling{true};
+  std::atomic<size_t> peak_threads{0}, peak_files{0};
+  std::thread sampler([&] {
+    while (sampling) {
+      peak_threads = std::max(peak_threads.load(), thread_count(pid));
+      peak_files = std::max(peak_files.load(), open_file_count(pid));
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  });
+
+  const auto flood_ends = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  ConnectionFlood flood(ep.port, 1500);
+
+  // New connections of the page's, one save each.
+  std::thread newcomers([&] {
+    for (int i = 0; std::chrono::steady_clock::now() < flood_ends; ++i) {
+      const std::string name = "new-" + std::to_string(i) + ".txt";
+      httplib::Client fresh("127.0.0.1", ep.port);
+      fresh.set_keep_alive(false);
+      fresh.set_connection_timeout(10);
+      fresh.set_read_timeout(10);
+      const auto start = std::chrono::steady_clock::now();
+      auto res = fresh.Post("/invoke/save_file", good, save_args(name), "application/json");
+      const auto took = std::chrono::steady_clock::now() - start;
+      if (!res || res->status != 200 || res->body != "true") {
+        note(failures, name + ": " + (res ? res->body : httplib::to_string(res.error())));
+        continue;
+      }
+      note(saved, name);
+      if (took > std::chrono::seconds(5)) {
+        note(failures, name + " answered after " + milliseconds_text(took));
+      }
+    }
+  });
+  for (int i = 1; std::chrono::steady_clock::now() < flood_ends; ++i) {
+    if (!save_kept_alive("kept-" + std::to_string(i) + ".txt", std::chrono::seconds(2))) break;
+  }
+  newcomers.join();
+  const size_t reopened = flood.reopened();
+  flood.stop();
+  page.close();
+
+  EXPECT_GT(reopened, 1000u);
+  EXPECT_TRUE(failures.empty()) << failures.size() << " failures, the first: " << failures.front();
+  EXPECT_GT(saved.size(), 10u);
+  const std::filesystem::path downloads = dir.path() / "Downloads";
+  for (const std::string& name : saved) {
+    EXPECT_EQ(read_all(downloads / name), "saved as " + name);
+  }
+
+  // Nothing is left once the flood's connections are gone.
+  for (int i = 0;
+       i < 200 && (thread_count(pid) > threads_at_rest || open_file_count(pid) > files_at_rest);
+       ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  sampling = false;
+  sampler.join();
+  std::cout << "Under the flood: at most " << peak_threads << " threads and " << peak_files
+            << " open files (at rest " << threads_at_rest << " and " << files_at_rest << "); "
+            << reopened << " connections reopened, " << saved.size() << " saves" << std::endl;
+  EXPECT_LE(peak_threads.load(), bound);
+  EXPECT_LE(peak_files.load(), bound);
+  EXPECT_LE(thread_count(pid), threads_at_rest);
+  EXPECT_LE(open_file_count(pid), files_at_rest);
 }
 
 // The report fonts go out as the installed files are, the page's files to a caller without

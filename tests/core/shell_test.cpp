@@ -92,6 +92,10 @@ TEST(FileNames, BareNamesAndNewFilesThatNeverReplaceOne) {
   EXPECT_EQ(reserve_new_file(folder, ".profile"), folder / ".profile");
   EXPECT_EQ(reserve_new_file(folder, ".profile"), folder / ".profile (1)");
   EXPECT_EQ(read_all(folder / "r.pdf"), "first");
+  // A name cut to make room for the number leaves no blank before it.
+  const std::string longest = std::string(246, 'c') + " dd.txt";  // 253 bytes
+  EXPECT_EQ(reserve_new_file(folder, longest), folder / longest);
+  EXPECT_EQ(reserve_new_file(folder, longest), folder / (std::string(246, 'c') + " (1).txt"));
 }
 
 std::string repeat(std::string_view piece, size_t times) {
@@ -105,6 +109,9 @@ std::string repeat(std::string_view piece, size_t times) {
 TEST(FileNames, ALongNameLosesTheEndOfItsOwnPartBetweenSymbols) {
   const std::string family = "\U0001F468\u200D\U0001F469\u200D\U0001F467";  // 18 bytes
   const std::string flag = "\U0001F1E8\U0001F1E6";                          // 8 bytes
+  const std::string shenzhen = "\u6DF1\u5733\u5E02\u79D1\u6280";            // a Chinese name
+  const std::string amal =
+      "\u0634\u0631\u0643\u0629 \u0627\u0644\u0623\u0645\u0644";  // an Arabic one
   const struct {
     const char* what;
     std::string name;
@@ -134,9 +141,35 @@ TEST(FileNames, ALongNameLosesTheEndOfItsOwnPartBetweenSymbols) {
       {"no extension", std::string(300, 'd'), 255, std::string(255, 'd')},
       {"a dot in the name", "Mr. " + std::string(300, 'e'), 255, "Mr. " + std::string(251, 'e')},
       {"no room for the name", "abcdef_Directors.pdf", 10, "abcdef_Dir"},
+      // A name that would be hidden loses its leading dots; the name's own part loses the
+      // blanks at either end, and those a cut leaves at its end.
+      {"leading dots", "..Maple Leaf Holdings_Directors.pdf", 255,
+       "Maple Leaf Holdings_Directors.pdf"},
+      {"a dot-file's name", ".board minutes", 255, "board minutes"},
+      {"blanks at either end", "  Maple Leaf Holdings  _Directors.pdf", 255,
+       "Maple Leaf Holdings_Directors.pdf"},
+      {"dots among leading blanks", " . .Mr. Smith .txt", 255, "Mr. Smith.txt"},
+      {"a cut after a blank", std::string(241, 'a') + " ipsum_CapTable.pdf", 255,
+       std::string(241, 'a') + "_CapTable.pdf"},
+      {"Chinese leading dots", ".." + shenzhen + "_Directors.pdf", 255,
+       shenzhen + "_Directors.pdf"},
+      {"a Chinese document's leading dot", ".\u8463\u4E8B\u4F1A\u51B3\u8BAE.pdf", 255,
+       "\u8463\u4E8B\u4F1A\u51B3\u8BAE.pdf"},
+      {"Chinese ideographic blanks at either end", "\u3000" + shenzhen + " \u3000_CapTable.pdf",
+       255, shenzhen + "_CapTable.pdf"},
+      {"a Chinese cut after an ideographic blank",
+       repeat("\u516C", 79) + "\u3000" + repeat("\u53F8", 10) + "_Directors.pdf", 255,
+       repeat("\u516C", 79) + "_Directors.pdf"},
+      {"Arabic leading dots", ".." + amal + ".txt", 255, amal + ".txt"},
+      {"Arabic blanks at either end", " " + amal + " _verified.html", 255, amal + "_verified.html"},
+      {"an Arabic cut after a blank",
+       repeat("\u0634", 120) + " " + repeat("\u0643", 10) + "_verified.html", 255,
+       repeat("\u0634", 120) + "_verified.html"},
+      {"nothing but dots and blanks before the extension", ". . .pdf", 255, "_.pdf"},
   };
   for (const auto& c : cases) {
-    const std::string fitted = fit_file_name(c.name, c.limit);
+    // As every proposed name is made: bare, then fitted to the folder's limit.
+    const std::string fitted = fit_file_name(bare_file_name(c.name), c.limit);
     EXPECT_EQ(fitted, c.expected) << c.what;
     EXPECT_LE(fitted.size(), c.limit) << c.what;
   }

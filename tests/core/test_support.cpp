@@ -19,6 +19,12 @@ const char* const kTables[13] = {
     "document_versions", "shareholdings", "officers", "share_transactions", "compliance_items",
     "recurring_events",  "audit_logs",    "settings"};
 
+size_t entries_in(const std::filesystem::path& dir) {
+  size_t n = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir)) ++n;
+  return n;
+}
+
 int column_count(Connection& conn, const std::string& query) {
   sqlite3_stmt* st = nullptr;
   sqlite3_prepare_v2(conn.handle(), query.c_str(), -1, &st, nullptr);

@@ -28,6 +28,9 @@ class TempDir {
 // The whole contents of a file, as bytes.
 std::string read_all(const std::filesystem::path& path);
 
+// How many entries a folder holds.
+size_t entries_in(const std::filesystem::path& dir);
+
 // Runs a shell command (for the sqlite3 tool); answers its exit status.
 int run_shell(const std::string& command);
 
