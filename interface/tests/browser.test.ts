@@ -121,8 +121,9 @@ describe.skipIf(!binary)('the interface in a browser', () => {
       await stale.goto(`${server.origin}/#token=${'0'.repeat(64)}`);
       const told = stale.locator('[data-lock-read-failed]');
       await told.waitFor();
-      expect(await told.innerText()).toBe(
-        'This address is out of date\nOpen the address QuillStack printed when it started: this one is from an earlier start.',
+      expect(await told.locator('h2').innerText()).toBe('This address is out of date');
+      expect(await told.locator('p').innerText()).toBe(
+        'Open the address QuillStack printed when it started: this one is from an earlier start.',
       );
     } finally {
       await stale.close();
