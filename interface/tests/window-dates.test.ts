@@ -148,7 +148,7 @@ describe.skipIf(!binary || !haveWebDriver)('dates typed into the window', () => 
   });
 
   // A day stored with a year below 1000 is shown as it is, not refused for being shown, and
-  // kept when the form is saved.
+  // kept when the form is saved; typed over, it is judged as typed.
   it('shows and keeps a stored year below 1000', async () => {
     const named = async (name: string) =>
       (await call<{ id: string; name: string; appointmentDate: string }[]>('list_directors', { corporationId })).find(
@@ -170,6 +170,14 @@ describe.skipIf(!binary || !haveWebDriver)('dates typed into the window', () => 
     await engine.click(button('Save Changes', form));
     await waitGone(form);
     expect((await named(`${director.name} Jr.`))?.appointmentDate).toBe('0012-03-15');
+
+    // Typed over as the same text, it is a typed year, and refused.
+    await engine.click(`(//li[contains(., 'Cedar Short')]${button('Edit')})[1]`);
+    await opened(form, 'director-name');
+    await type('director-appointed', shown);
+    await engine.click(button('Save Changes', form));
+    expect(await formError(form, 'Please enter a valid date')).toBe('Please enter a valid date');
+    expect(await description('director-appointed')).toBe('Please enter a valid date');
   });
 
   it("stores a corporation's incorporation date typed both ways; refuses a day that does not exist", async () => {

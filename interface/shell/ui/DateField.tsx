@@ -52,9 +52,9 @@ export function DateField(props: DateFieldProps) {
 // input event at all, so the field is read again after every key and when it loses the focus.
 // Its year part takes up to six digits, and a fifth one gives a value such as "20233-03-15"
 // with no bad input: a value that is no stored date (a year outside 0001-9999) is refused too,
-// as the typed field refuses it. It pads a year of one to three digits ("12" is "0012"), so a
-// value other than the one the form gave it is typed, and refused with a year below 1000; the
-// day the form gave is kept as it is.
+// as the typed field refuses it. It pads a year of one to three digits ("12" is "0012"), so once
+// its value has left the day the form gave (a key typed over it), a year below 1000 is refused;
+// the day the form gave is kept as it is while nothing is typed over it.
 function NativeDateField({
   value,
   onChange,
@@ -64,16 +64,21 @@ function NativeDateField({
   ...field
 }: DateFieldProps & { describedBy?: string }) {
   const [badInput, setBadInput] = useState(false);
-  // The value the form gave (the one it opened with, or set itself), and the last one typed.
+  // The value the form gave (the one it opened with, or set itself), the last one typed, and
+  // whether the value has left the given day since.
   const [given, setGiven] = useState(value);
   const [typed, setTyped] = useState(value);
+  const [typedOver, setTypedOver] = useState(false);
   if (value !== typed) {
     setTyped(value);
     setGiven(value);
+    setTypedOver(false);
   }
   const read = (input: HTMLInputElement) => {
     const now = input.value;
-    const bad = input.validity.badInput || (now !== '' && !(now === given ? isStoredDate(now) : isTypedDate(now)));
+    const over = typedOver || input.validity.badInput || now !== given;
+    if (over !== typedOver) setTypedOver(over);
+    const bad = input.validity.badInput || (now !== '' && !(over ? isTypedDate(now) : isStoredDate(now)));
     setBadInput(bad);
     onTypedInvalid?.(bad);
   };
@@ -113,19 +118,25 @@ function TypedDateField({
   // The text as typed; shown anew whenever the value or the language changes from outside.
   const [text, setText] = useState(() => showStoredDate(value, locale));
   const [shownFor, setShownFor] = useState(`${locale}|${value}`);
-  // The value the form gave (the one it opened with, or set itself).
+  // The value the form gave (the one it opened with, or set itself), and whether a key was
+  // typed in the field since.
   const [given, setGiven] = useState(value);
+  const [typedOver, setTypedOver] = useState(false);
   if (shownFor !== `${locale}|${value}`) {
-    if (shownFor.slice(shownFor.indexOf('|') + 1) !== value) setGiven(value);
+    if (shownFor.slice(shownFor.indexOf('|') + 1) !== value) {
+      setGiven(value);
+      setTypedOver(false);
+    }
     setShownFor(`${locale}|${value}`);
     setText(showStoredDate(value, locale));
   }
 
-  // The day a text names, as `readTypedDate` reads it; the day the form gave while its text is
-  // shown unchanged, whatever its year.
-  const dayOf = (typed: string) => {
-    const day = readTypedDate(typed, locale);
-    return day === null && isStoredDate(given) && typed === showStoredDate(given, locale) ? given : day;
+  // The day the text names, as `readTypedDate` reads it; the day the form gave while nothing is
+  // typed over it, whatever its year.
+  const shownDay = () => {
+    const day = readTypedDate(text, locale);
+    const untyped = !typedOver && isStoredDate(given) && text === showStoredDate(given, locale);
+    return day === null && untyped ? given : day;
   };
 
   const take = (typed: string, stored: string, invalid: boolean) => {
@@ -136,7 +147,8 @@ function TypedDateField({
   };
 
   const type = (typed: string) => {
-    const stored = dayOf(typed);
+    const stored = readTypedDate(typed, locale);
+    setTypedOver(true);
     take(typed, stored ?? typed, stored === null);
   };
 
@@ -165,7 +177,7 @@ function TypedDateField({
         placeholder={sampleDate(locale)}
         value={text}
         disabled={disabled}
-        aria-invalid={error || dayOf(text) === null ? true : undefined}
+        aria-invalid={error || shownDay() === null ? true : undefined}
         aria-describedby={describedBy}
         onChange={(event) => type(event.target.value)}
         onBlur={() => {
