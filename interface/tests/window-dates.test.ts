@@ -10,6 +10,7 @@ import {
   byId,
   callInPage,
   dialog,
+  expectReload,
   focusWindow,
   haveWebDriver,
   nav,
@@ -156,7 +157,8 @@ describe.skipIf(!binary || !haveWebDriver)('dates typed into the window', () => 
       )!;
     const director = await named('Cedar Short');
     await call('update_director', { id: director.id, input: { appointmentDate: '0012-03-15' } });
-    await engine.click(nav('dashboard'));
+    // The page reads the stored day anew.
+    await expectReload(engine, () => engine.evaluate(`setTimeout(() => location.reload(), 50);`));
     await engine.click(nav('directors'));
     await engine.click(`(//li[contains(., 'Cedar Short')]${button('Edit')})[1]`);
     const form = dialog('Edit Director');

@@ -180,8 +180,9 @@ function TypedDateField({
         aria-invalid={error || shownDay() === null ? true : undefined}
         aria-describedby={describedBy}
         onChange={(event) => type(event.target.value)}
+        // A typed day is shown anew in the short form; a refused text stays as typed.
         onBlur={() => {
-          if (isStoredDate(value)) setText(showStoredDate(value, locale));
+          if (isStoredDate(value) && shownDay() === value) setText(showStoredDate(value, locale));
         }}
       />
       {/* Under the field, so that the calendar opens below it; never focused or clicked itself. */}
