@@ -35,6 +35,10 @@ const NOT_WHOLE = ['1e3', '1.000', '1,000', '12.7'];
 // exactly (read as 9007199254740992).
 const TOO_MANY = ['2147483648', '9007199254740993'];
 const AT_MOST = 'Number of shares can be at most 2,147,483,647';
+const REFUSED = [
+  ...NOT_WHOLE.map((shares) => ({ shares, reason: 'not whole', told: WHOLE_NUMBER })),
+  ...TOO_MANY.map((shares) => ({ shares, reason: 'past the largest count', told: AT_MOST })),
+];
 
 const display = windowDisplay();
 
@@ -89,9 +93,10 @@ describe.skipIf(!binary).each(engines)('share counts typed in %s', (name) => {
     await count(byId('holding-shares'), (n) => n === 0);
   });
 
-  it.skipIf(skip).each(NOT_WHOLE)('%s is refused under the field and stores nothing', async (shares) => {
+  it.skipIf(skip).each(REFUSED)('$shares is refused under the field ($reason) and stores nothing', async (entry) => {
+    const { shares } = entry;
     await addHolding(`Holder of ${shares}`, shares);
-    const told = { invalid: true, described: WHOLE_NUMBER, banner: WHOLE_NUMBER };
+    const told = { invalid: true, described: entry.told, banner: entry.told };
     expect(await poll(refusal, (now) => JSON.stringify(now) === JSON.stringify(told), 10_000).catch(refusal)).toEqual(
       told,
     );
@@ -107,17 +112,6 @@ describe.skipIf(!binary).each(engines)('share counts typed in %s', (name) => {
       described: null,
       banner: '',
     });
-  });
-
-  it.skipIf(skip).each(TOO_MANY)('%s is refused under the field, naming the largest count', async (shares) => {
-    await addHolding(`Holder of ${shares}`, shares);
-    const told = { invalid: true, described: AT_MOST, banner: AT_MOST };
-    expect(await poll(refusal, (now) => JSON.stringify(now) === JSON.stringify(told), 10_000).catch(refusal)).toEqual(
-      told,
-    );
-    expect(await engine.evaluate(`return document.getElementById('holding-shares').value;`)).toBe(shares);
-    expect(await call('list_shareholdings')).toEqual([]);
-    expect(await call('list_share_transactions')).toEqual([]);
   });
 
   it.skipIf(skip).each(THOUSANDS)('%s is stored as 1000 with its allotment', async (shares) => {
