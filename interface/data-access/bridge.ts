@@ -47,6 +47,18 @@ if (typeof window !== 'undefined' && !windowBridge()) {
 export const pageLoopbackToken = (): string => loopbackToken;
 export function useLoopbackToken(token: string): void {
   loopbackToken = token;
+  tokenRefused = false;
+}
+
+// Whether the loopback server refused the page's token: the address was one of an earlier start
+// of the program (or mistyped), and no call is answered until the address it printed is opened.
+let tokenRefused = false;
+export const loopbackTokenRefused = (): boolean => tokenRefused;
+
+// The text of a call the loopback server did not answer, noting a refused token.
+async function refusalText(response: Response): Promise<string> {
+  if (response.status === 401) tokenRefused = true;
+  return response.text();
 }
 
 function failureText(error: unknown): string {
@@ -124,7 +136,7 @@ async function loopbackCallWithEvents(name: string, args: CallArgs, onEvent: (ev
   } catch (error) {
     throw failureText(error);
   }
-  if (!response.ok || !response.body) throw await response.text();
+  if (!response.ok || !response.body) throw await refusalText(response);
   const reader = response.body.pipeThrough(new TextDecoderStream()).getReader();
   let buffered = '';
   for (;;) {
@@ -170,8 +182,8 @@ async function viaLoopback(path: string, args: CallArgs) {
   } catch (error) {
     throw failureText(error);
   }
+  if (!response.ok) throw await refusalText(response);
   const text = await response.text();
-  if (!response.ok) throw text;
   return text === '' ? null : (JSON.parse(text) as unknown);
 }
 

@@ -279,6 +279,7 @@ export const arTranslation: TranslationTable = {
       nameRequired: 'اسم المساهم مطلوب',
       sharesPositive: 'يجب أن يكون عدد الأسهم أكبر من 0',
       sharesWholeNumber: 'يجب أن يكون عدد الأسهم عددًا صحيحًا مكتوبًا بالأرقام فقط',
+      sharesTooMany: 'لا يمكن أن يتجاوز عدد الأسهم {{largest}}',
       corporationChangedEdit: 'تغيّرت الشركة المحددة. أعد فتح الحصة قبل تعديلها.',
       corporationChangedDelete: 'تغيّرت الشركة المحددة. أعد فتح الحصة قبل حذفها.',
       saveFailed: 'تعذّر حفظ الحصة',
@@ -726,6 +727,8 @@ export const arTranslation: TranslationTable = {
     remainsLocked: 'يبقى QuillStack مقفلًا',
     readFailed:
       'تعذّر على QuillStack قراءة إعدادات القفل. أعد المحاولة بعد التأكد من أن التطبيق يمكنه الوصول إلى بياناته المحلية.',
+    addressOutOfDate: 'هذا العنوان قديم',
+    openPrintedAddress: 'افتح العنوان الذي عرضه QuillStack عند بدء تشغيله: هذا العنوان من تشغيل سابق.',
     setupTitle: 'إعداد شاشة القفل',
     setupDescription: 'أنشئ كلمة مرور لحماية بياناتك',
     unlockDescription: 'أدخل كلمة المرور للمتابعة',

@@ -279,6 +279,7 @@ export const enTranslation = {
       nameRequired: 'Shareholder name is required',
       sharesPositive: 'Number of shares must be greater than 0',
       sharesWholeNumber: 'Number of shares must be a whole number, typed in digits only',
+      sharesTooMany: 'Number of shares can be at most {{largest}}',
       corporationChangedEdit: 'The selected corporation changed. Reopen the shareholding before editing it.',
       corporationChangedDelete: 'The selected corporation changed. Reopen the shareholding before deleting it.',
       saveFailed: 'Failed to save shareholding',
@@ -732,6 +733,8 @@ export const enTranslation = {
     remainsLocked: 'QuillStack remains locked',
     readFailed:
       'QuillStack could not read the lock settings. Retry after confirming the app can access its local data.',
+    addressOutOfDate: 'This address is out of date',
+    openPrintedAddress: 'Open the address QuillStack printed when it started: this one is from an earlier start.',
     setupTitle: 'Set Up Lock Screen',
     setupDescription: 'Create a password to protect your data',
     unlockDescription: 'Enter your password to continue',

@@ -284,6 +284,7 @@ export const esTranslation: TranslationTable = {
       nameRequired: 'El nombre del accionista es obligatorio',
       sharesPositive: 'El número de acciones debe ser mayor que 0',
       sharesWholeNumber: 'El número de acciones debe ser un número entero, escrito solo con dígitos',
+      sharesTooMany: 'El número de acciones puede ser como máximo {{largest}}',
       corporationChangedEdit:
         'La sociedad seleccionada ha cambiado. Vuelva a abrir la participación antes de editarla.',
       corporationChangedDelete:
@@ -748,6 +749,8 @@ export const esTranslation: TranslationTable = {
     remainsLocked: 'QuillStack sigue bloqueado',
     readFailed:
       'QuillStack no pudo leer la configuración de bloqueo. Vuelva a intentarlo tras confirmar que la aplicación puede acceder a sus datos locales.',
+    addressOutOfDate: 'Esta dirección está desactualizada',
+    openPrintedAddress: 'Abra la dirección que QuillStack mostró al iniciarse: esta es de un inicio anterior.',
     setupTitle: 'Configurar la pantalla de bloqueo',
     setupDescription: 'Cree una contraseña para proteger sus datos',
     unlockDescription: 'Introduzca su contraseña para continuar',

@@ -286,6 +286,7 @@ export const frTranslation: TranslationTable = {
       nameRequired: 'Le nom de l’actionnaire est obligatoire',
       sharesPositive: 'Le nombre d’actions doit être supérieur à 0',
       sharesWholeNumber: 'Le nombre d’actions doit être un nombre entier, saisi uniquement en chiffres',
+      sharesTooMany: 'Le nombre d’actions ne peut pas dépasser {{largest}}',
       corporationChangedEdit: 'La société sélectionnée a changé. Rouvrez la participation avant de la modifier.',
       corporationChangedDelete: 'La société sélectionnée a changé. Rouvrez la participation avant de la supprimer.',
       saveFailed: 'Impossible d’enregistrer la participation',
@@ -748,6 +749,9 @@ export const frTranslation: TranslationTable = {
     remainsLocked: 'QuillStack reste verrouillé',
     readFailed:
       'QuillStack n’a pas pu lire les paramètres de verrouillage. Réessayez après avoir vérifié que l’application peut accéder à ses données locales.',
+    addressOutOfDate: 'Cette adresse n’est plus à jour',
+    openPrintedAddress:
+      'Ouvrez l’adresse affichée par QuillStack à son démarrage : celle-ci date d’un démarrage précédent.',
     setupTitle: 'Configurer l’écran de verrouillage',
     setupDescription: 'Créez un mot de passe pour protéger vos données',
     unlockDescription: 'Saisissez votre mot de passe pour continuer',

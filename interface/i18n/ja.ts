@@ -279,6 +279,7 @@ export const jaTranslation: TranslationTable = {
       nameRequired: '株主名は必須です',
       sharesPositive: '株式数は 0 より大きくしてください',
       sharesWholeNumber: '株式数は整数を数字だけで入力してください',
+      sharesTooMany: '株式数は最大 {{largest}} までです',
       corporationChangedEdit: '選択中の法人が変更されました。編集する前に株式保有を開き直してください。',
       corporationChangedDelete: '選択中の法人が変更されました。削除する前に株式保有を開き直してください。',
       saveFailed: '株式保有を保存できませんでした',
@@ -735,6 +736,9 @@ export const jaTranslation: TranslationTable = {
     remainsLocked: 'QuillStack はロックされたままです',
     readFailed:
       'QuillStack はロック設定を読み込めませんでした。アプリがローカルデータにアクセスできることを確認してから、もう一度お試しください。',
+    addressOutOfDate: 'このアドレスは古くなっています',
+    openPrintedAddress:
+      'QuillStack の起動時に表示されたアドレスを開いてください。このアドレスは以前の起動時のものです。',
     setupTitle: 'ロック画面を設定',
     setupDescription: 'データを保護するパスワードを作成してください',
     unlockDescription: '続行するにはパスワードを入力してください',

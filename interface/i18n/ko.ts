@@ -279,6 +279,7 @@ export const koTranslation: TranslationTable = {
       nameRequired: '주주명은 필수 항목입니다',
       sharesPositive: '주식 수는 0보다 커야 합니다',
       sharesWholeNumber: '주식 수는 숫자로만 입력한 정수여야 합니다',
+      sharesTooMany: '주식 수는 최대 {{largest}}까지입니다',
       corporationChangedEdit: '선택한 법인이 변경되었습니다. 편집하기 전에 보유 주식을 다시 여세요.',
       corporationChangedDelete: '선택한 법인이 변경되었습니다. 삭제하기 전에 보유 주식을 다시 여세요.',
       saveFailed: '보유 주식을 저장하지 못했습니다',
@@ -725,6 +726,8 @@ export const koTranslation: TranslationTable = {
     remainsLocked: 'QuillStack이 잠긴 상태로 유지됩니다',
     readFailed:
       'QuillStack이 잠금 설정을 읽지 못했습니다. 앱이 로컬 데이터에 접근할 수 있는지 확인한 후 다시 시도하세요.',
+    addressOutOfDate: '이 주소는 오래되었습니다',
+    openPrintedAddress: 'QuillStack이 시작할 때 표시한 주소를 여세요. 이 주소는 이전 실행의 주소입니다.',
     setupTitle: '잠금 화면 설정',
     setupDescription: '데이터를 보호할 비밀번호를 만드세요',
     unlockDescription: '계속하려면 비밀번호를 입력하세요',

@@ -5,6 +5,7 @@ import { useCallback, useEffect, useState, type KeyboardEvent } from 'react';
 import { useTranslation } from '../i18n';
 
 import { api, DEFAULT_LOCK_SETTINGS } from '../data-access/api';
+import { loopbackTokenRefused } from '../data-access/bridge';
 import type { LockSettings } from '../data-access/types';
 import { hashPassword, passwordHashNeedsUpgrade, verifyPassword } from './crypto';
 import { STORAGE_KEYS, keyName } from './utils';
@@ -152,17 +153,29 @@ export function LockScreen({ onUnlock }: { onUnlock: () => void | Promise<void> 
   }
 
   if (readFailed) {
+    // A refused token is no fault of the data: no retry is answered until the page is opened
+    // from the address the running program printed.
+    const addressOutOfDate = loopbackTokenRefused();
     return (
       <div className="flex min-h-screen items-center justify-center bg-background p-6">
         <div className="card w-full max-w-md p-8 text-center" data-lock-read-failed>
           <div className="mx-auto mb-4 flex h-12 w-12 items-center justify-center rounded-full bg-destructive/10 text-destructive">
             <ShieldCheck size={24} />
           </div>
-          <h2 className="mb-2">{t('lockScreen.remainsLocked')}</h2>
-          <p className="mb-6 text-sm">{t('lockScreen.readFailed')}</p>
-          <button type="button" className="btn-primary" onClick={() => setRetry((n) => n + 1)}>
-            {t('common.retry')}
-          </button>
+          {addressOutOfDate ? (
+            <>
+              <h2 className="mb-2">{t('lockScreen.addressOutOfDate')}</h2>
+              <p className="text-sm">{t('lockScreen.openPrintedAddress')}</p>
+            </>
+          ) : (
+            <>
+              <h2 className="mb-2">{t('lockScreen.remainsLocked')}</h2>
+              <p className="mb-6 text-sm">{t('lockScreen.readFailed')}</p>
+              <button type="button" className="btn-primary" onClick={() => setRetry((n) => n + 1)}>
+                {t('common.retry')}
+              </button>
+            </>
+          )}
         </div>
       </div>
     );

@@ -113,6 +113,23 @@ describe.skipIf(!binary)('the interface in a browser', () => {
     expect(statuses).toEqual([401, 401, 401]);
   });
 
+  // An address of an earlier start carries a token the server refuses: the page says so, and
+  // sends the user to the address the program printed, not to their data.
+  it('tells that an address with a wrong token is out of date', async () => {
+    const stale = await browser.newPage();
+    try {
+      await stale.goto(`${server.origin}/#token=${'0'.repeat(64)}`);
+      const told = stale.locator('[data-lock-read-failed]');
+      await told.waitFor();
+      expect(await told.locator('h2').innerText()).toBe('This address is out of date');
+      expect(await told.locator('p').innerText()).toBe(
+        'Open the address QuillStack printed when it started: this one is from an earlier start.',
+      );
+    } finally {
+      await stale.close();
+    }
+  });
+
   it('saves through the shell into the save folder without replacing a file', async () => {
     page.once('dialog', (dialog) => void dialog.accept());
     const answer = await page.evaluate(`(async () => {

@@ -84,9 +84,11 @@ export const nav = (view: string) => `//button[@data-nav=${q(view)}]`;
 // Creates the first corporation through the welcome dialog of an empty data folder.
 export async function createFirstCorporation(engine: Engine, name: string, registration: string): Promise<void> {
   const welcome = dialog('Welcome to QuillStack');
+  // The first load of a window started on one busy core can take longer than a later screen.
   await poll(
     () => engine.count(welcome),
     (n) => n > 0,
+    120_000,
   );
   await engine.fill(byId('welcome-name'), name);
   await engine.fill(byId('welcome-registration'), registration);

@@ -1,7 +1,8 @@
 // Share counts typed into the Cap Table's form with real key presses in both engines:
 // Playwright's keyboard in Chromium, xdotool through the X server in the window. A count is a
 // whole number in the digits of any script the date fields read; a fraction, an exponent or a
-// digit separator is refused under the field and stores nothing, never read as another number.
+// digit separator is refused under the field and stores nothing, never read as another number;
+// so is a count past the largest the register holds.
 import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 
 import {
@@ -30,6 +31,14 @@ const THOUSANDS = ['1000', '١٠٠٠', '۱۰۰۰', '१०००', '１０００
 // An exponent, a thousands separator as Spanish and German write it and as English does, a
 // fraction.
 const NOT_WHOLE = ['1e3', '1.000', '1,000', '12.7'];
+// One past the largest count, and one past the largest whole number a script's number holds
+// exactly (read as 9007199254740992).
+const TOO_MANY = ['2147483648', '9007199254740993'];
+const AT_MOST = 'Number of shares can be at most 2,147,483,647';
+const REFUSED = [
+  ...NOT_WHOLE.map((shares) => ({ shares, reason: 'not whole', told: WHOLE_NUMBER })),
+  ...TOO_MANY.map((shares) => ({ shares, reason: 'past the largest count', told: AT_MOST })),
+];
 
 const display = windowDisplay();
 
@@ -84,9 +93,10 @@ describe.skipIf(!binary).each(engines)('share counts typed in %s', (name) => {
     await count(byId('holding-shares'), (n) => n === 0);
   });
 
-  it.skipIf(skip).each(NOT_WHOLE)('%s is refused under the field and stores nothing', async (shares) => {
+  it.skipIf(skip).each(REFUSED)('$shares is refused under the field ($reason) and stores nothing', async (entry) => {
+    const { shares } = entry;
     await addHolding(`Holder of ${shares}`, shares);
-    const told = { invalid: true, described: WHOLE_NUMBER, banner: WHOLE_NUMBER };
+    const told = { invalid: true, described: entry.told, banner: entry.told };
     expect(await poll(refusal, (now) => JSON.stringify(now) === JSON.stringify(told), 10_000).catch(refusal)).toEqual(
       told,
     );

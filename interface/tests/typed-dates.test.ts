@@ -1,7 +1,8 @@
 // Dates typed with real key presses into Chromium's own date fields, against `quillstack --serve`:
-// a click on the month part and the digits a user types. A day that does not exist, or a year
-// of more than four digits (the field's year part takes six), gets the field's error and stores
-// nothing; an empty field takes the focus by a click and by Tab.
+// a click on the month part and the digits a user types. A day that does not exist, a year of
+// more than four digits (the field's year part takes six) or one below 1000 (the field pads
+// "12" to "0012") gets the field's error and stores nothing; a stored day of any year is kept
+// as it is; an empty field takes the focus by a click and by Tab.
 import { chromium, type Browser, type Page } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 
@@ -41,10 +42,15 @@ interface DateCase {
 }
 
 // Digits typed from the month part that name no day to store, with what the field then holds:
-// a fifth year digit gives a value with that year, a day that does not exist an empty value.
+// a fifth year digit gives a value with that year, a year of one to three digits or below 1000
+// the padded year, a day that does not exist an empty value.
 const REFUSED = [
   { typed: '031520233', kept: { value: '20233-03-15', badInput: false } },
   { typed: '02302023', kept: { value: '', badInput: true } },
+  { typed: '03151', kept: { value: '0001-03-15', badInput: false } },
+  { typed: '031512', kept: { value: '0012-03-15', badInput: false } },
+  { typed: '0315123', kept: { value: '0123-03-15', badInput: false } },
+  { typed: '03150999', kept: { value: '0999-03-15', badInput: false } },
 ];
 
 const CASES: DateCase[] = [
@@ -223,35 +229,38 @@ describe.skipIf(!binary)('dates typed into Chromium', () => {
       .locator(`#${id}`)
       .evaluate((field: HTMLInputElement) => ({ value: field.value, badInput: field.validity.badInput }));
 
-  it.each(CASES)('$name: a day that does not exist or a fifth year digit is refused at the field', async (entry) => {
-    await go(entry);
-    await page
-      .locator(`[data-screen="${entry.screen}"]`)
-      .getByRole('button', { name: 'Edit', exact: true })
-      .first()
-      .click();
-    await page.locator(`#${entry.field}`).waitFor();
+  it.each(CASES)(
+    '$name: a day that does not exist, a fifth year digit or a short year is refused at the field',
+    async (entry) => {
+      await go(entry);
+      await page
+        .locator(`[data-screen="${entry.screen}"]`)
+        .getByRole('button', { name: 'Edit', exact: true })
+        .first()
+        .click();
+      await page.locator(`#${entry.field}`).waitFor();
 
-    for (const { typed, kept } of REFUSED) {
-      alerts.length = 0;
-      await typeDate(entry.field, typed);
+      for (const { typed, kept } of REFUSED) {
+        alerts.length = 0;
+        await typeDate(entry.field, typed);
+        await page.getByRole('button', { name: entry.save, exact: true }).click();
+        await expect.poll(() => fieldError(entry.field)).toEqual({ invalid: true, text: INVALID });
+        if (entry.alertBox) await expect.poll(() => alerts).toEqual([INVALID]);
+        else expect(await banner(entry.field)).toBe(INVALID);
+        // The form stays open with the day as typed; nothing was stored.
+        expect(await held(entry.field)).toEqual(kept);
+        expect(await entry.read(server, stored)).toBe(entry.before);
+      }
+
+      // Typed again as a day that exists: the error goes from the field and from the banner.
+      await typeDate(entry.field, '03152023');
+      await expect.poll(() => fieldError(entry.field)).toEqual({ invalid: false, text: null });
+      expect(await banner(entry.field)).toBe('');
       await page.getByRole('button', { name: entry.save, exact: true }).click();
-      await expect.poll(() => fieldError(entry.field)).toEqual({ invalid: true, text: INVALID });
-      if (entry.alertBox) await expect.poll(() => alerts).toEqual([INVALID]);
-      else expect(await banner(entry.field)).toBe(INVALID);
-      // The form stays open with the day as typed; nothing was stored.
-      expect(await held(entry.field)).toEqual(kept);
-      expect(await entry.read(server, stored)).toBe(entry.before);
-    }
-
-    // Typed again as a day that exists: the error goes from the field and from the banner.
-    await typeDate(entry.field, '03152023');
-    await expect.poll(() => fieldError(entry.field)).toEqual({ invalid: false, text: null });
-    expect(await banner(entry.field)).toBe('');
-    await page.getByRole('button', { name: entry.save, exact: true }).click();
-    await page.locator(`#${entry.field}`).waitFor({ state: 'detached' });
-    expect(await entry.read(server, stored)).toBe('2023-03-15');
-  });
+      await page.locator(`#${entry.field}`).waitFor({ state: 'detached' });
+      expect(await entry.read(server, stored)).toBe('2023-03-15');
+    },
+  );
 
   // Every date field empty, in a form that adds a record: how the form is opened and the
   // control before the field.
@@ -358,6 +367,52 @@ describe.skipIf(!binary)('dates typed into Chromium', () => {
     expect(dates.map((record) => record.date)).toContain('2023-03-15');
   });
 
+  // A day stored with a year below 1000 is no typed year: the form shows it as it is and saves
+  // it unchanged; typed over, the same year is refused.
+  it('a stored year below 1000 is shown and kept as it is; typed, it is refused', async () => {
+    const directors = CASES[1];
+    const [director] = await callCommand<{ id: string; name: string; appointmentDate: string }[]>(
+      server,
+      'list_directors',
+      { corporationId: stored.corporationId },
+    );
+    const { id, name, appointmentDate } = director;
+    const store = (input: Record<string, string>) => callCommand(server, 'update_director', { id, input });
+    await store({ appointmentDate: '0012-03-15' });
+    try {
+      await page.reload();
+      await page.waitForSelector('[data-activity]');
+      await go(directors);
+      await page
+        .locator('[data-screen="directors"]')
+        .getByRole('button', { name: 'Edit', exact: true })
+        .first()
+        .click();
+      await page.locator(`#${directors.field}`).waitFor();
+      expect(await held(directors.field)).toEqual({ value: '0012-03-15', badInput: false });
+      await page.click('#director-name');
+      await page.keyboard.press('End');
+      await page.keyboard.type(' Jr.');
+      await page.getByRole('button', { name: directors.save, exact: true }).click();
+      await page.locator(`#${directors.field}`).waitFor({ state: 'detached' });
+      const [saved] = await callCommand<{ name: string; appointmentDate: string }[]>(server, 'list_directors', {
+        corporationId: stored.corporationId,
+      });
+      expect([saved.name, saved.appointmentDate]).toEqual([`${name} Jr.`, '0012-03-15']);
+
+      await page
+        .locator('[data-screen="directors"]')
+        .getByRole('button', { name: 'Edit', exact: true })
+        .first()
+        .click();
+      await typeDate(directors.field, '031512');
+      await page.getByRole('button', { name: directors.save, exact: true }).click();
+      await expect.poll(() => fieldError(directors.field)).toEqual({ invalid: true, text: INVALID });
+    } finally {
+      await store({ name, appointmentDate });
+    }
+  });
+
   // The page's language sets the words, not the field's order: its year is the third part,
   // reached with Tab. Typed there, the digits of a whole day run past the largest year the
   // field takes.
@@ -413,14 +468,16 @@ describe.skipIf(!binary)('dates typed into Chromium', () => {
     expect((await corporation())[entry.read]).toContain(entry.text);
   });
 
-  it('corporation form: Enter after a day that does not exist is refused at the field; after a day, saves', async () => {
+  it('corporation form: Enter after a day that does not exist or a short year is refused at the field; after a day, saves', async () => {
     await editCorporation();
     const before = (await corporation()).incorporationDate;
-    await typeDate('corporation-incorporated', '02302023');
-    await page.keyboard.press('Enter');
-    await expect.poll(() => fieldError('corporation-incorporated')).toEqual({ invalid: true, text: INVALID });
-    expect(await banner('corporation-incorporated')).toBe(INVALID);
-    expect((await corporation()).incorporationDate).toBe(before);
+    for (const typed of ['02302023', '031512']) {
+      await typeDate('corporation-incorporated', typed);
+      await page.keyboard.press('Enter');
+      await expect.poll(() => fieldError('corporation-incorporated')).toEqual({ invalid: true, text: INVALID });
+      expect(await banner('corporation-incorporated')).toBe(INVALID);
+      expect((await corporation()).incorporationDate).toBe(before);
+    }
 
     await typeDate('corporation-incorporated', '04162024');
     await page.keyboard.press('Enter');

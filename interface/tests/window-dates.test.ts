@@ -1,7 +1,8 @@
 // Dates typed into the window's date fields with real key presses: xdotool types through the X
 // server into the focused field, as a user's keyboard does. The short form of the interface
 // language (English: month/day/year) and "YYYY-MM-DD" are both stored as "YYYY-MM-DD"; a day
-// that does not exist gets the field's error and stores nothing.
+// that does not exist, or a year of fewer than four digits or below 1000, gets the field's error
+// and stores nothing.
 import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 
 import {
@@ -9,6 +10,7 @@ import {
   byId,
   callInPage,
   dialog,
+  expectReload,
   focusWindow,
   haveWebDriver,
   nav,
@@ -121,6 +123,63 @@ describe.skipIf(!binary || !haveWebDriver)('dates typed into the window', () => 
       corporationId,
     });
     expect(directors.map((d) => [d.appointmentDate, d.resignationDate])).toEqual([['2003-05-14', '2019-11-04']]);
+  });
+
+  // The years Chromium's own field pads to four digits are refused here alike.
+  it('refuses a year of one to three digits or below 1000 at the field; stores a four-digit year', async () => {
+    const form = await addDirector();
+    await engine.fill(byId('director-name'), 'Cedar Short');
+    await engine.select(byId('director-position'), 'Director');
+    for (const typed of ['3/15/1', '3/15/12', '3/15/123', '3/15/0999', '0012-03-15']) {
+      await type('director-appointed', typed);
+      await engine.click(button('Add Director', form));
+      expect(await formError(form, 'Please enter a valid date')).toBe('Please enter a valid date');
+      expect(await description('director-appointed')).toBe('Please enter a valid date');
+      expect(await engine.evaluate(`return document.getElementById('director-appointed').value;`)).toBe(typed);
+      const stored = await call<{ name: string }[]>('list_directors', { corporationId });
+      expect(stored.map((director) => director.name)).not.toContain('Cedar Short');
+    }
+
+    await type('director-appointed', '3/15/2023');
+    expect(await formError(form, '')).toBe('');
+    await engine.click(button('Add Director', form));
+    await waitGone(form);
+    const directors = await call<{ name: string; appointmentDate: string }[]>('list_directors', { corporationId });
+    expect(directors.filter((d) => d.name === 'Cedar Short').map((d) => d.appointmentDate)).toEqual(['2023-03-15']);
+  });
+
+  // A day stored with a year below 1000 is shown as it is, not refused for being shown, and
+  // kept when the form is saved; typed over, it is judged as typed.
+  it('shows and keeps a stored year below 1000', async () => {
+    const named = async (name: string) =>
+      (await call<{ id: string; name: string; appointmentDate: string }[]>('list_directors', { corporationId })).find(
+        (director) => director.name === name,
+      )!;
+    const director = await named('Cedar Short');
+    await call('update_director', { id: director.id, input: { appointmentDate: '0012-03-15' } });
+    // The page reads the stored day anew.
+    await expectReload(engine, () => engine.evaluate(`setTimeout(() => location.reload(), 50);`));
+    await engine.click(nav('directors'));
+    await engine.click(`(//li[contains(., 'Cedar Short')]${button('Edit')})[1]`);
+    const form = dialog('Edit Director');
+    await opened(form, 'director-name');
+    const shown = await engine.evaluate<string>(`return document.getElementById('director-appointed').value;`);
+    expect(shown).toMatch(/^3\/15\/0*12$/);
+    expect(
+      await engine.evaluate(`return document.getElementById('director-appointed').getAttribute('aria-invalid');`),
+    ).toBe(null);
+    await type('director-name', `${director.name} Jr.`);
+    await engine.click(button('Save Changes', form));
+    await waitGone(form);
+    expect((await named(`${director.name} Jr.`))?.appointmentDate).toBe('0012-03-15');
+
+    // Typed over as the same text, it is a typed year, and refused.
+    await engine.click(`(//li[contains(., 'Cedar Short')]${button('Edit')})[1]`);
+    await opened(form, 'director-name');
+    await type('director-appointed', shown);
+    await engine.click(button('Save Changes', form));
+    expect(await formError(form, 'Please enter a valid date')).toBe('Please enter a valid date');
+    expect(await description('director-appointed')).toBe('Please enter a valid date');
   });
 
   it("stores a corporation's incorporation date typed both ways; refuses a day that does not exist", async () => {

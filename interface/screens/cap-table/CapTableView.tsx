@@ -55,6 +55,7 @@ import {
   largestShareText,
   ownershipText,
   sharesRefusal,
+  LARGEST_SHARE_COUNT,
   SHARE_TYPES,
   totalShares,
   TRANSACTION_TYPES,
@@ -122,7 +123,7 @@ export function CapTableView({
     checks: {
       shares: (text) => {
         const refusal = sharesRefusal(text);
-        return refusal && t(refusal);
+        return refusal && t(refusal, { largest: numbers.format(LARGEST_SHARE_COUNT) });
       },
     },
   });

@@ -101,7 +101,11 @@ describe('holding input', () => {
     expect(sharesRefusal(text)).toBe(refusal);
   });
 
-  it('leaves a whole count beyond the core range to the core', () => {
-    expect(sharesRefusal('3000000000')).toBeNull();
+  it.each(['2147483648', '3000000000', '9007199254740993'])('refuses %s, past the largest count', (text) => {
+    expect(sharesRefusal(text)).toBe('capTable.errors.sharesTooMany');
+  });
+
+  it('takes the largest count', () => {
+    expect(sharesRefusal('2147483647')).toBeNull();
   });
 });

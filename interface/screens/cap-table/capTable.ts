@@ -75,16 +75,19 @@ export function readShares(text: string): number {
   return /^-?\d+$/.test(typed) ? Number(typed) : Number.NaN;
 }
 
-// Why the form refuses the count typed, as a translation key; null for a whole number above
-// zero. Counts beyond the core's range are left for the core to refuse, so that its own
-// sentence is shown.
+// The largest count the register holds (a 32-bit count in the core).
+export const LARGEST_SHARE_COUNT = 2_147_483_647;
+
+// Why the form refuses the count typed, as a translation key; null for a whole number from 1 to
+// the largest count the register holds.
 export function sharesRefusal(
   text: string,
-): 'capTable.errors.sharesPositive' | 'capTable.errors.sharesWholeNumber' | null {
+): 'capTable.errors.sharesPositive' | 'capTable.errors.sharesWholeNumber' | 'capTable.errors.sharesTooMany' | null {
   if (text.trim() === '') return 'capTable.errors.sharesPositive';
   const shares = readShares(text);
   if (Number.isNaN(shares)) return 'capTable.errors.sharesWholeNumber';
-  return shares > 0 ? null : 'capTable.errors.sharesPositive';
+  if (shares <= 0) return 'capTable.errors.sharesPositive';
+  return shares > LARGEST_SHARE_COUNT ? 'capTable.errors.sharesTooMany' : null;
 }
 
 export function buildHoldingInput(form: HoldingFormValues, corporationId: string): CreateShareholdingInput {

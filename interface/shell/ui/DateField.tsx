@@ -2,14 +2,15 @@
 // (Chromium) it is that field, which tells the form when its typed day names no day. WebKit's
 // date field takes a date only from its calendar, so there the field is a text field that reads
 // the interface language's short form and "YYYY-MM-DD", beside a button that opens the
-// calendar of a hidden date field, seeded with the day typed so far.
+// calendar of a hidden date field, seeded with the day typed so far. Both take a typed year of
+// four digits from 1000 on; the day the form gave is kept as it is, whatever its year.
 import { useRef, useState } from 'react';
 import { CalendarDays } from 'lucide-react';
 
 import { useTranslation } from '../../i18n';
 import { focusInView } from '../utils';
 import { FieldError, fieldErrorAttributes } from './FieldError';
-import { isStoredDate, readTypedDate, sampleDate, showStoredDate } from './dateText';
+import { isStoredDate, isTypedDate, readTypedDate, sampleDate, showStoredDate } from './dateText';
 
 // Decided once for the page: WebKit's engine carries "AppleWebKit" without Chromium's "Chrome"
 // (or "HeadlessChrome").
@@ -51,7 +52,9 @@ export function DateField(props: DateFieldProps) {
 // input event at all, so the field is read again after every key and when it loses the focus.
 // Its year part takes up to six digits, and a fifth one gives a value such as "20233-03-15"
 // with no bad input: a value that is no stored date (a year outside 0001-9999) is refused too,
-// as the typed field refuses it.
+// as the typed field refuses it. It pads a year of one to three digits ("12" is "0012"), so once
+// its value has left the day the form gave (a key typed over it), a year below 1000 is refused;
+// the day the form gave is kept as it is while nothing is typed over it.
 function NativeDateField({
   value,
   onChange,
@@ -61,8 +64,21 @@ function NativeDateField({
   ...field
 }: DateFieldProps & { describedBy?: string }) {
   const [badInput, setBadInput] = useState(false);
+  // The value the form gave (the one it opened with, or set itself), the last one typed, and
+  // whether the value has left the given day since.
+  const [given, setGiven] = useState(value);
+  const [typed, setTyped] = useState(value);
+  const [typedOver, setTypedOver] = useState(false);
+  if (value !== typed) {
+    setTyped(value);
+    setGiven(value);
+    setTypedOver(false);
+  }
   const read = (input: HTMLInputElement) => {
-    const bad = input.validity.badInput || (input.value !== '' && !isStoredDate(input.value));
+    const now = input.value;
+    const over = typedOver || input.validity.badInput || now !== given;
+    if (over !== typedOver) setTypedOver(over);
+    const bad = input.validity.badInput || (now !== '' && !(over ? isTypedDate(now) : isStoredDate(now)));
     setBadInput(bad);
     onTypedInvalid?.(bad);
   };
@@ -77,6 +93,7 @@ function NativeDateField({
       aria-describedby={describedBy}
       onChange={(event) => {
         read(event.currentTarget);
+        setTyped(event.currentTarget.value);
         onChange(event.currentTarget.value);
       }}
       onKeyUp={(event) => read(event.currentTarget)}
@@ -101,10 +118,26 @@ function TypedDateField({
   // The text as typed; shown anew whenever the value or the language changes from outside.
   const [text, setText] = useState(() => showStoredDate(value, locale));
   const [shownFor, setShownFor] = useState(`${locale}|${value}`);
+  // The value the form gave (the one it opened with, or set itself), and whether a key was
+  // typed in the field since.
+  const [given, setGiven] = useState(value);
+  const [typedOver, setTypedOver] = useState(false);
   if (shownFor !== `${locale}|${value}`) {
+    if (shownFor.slice(shownFor.indexOf('|') + 1) !== value) {
+      setGiven(value);
+      setTypedOver(false);
+    }
     setShownFor(`${locale}|${value}`);
     setText(showStoredDate(value, locale));
   }
+
+  // The day the text names, as `readTypedDate` reads it; the day the form gave while nothing is
+  // typed over it, whatever its year.
+  const shownDay = () => {
+    const day = readTypedDate(text, locale);
+    const untyped = !typedOver && isStoredDate(given) && text === showStoredDate(given, locale);
+    return day === null && untyped ? given : day;
+  };
 
   const take = (typed: string, stored: string, invalid: boolean) => {
     setText(typed);
@@ -115,6 +148,7 @@ function TypedDateField({
 
   const type = (typed: string) => {
     const stored = readTypedDate(typed, locale);
+    setTypedOver(true);
     take(typed, stored ?? typed, stored === null);
   };
 
@@ -143,11 +177,12 @@ function TypedDateField({
         placeholder={sampleDate(locale)}
         value={text}
         disabled={disabled}
-        aria-invalid={error || readTypedDate(text, locale) === null ? true : undefined}
+        aria-invalid={error || shownDay() === null ? true : undefined}
         aria-describedby={describedBy}
         onChange={(event) => type(event.target.value)}
+        // A typed day is shown anew in the short form; a refused text stays as typed.
         onBlur={() => {
-          if (isStoredDate(value)) setText(showStoredDate(value, locale));
+          if (isStoredDate(value) && shownDay() === value) setText(showStoredDate(value, locale));
         }}
       />
       {/* Under the field, so that the calendar opens below it; never focused or clicked itself. */}
@@ -161,7 +196,7 @@ function TypedDateField({
         disabled={disabled}
         onChange={(event) => {
           const chosen = event.target.value;
-          if (isStoredDate(chosen)) take(showStoredDate(chosen, locale), chosen, false);
+          if (isStoredDate(chosen)) take(showStoredDate(chosen, locale), chosen, !isTypedDate(chosen));
         }}
       />
       <button

@@ -57,6 +57,11 @@ describe('readTypedDate', () => {
     ['ar', '٣٠/٢/٢٠٢٣'],
     // Two-digit years, parts missing or too many, words.
     ['en', '5/14/03'],
+    // Years below 1000, however many digits they are typed with.
+    ['en', '3/15/0012'],
+    ['en', '3/15/0999'],
+    ['en', '0012-03-15'],
+    ['ja', '0999/3/15'],
     ['en', '5/14'],
     ['en', '5/14/2003/1'],
     ['en', '5142003'],

@@ -41,13 +41,25 @@ function calendarDay(year: number, month: number, day: number): string | null {
   return `${pad(year, 4)}-${pad(month, 2)}-${pad(day, 2)}`;
 }
 
+// A typed day's year is four digits from 1000 on: Chromium's own field pads a shorter year
+// ("12" is "0012"), so a year below 1000 is no typed year in either engine.
+const FIRST_TYPED_YEAR = 1000;
+
+// "YYYY-MM-DD" of a day that exists, in a year a user may type.
+export function isTypedDate(value: string): boolean {
+  return isStoredDate(value) && Number(value.slice(0, 4)) >= FIRST_TYPED_YEAR;
+}
+
+const typedDay = (day: string | null) => (day !== null && isTypedDate(day) ? day : null);
+
 // What a typed text stores: '' for a blank text, the "YYYY-MM-DD" of the day it names, or null
-// when it names no day (a day past its month's end, month 13, a two-digit year, words).
+// when it names no day (a day past its month's end, month 13, a two-digit year or one below
+// 1000, words).
 export function readTypedDate(text: string, locale: string | undefined): string | null {
   const typed = latinDigits(text).trim();
   if (typed === '') return '';
   const yearFirst = YEAR_FIRST.exec(typed);
-  if (yearFirst) return calendarDay(Number(yearFirst[1]), Number(yearFirst[2]), Number(yearFirst[3]));
+  if (yearFirst) return typedDay(calendarDay(Number(yearFirst[1]), Number(yearFirst[2]), Number(yearFirst[3])));
   // The language's form: three runs of digits in its order, kept apart by anything but letters
   // and digits (its own separators, blanks, direction marks).
   const runs = typed.match(/\d+/g) ?? [];
@@ -55,7 +67,7 @@ export function readTypedDate(text: string, locale: string | undefined): string 
   const parts: Record<string, string> = {};
   partOrder(locale).forEach((type, index) => (parts[type] = runs[index]));
   if (parts.year?.length !== 4 || parts.month.length > 2 || parts.day.length > 2) return null;
-  return calendarDay(Number(parts.year), Number(parts.month), Number(parts.day));
+  return typedDay(calendarDay(Number(parts.year), Number(parts.month), Number(parts.day)));
 }
 
 // A stored value as the field shows it: a real day in the language's short form, anything
