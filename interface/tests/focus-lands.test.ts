@@ -110,138 +110,145 @@ describe.skipIf(!binary).each(engines)('the focus in %s', (name) => {
     await key('Escape');
     await gone(welcome);
     expect(await focusWhen((now) => now.where === 'main')).toEqual({ where: 'main' });
-
-    // The records the other cases use, read afresh at the start.
-    for (const [n, corporation] of NAMES.entries()) {
-      await callInPage(engine, 'create_corporation', {
-        input: { name: corporation, registrationNumber: `FL-${n + 1}`, incorporationDate: '', jurisdiction: '' },
-      });
-    }
-    corporationIds = (await callInPage<{ id: string; name: string }[]>(engine, 'list_corporations'))
-      .sort((a, b) => a.name.localeCompare(b.name))
-      .map((corporation) => corporation.id);
-    for (const director of DIRECTORS) {
-      await callInPage(engine, 'create_director', {
-        input: {
-          corporationId: corporationIds[0],
-          name: director,
-          position: 'Director',
-          appointmentDate: '2021-01-15',
-          status: 'Active',
-        },
-      });
-    }
-    await engine.evaluate(`localStorage.setItem('quillstack_selected_corporation', args[0]); return null;`, [
-      corporationIds[0],
-    ]);
-    await engine.restart();
-    await shown('//*[@data-screen="dashboard"]');
   });
 
-  it.skipIf(skip)('the corporation switcher opens with the focus on the current entry', async () => {
-    // The second corporation is the current one, so the list's first entry is not it.
-    await engine.click('//button[@data-switcher]');
-    await engine.click(`//*[@data-switcher-entry="${corporationIds[1]}"]`);
-    await gone('//*[@data-switcher-entry]');
-    await focus('[data-switcher]');
-    await key('Enter');
-    await shown('//*[@data-switcher-entry]');
-    expect(await focusWhen((now) => now.entry === true)).toMatchObject({
-      entry: true,
-      selected: 'true',
-      text: NAMES[1],
-    });
-    await key('Escape');
-    await gone('//*[@data-switcher-entry]');
-    expect(await focusWhen((now) => now.switcher === true)).toMatchObject({ switcher: true, text: NAMES[1] });
-  });
-
-  it.skipIf(skip)(
-    "a corporation chosen in the header's search leaves the focus on the switcher showing it",
-    async () => {
-      await engine.typeInto('//input[@data-global-search]', 'Cedar');
-      await shown('//*[@data-search-group="corporations"]//button[@data-search-result]');
-      await key('ArrowDown');
-      await focusWhen((now) => now.text === NAMES[2]);
-      await key('Enter');
-      await gone('//*[@id="global-search-results"]');
-      expect(await focusWhen((now) => now.switcher === true && now.text === NAMES[2])).toMatchObject({
-        switcher: true,
-        text: NAMES[2],
-      });
-    },
-  );
-
-  it.skipIf(skip).each([
-    { language: 'en', forward: 'ArrowRight', back: 'ArrowLeft' },
-    { language: 'ar', forward: 'ArrowLeft', back: 'ArrowRight' },
-  ] as const)(
-    '$language: the director cards go on in the reading direction with Left and Right, by line with Up and Down',
-    async ({ language, forward, back }) => {
-      await engine.evaluate(
-        `localStorage.setItem('quillstack_language', args[0]);
-         localStorage.setItem('quillstack_selected_corporation', args[1]); return null;`,
-        [language, corporationIds[0]],
-      );
+  // The records the other cases use, read afresh at the start.
+  describe('with three corporations', () => {
+    beforeAll(async () => {
+      if (skip) return;
+      for (const [n, corporation] of NAMES.entries()) {
+        await callInPage(engine, 'create_corporation', {
+          input: { name: corporation, registrationNumber: `FL-${n + 1}`, incorporationDate: '', jurisdiction: '' },
+        });
+      }
+      corporationIds = (await callInPage<{ id: string; name: string }[]>(engine, 'list_corporations'))
+        .sort((a, b) => a.name.localeCompare(b.name))
+        .map((corporation) => corporation.id);
+      for (const director of DIRECTORS) {
+        await callInPage(engine, 'create_director', {
+          input: {
+            corporationId: corporationIds[0],
+            name: director,
+            position: 'Director',
+            appointmentDate: '2021-01-15',
+            status: 'Active',
+          },
+        });
+      }
+      await engine.evaluate(`localStorage.setItem('quillstack_selected_corporation', args[0]); return null;`, [
+        corporationIds[0],
+      ]);
       await engine.restart();
       await shown('//*[@data-screen="dashboard"]');
-      await engine.click(nav('directors'));
-      await shown('//*[@data-director-id]');
-      // The cards in a line, as the grid stands at this width.
-      const columns = await engine.evaluate<number>(
-        `const cards = Array.from(document.querySelectorAll('[data-director-id]'));
+    });
+
+    it.skipIf(skip)('the corporation switcher opens with the focus on the current entry', async () => {
+      // The second corporation is the current one, so the list's first entry is not it.
+      await engine.click('//button[@data-switcher]');
+      await engine.click(`//*[@data-switcher-entry="${corporationIds[1]}"]`);
+      await gone('//*[@data-switcher-entry]');
+      await focus('[data-switcher]');
+      await key('Enter');
+      await shown('//*[@data-switcher-entry]');
+      expect(await focusWhen((now) => now.entry === true)).toMatchObject({
+        entry: true,
+        selected: 'true',
+        text: NAMES[1],
+      });
+      await key('Escape');
+      await gone('//*[@data-switcher-entry]');
+      expect(await focusWhen((now) => now.switcher === true)).toMatchObject({ switcher: true, text: NAMES[1] });
+    });
+
+    it.skipIf(skip)(
+      "a corporation chosen in the header's search leaves the focus on the switcher showing it",
+      async () => {
+        await engine.typeInto('//input[@data-global-search]', 'Cedar');
+        await shown('//*[@data-search-group="corporations"]//button[@data-search-result]');
+        await key('ArrowDown');
+        await focusWhen((now) => now.text === NAMES[2]);
+        await key('Enter');
+        await gone('//*[@id="global-search-results"]');
+        expect(await focusWhen((now) => now.switcher === true && now.text === NAMES[2])).toMatchObject({
+          switcher: true,
+          text: NAMES[2],
+        });
+      },
+    );
+
+    it.skipIf(skip).each([
+      { language: 'en', forward: 'ArrowRight', back: 'ArrowLeft' },
+      { language: 'ar', forward: 'ArrowLeft', back: 'ArrowRight' },
+    ] as const)(
+      '$language: the director cards go on in the reading direction with Left and Right, by line with Up and Down',
+      async ({ language, forward, back }) => {
+        await engine.evaluate(
+          `localStorage.setItem('quillstack_language', args[0]);
+         localStorage.setItem('quillstack_selected_corporation', args[1]); return null;`,
+          [language, corporationIds[0]],
+        );
+        await engine.restart();
+        await shown('//*[@data-screen="dashboard"]');
+        await engine.click(nav('directors'));
+        await shown('//*[@data-director-id]');
+        // The cards in a line, as the grid stands at this width.
+        const columns = await engine.evaluate<number>(
+          `const cards = Array.from(document.querySelectorAll('[data-director-id]'));
          const top = cards[0].getBoundingClientRect().top;
          return cards.filter((card) => Math.abs(card.getBoundingClientRect().top - top) < 2).length;`,
-      );
-      expect(columns).toBeGreaterThan(1);
-      const card = async (press: keyof typeof XDOTOOL_KEYS, expected: number) => {
-        await key(press);
-        return (await focusWhen((now) => now.card === expected)).card;
-      };
-      await focus('[data-director-id][aria-posinset="1"]');
-      expect(await card(forward, 2)).toBe(2);
-      expect(await card(back, 1)).toBe(1);
-      expect(await card(back, 1)).toBe(1);
-      expect(await card('ArrowDown', 1 + columns)).toBe(1 + columns);
-      expect(await card('ArrowUp', 1)).toBe(1);
-      // Past the end of a line into the next one, and back.
-      await focus(`[data-director-id][aria-posinset="${columns}"]`);
-      expect(await card(forward, columns + 1)).toBe(columns + 1);
-      expect(await card(back, columns)).toBe(columns);
-      expect(await card('End', DIRECTORS.length)).toBe(DIRECTORS.length);
-      expect(await card(forward, DIRECTORS.length)).toBe(DIRECTORS.length);
-      expect(await card('Home', 1)).toBe(1);
-    },
-  );
-
-  it.skipIf(skip)('a restore loads the page again with the focus on the first control of the screen', async () => {
-    await engine.evaluate(`localStorage.setItem('quillstack_language', 'en'); return null;`);
-    await engine.restart();
-    await shown('//*[@data-screen="dashboard"]');
-    await engine.click(nav('settings'));
-    await engine.click(button('Export JSON'));
-    // The backup once it is written whole: its size the same twice over.
-    let size = -1;
-    const backup = await poll(
-      () => {
-        const file = readdirSync(engine.saveDir).find((entry) => entry.endsWith('.json'));
-        const before = size;
-        size = file ? statSync(join(engine.saveDir, file)).size : -1;
-        return size > 0 && size === before ? file : undefined;
+        );
+        expect(columns).toBeGreaterThan(1);
+        const card = async (press: keyof typeof XDOTOOL_KEYS, expected: number) => {
+          await key(press);
+          return (await focusWhen((now) => now.card === expected)).card;
+        };
+        await focus('[data-director-id][aria-posinset="1"]');
+        expect(await card(forward, 2)).toBe(2);
+        expect(await card(back, 1)).toBe(1);
+        expect(await card(back, 1)).toBe(1);
+        expect(await card('ArrowDown', 1 + columns)).toBe(1 + columns);
+        expect(await card('ArrowUp', 1)).toBe(1);
+        // Past the end of a line into the next one, and back.
+        await focus(`[data-director-id][aria-posinset="${columns}"]`);
+        expect(await card(forward, columns + 1)).toBe(columns + 1);
+        expect(await card(back, columns)).toBe(columns);
+        expect(await card('End', DIRECTORS.length)).toBe(DIRECTORS.length);
+        expect(await card(forward, DIRECTORS.length)).toBe(DIRECTORS.length);
+        expect(await card('Home', 1)).toBe(1);
       },
-      (file) => file !== undefined,
-      60_000,
     );
-    await expectReload(() => engine.upload('//input[@data-testid="import-json-input"]', join(engine.saveDir, backup!)));
-    const now = await focusWhen((state) => state.where === 'in main');
-    expect(now.where).toBe('in main');
-    // The screen's first stop of the Tab order.
-    const first = await engine.evaluate<boolean>(
-      `const main = document.querySelector('main');
+
+    it.skipIf(skip)('a restore loads the page again with the focus on the first control of the screen', async () => {
+      await engine.evaluate(`localStorage.setItem('quillstack_language', 'en'); return null;`);
+      await engine.restart();
+      await shown('//*[@data-screen="dashboard"]');
+      await engine.click(nav('settings'));
+      await engine.click(button('Export JSON'));
+      // The backup once it is written whole: its size the same twice over.
+      let size = -1;
+      const backup = await poll(
+        () => {
+          const file = readdirSync(engine.saveDir).find((entry) => entry.endsWith('.json'));
+          const before = size;
+          size = file ? statSync(join(engine.saveDir, file)).size : -1;
+          return size > 0 && size === before ? file : undefined;
+        },
+        (file) => file !== undefined,
+        60_000,
+      );
+      await expectReload(engine, () =>
+        engine.upload('//input[@data-testid="import-json-input"]', join(engine.saveDir, backup!)),
+      );
+      const now = await focusWhen((state) => state.where === 'in main');
+      expect(now.where).toBe('in main');
+      // The screen's first stop of the Tab order.
+      const first = await engine.evaluate<boolean>(
+        `const main = document.querySelector('main');
        const stops = Array.from(main.querySelectorAll('a[href], button:not([disabled]), input:not([disabled]), select, textarea, [tabindex]:not([tabindex="-1"])'))
          .filter((element) => element.getClientRects().length > 0);
        return stops[0] === document.activeElement;`,
-    );
-    expect(first).toBe(true);
+      );
+      expect(first).toBe(true);
+    });
   });
 });

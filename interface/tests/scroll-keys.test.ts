@@ -3,7 +3,7 @@
 // items, a document's text of 150 lines and a meeting's summary of 120 lines. Tab reaches the box
 // they scroll in (WebKit makes no such box focusable by itself), the dialog's Tab keeps it among
 // its stops, and Page Down scrolls it until its last line is in view.
-import { afterAll, beforeAll, describe, expect, it, vi } from 'vitest';
+import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 
 import {
   button,
@@ -142,6 +142,17 @@ describe.skipIf(!binary).each(engines)('long content in %s scrolls by keyboard',
   });
   afterAll(async () => {
     await engine?.close();
+  });
+  // Each case starts with no dialog open, however the one before ended.
+  afterEach(async () => {
+    if (skip) return;
+    for (let tries = 0; tries < 5 && (await engine.count('//*[@role="dialog"]')) > 0; tries++) {
+      await engine.press('Escape');
+    }
+    await poll(
+      () => engine.count('//*[@role="dialog"]'),
+      (n) => n === 0,
+    );
   });
 
   it.skipIf(skip)("the calendar day's 40 items, down to the last one", async () => {
