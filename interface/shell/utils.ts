@@ -112,20 +112,25 @@ export function reloadPage(): void {
 }
 
 // Called once the screens are shown after the page loaded: gives the first control of the main
-// content the focus, once the screen has drawn one, where the page was loaded again by
-// reloadPage. A focus the user (or a dialog) has put elsewhere meanwhile stays there.
+// content the focus, once the screen is drawn, where the page was loaded again by reloadPage. A focus the user (or a dialog) has put elsewhere meanwhile stays there.
 export function focusAfterReload(main: HTMLElement | null): () => void {
   if (sessionStorage.getItem(FOCUS_AFTER_RELOAD) === null || !main) return () => {};
-  sessionStorage.removeItem(FOCUS_AFTER_RELOAD);
+  // The request stays until it is met: the screens may be drawn anew (the data loading) first.
+  const done = () => {
+    observer.disconnect();
+    sessionStorage.removeItem(FOCUS_AFTER_RELOAD);
+  };
   const observer = new MutationObserver(() => place());
   const place = () => {
+    if (!main.isConnected) return;
     if (document.activeElement && document.activeElement !== document.body) {
-      observer.disconnect();
+      done();
       return;
     }
-    const first = focusablesIn(main)[0];
+    // A screen drawn without a control of its own leaves it to the main content.
+    const first = focusablesIn(main)[0] ?? (main.querySelector('[data-screen]') ? main : undefined);
     if (!first) return;
-    observer.disconnect();
+    done();
     focusInView(first);
   };
   observer.observe(main, { childList: true, subtree: true, attributes: true });

@@ -135,6 +135,10 @@ describe.skipIf(!binary).each(engines)('the focus in %s', (name) => {
           },
         });
       }
+      // A meeting gives the dashboard a control of its own.
+      await callInPage(engine, 'create_meeting', {
+        input: { corporationId: corporationIds[0], date: '2024-05-02', attendees: 'Ada Byron', summary: 'Annual' },
+      });
       await engine.evaluate(`localStorage.setItem('quillstack_selected_corporation', args[0]); return null;`, [
         corporationIds[0],
       ]);
