@@ -12,6 +12,7 @@ import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from 'vitest
 import {
   button,
   callInPage,
+  closeDialogs,
   createFirstCorporation,
   dialog,
   haveWebDriver,
@@ -133,11 +134,7 @@ describe.skipIf(!binary).each(engines)('the dialogs in %s keep Tab and Shift+Tab
   });
   // Each case starts with no dialog open, however the one before ended.
   afterEach(async () => {
-    if (skip) return;
-    for (let tries = 0; tries < 5 && (await engine.count('//*[@role="dialog"]')) > 0; tries++) {
-      await engine.press('Escape');
-    }
-    await waitGone('//*[@role="dialog"]');
+    if (!skip) await closeDialogs(engine);
   });
 
   // Each form, opened from its screen's button, with its first and last control: the close

@@ -8,6 +8,7 @@ import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from 'vitest
 import {
   button,
   callInPage,
+  closeDialogs,
   createFirstCorporation,
   dialog,
   haveWebDriver,
@@ -145,14 +146,7 @@ describe.skipIf(!binary).each(engines)('long content in %s scrolls by keyboard',
   });
   // Each case starts with no dialog open, however the one before ended.
   afterEach(async () => {
-    if (skip) return;
-    for (let tries = 0; tries < 5 && (await engine.count('//*[@role="dialog"]')) > 0; tries++) {
-      await engine.press('Escape');
-    }
-    await poll(
-      () => engine.count('//*[@role="dialog"]'),
-      (n) => n === 0,
-    );
+    if (!skip) await closeDialogs(engine);
   });
 
   it.skipIf(skip)("the calendar day's 40 items, down to the last one", async () => {
