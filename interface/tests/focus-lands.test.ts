@@ -104,7 +104,12 @@ describe.skipIf(!binary).each(engines)('the focus in %s', (name) => {
 
   it.skipIf(skip)('Escape on the welcome dialog leaves the focus on the main content', async () => {
     const welcome = dialog('Welcome to QuillStack');
-    await shown(welcome);
+    // A window sharing one core with the rest takes a while to show its first screen.
+    await poll(
+      () => engine.count(welcome),
+      (n) => n > 0,
+      120_000,
+    );
     await settle();
     await focusWhen((now) => now.where === 'elsewhere');
     await key('Escape');

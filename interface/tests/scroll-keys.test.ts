@@ -123,6 +123,12 @@ describe.skipIf(!binary).each(engines)('long content in %s scrolls by keyboard',
   beforeAll(async () => {
     if (skip) return;
     engine = name === 'chromium' ? await startChromium() : await startWindow(display());
+    // A window sharing one core with the rest takes a while to show its first screen.
+    await poll(
+      () => engine.count(dialog('Welcome to QuillStack')),
+      (n) => n > 0,
+      120_000,
+    );
     await createFirstCorporation(engine, 'Long Reads Ltd.', 'LR-1');
     const [corporation] = await callInPage<{ id: string }[]>(engine, 'list_corporations');
     corporationId = corporation.id;
