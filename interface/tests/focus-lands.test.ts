@@ -6,7 +6,7 @@
 import { readdirSync, statSync } from 'node:fs';
 import { join } from 'node:path';
 
-import { afterAll, beforeAll, describe, expect, it, vi } from 'vitest';
+import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 
 import {
   button,
@@ -149,6 +149,14 @@ describe.skipIf(!binary).each(engines)('the focus in %s', (name) => {
       ]);
       await engine.restart();
       await shown('//*[@data-screen="dashboard"]');
+    });
+
+    // Each case starts with the switcher closed, however the one before ended.
+    afterEach(async () => {
+      if (skip || (await engine.count('//*[@data-switcher-entry]')) === 0) return;
+      await focus('[data-switcher-entry], [data-switcher]');
+      await key('Escape');
+      await gone('//*[@data-switcher-entry]');
     });
 
     it.skipIf(skip)('the corporation switcher opens with the focus on the current entry', async () => {
