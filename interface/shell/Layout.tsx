@@ -587,7 +587,8 @@ export function Layout(props: LayoutProps) {
       <Sidebar {...props} />
       <div className="flex min-w-0 flex-1 flex-col">
         <Header {...props} />
-        {/* Takes the focus, out of the Tab order, where a dialog that closes has no control to give it to. */}
+        {/* Takes the focus, out of the Tab order, where no control is left to take it (a dialog closed
+            with nothing to go back to, a screen drawn without a control). */}
         <main tabIndex={-1} className="flex-1 overflow-y-auto p-6 outline-none lg:p-8">
           <div className="mx-auto max-w-6xl">{props.children}</div>
         </main>
