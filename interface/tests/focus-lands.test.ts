@@ -25,7 +25,8 @@ import {
 } from './engines';
 import { binary } from './support';
 
-vi.setConfig({ testTimeout: 240_000, hookTimeout: 180_000 });
+// A window on one busy core takes minutes to start and take in the records.
+vi.setConfig({ testTimeout: 240_000, hookTimeout: 420_000 });
 
 const display = windowDisplay();
 const engines: EngineName[] = ['chromium', 'webkitgtk'];

@@ -23,7 +23,8 @@ import {
 } from './engines';
 import { binary } from './support';
 
-vi.setConfig({ testTimeout: 240_000, hookTimeout: 180_000 });
+// A window on one busy core takes minutes to start and take in the records.
+vi.setConfig({ testTimeout: 240_000, hookTimeout: 420_000 });
 
 const display = windowDisplay();
 const engines: EngineName[] = ['chromium', 'webkitgtk'];
@@ -132,11 +133,18 @@ describe.skipIf(!binary).each(engines)('long content in %s scrolls by keyboard',
     await createFirstCorporation(engine, 'Long Reads Ltd.', 'LR-1');
     const [corporation] = await callInPage<{ id: string }[]>(engine, 'list_corporations');
     corporationId = corporation.id;
-    for (let n = 1; n <= 40; n++) {
-      await callInPage(engine, 'create_compliance_item', {
-        input: { corporationId, requirement: `Filing ${n}`, status: 'Pending', dueDate: DUE, notes: `Note ${n}` },
-      });
-    }
+    // The forty items in one call into the page: a busy engine answers each call slowly.
+    await engine.evaluate(
+      `const { invoke } = await import('/assets/bridge.js');
+       const [corporationId, dueDate] = args;
+       for (let n = 1; n <= 40; n++) {
+         await invoke('create_compliance_item', {
+           input: { corporationId, requirement: 'Filing ' + n, status: 'Pending', dueDate, notes: 'Note ' + n },
+         });
+       }
+       return null;`,
+      [corporationId, DUE],
+    );
     await callInPage(engine, 'create_document', {
       input: { corporationId, name: 'Long charter', content: lines(150, 'Article'), category: 'Contracts' },
     });
