@@ -125,6 +125,17 @@ export async function poll<T>(read: () => Promise<T> | T, check: (value: T) => b
   return value;
 }
 
+// Starts the program again on the same data and waits for its dashboard, as long as a window
+// on one busy core takes to show it.
+export async function restartOnDashboard(engine: Engine): Promise<void> {
+  await engine.restart();
+  await poll(
+    () => engine.count('//*[@data-screen="dashboard"]'),
+    (n) => n > 0,
+    120_000,
+  );
+}
+
 // Closes the dialogs left open (a case that ended inside one), with Escape, and waits until
 // none is left: each case then starts on the screen alone.
 export async function closeDialogs(engine: Engine): Promise<void> {

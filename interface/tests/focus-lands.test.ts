@@ -17,6 +17,7 @@ import {
   nav,
   poll,
   pressInWindow,
+  restartOnDashboard,
   startChromium,
   startWindow,
   windowDisplay,
@@ -148,8 +149,7 @@ describe.skipIf(!binary).each(engines)('the focus in %s', (name) => {
       await engine.evaluate(`localStorage.setItem('quillstack_selected_corporation', args[0]); return null;`, [
         corporationIds[0],
       ]);
-      await engine.restart();
-      await shown('//*[@data-screen="dashboard"]');
+      await restartOnDashboard(engine);
     });
 
     // Each case starts with the switcher closed, however the one before ended.
@@ -205,8 +205,7 @@ describe.skipIf(!binary).each(engines)('the focus in %s', (name) => {
          localStorage.setItem('quillstack_selected_corporation', args[1]); return null;`,
           [language, corporationIds[0]],
         );
-        await engine.restart();
-        await shown('//*[@data-screen="dashboard"]');
+        await restartOnDashboard(engine);
         await engine.click(nav('directors'));
         await shown('//*[@data-director-id]');
         // The cards in a line, as the grid stands at this width.
@@ -238,8 +237,7 @@ describe.skipIf(!binary).each(engines)('the focus in %s', (name) => {
 
     it.skipIf(skip)('a restore loads the page again with the focus on the first control of the screen', async () => {
       await engine.evaluate(`localStorage.setItem('quillstack_language', 'en'); return null;`);
-      await engine.restart();
-      await shown('//*[@data-screen="dashboard"]');
+      await restartOnDashboard(engine);
       await engine.click(nav('settings'));
       await engine.click(button('Export JSON'));
       // The backup once it is written whole: its size the same twice over.

@@ -15,6 +15,7 @@ import {
   nav,
   poll,
   pressInWindow,
+  restartOnDashboard,
   startChromium,
   startWindow,
   windowDisplay,
@@ -152,8 +153,7 @@ describe.skipIf(!binary).each(engines)('long content in %s scrolls by keyboard',
       input: { corporationId, date: '2024-05-02', attendees: 'Aster Lee', summary: lines(120, 'Minute') },
     });
     // The lists are read afresh at the start.
-    await engine.restart();
-    await shown('//*[@data-screen="dashboard"]');
+    await restartOnDashboard(engine);
   });
   afterAll(async () => {
     await engine?.close();
