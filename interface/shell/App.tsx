@@ -25,7 +25,7 @@ import { DashboardView } from './DashboardView';
 import { Layout, type ViewId } from './Layout';
 import { LockScreen } from './LockScreen';
 import { useLockState } from './useLockState';
-import { focusInView, readAuditLogLimit, STORAGE_KEYS } from './utils';
+import { focusAfterReload, focusInView, readAuditLogLimit, STORAGE_KEYS } from './utils';
 import { Spinner } from './ui';
 
 // The eight lists of the selected corporation: always loaded, applied and emptied together.
@@ -385,6 +385,13 @@ export function App() {
       }, 0),
     );
   }, [checking, locked, loading]);
+
+  // A page loaded again after a restore starts with the focus on the screen shown.
+  const screensReady = !checking && !locked && !loading && loadError === null;
+  useEffect(() => {
+    if (!screensReady) return undefined;
+    return focusAfterReload(document.querySelector('main'));
+  }, [screensReady]);
 
   // Before the screens have been shown there is nothing to keep, and while the data loads the
   // screens are not drawn at all: the lock screen stands alone.

@@ -6,7 +6,7 @@ import type { ReactNode } from 'react';
 import { useTranslation } from '../i18n';
 
 import type { AuditLog, Corporation, Meeting, Resolution } from '../data-access/types';
-import { ForwardArrow } from './ui';
+import { ForwardArrow, useScrollRegion } from './ui';
 import { dateFormat, parseLocalDate } from './utils';
 
 export interface DashboardViewProps {
@@ -115,6 +115,7 @@ export function DashboardView({
   onViewMeetings,
 }: DashboardViewProps) {
   const { t, i18n } = useTranslation();
+  const activityBox = useScrollRegion({ 'aria-label': t('dashboard.recentActivity') });
   const locale = i18n.resolvedLanguage ?? i18n.language;
 
   const corporationMeetings = meetings.filter((m) => m.corporationId === selectedCorporationId);
@@ -175,12 +176,8 @@ export function DashboardView({
           {auditLogs.length === 0 ? (
             <EmptyPanel icon={Activity} text={t('dashboard.noActivity')} hint={t('dashboard.activityHint')} />
           ) : (
-            // A scroller that keyboard users can reach and screen readers can name, whatever
-            // the web view does with scrolling boxes by itself.
             <div
-              role="region"
-              aria-label={t('dashboard.recentActivity')}
-              tabIndex={0}
+              {...activityBox}
               className="h-[480px] overflow-y-auto p-2 focus-visible:-outline-offset-2"
               data-activity-list
             >

@@ -22,7 +22,7 @@ import {
   type LucideIcon,
 } from 'lucide-react';
 import type { ParseKeys } from 'i18next';
-import { useId, useMemo, useRef, type KeyboardEvent, type ReactNode } from 'react';
+import { useEffect, useId, useMemo, useRef, type KeyboardEvent, type ReactNode, type RefObject } from 'react';
 import { useTranslation } from '../i18n';
 
 import type { Corporation, Director, Document, Meeting, Resolution } from '../data-access/types';
@@ -176,9 +176,9 @@ function CorporationSwitcher({
   onSelectCorporation,
   switcherOpen,
   onSwitcherOpenChange,
-}: LayoutProps) {
+  button,
+}: LayoutProps & { button: RefObject<HTMLButtonElement | null> }) {
   const { t } = useTranslation();
-  const button = useRef<HTMLButtonElement>(null);
   const headingId = useId();
   // The list's entries vanish as it closes, so the focus goes back to the switcher's button.
   const close = () => {
@@ -239,7 +239,7 @@ function CorporationSwitcher({
 }
 
 // The switcher's entries, one stop of the Tab order: Up and Down, Page Up and Down, Home and
-// End move between them.
+// End move between them. Mounted as the switcher opens.
 function SwitcherList({
   corporations,
   selectedCorporationId,
@@ -251,10 +251,24 @@ function SwitcherList({
   labelledBy: string;
   onChoose: (id: string) => void;
 }) {
-  const { listRef, rows, before, after, listProps, rowTabIndex } = useVirtualRows<HTMLDivElement>({
-    count: corporations.length,
-    estimateSize: 36,
-    rowKey: (index) => corporations[index].id,
+  const { listRef, rows, before, after, listProps, rowTabIndex, focusIndex, scrolling } =
+    useVirtualRows<HTMLDivElement>({
+      count: corporations.length,
+      estimateSize: 36,
+      rowKey: (index) => corporations[index].id,
+    });
+  // The list opens with the focus on the current entry, above the layer that closes it, as a
+  // list box does; once the list knows the box it scrolls in, so that a far entry is shown too.
+  const focusedAtOpening = useRef(false);
+  useEffect(() => {
+    if (focusedAtOpening.current || !scrolling || corporations.length === 0) return;
+    focusedAtOpening.current = true;
+    focusIndex(
+      Math.max(
+        corporations.findIndex((corporation) => corporation.id === selectedCorporationId),
+        0,
+      ),
+    );
   });
   return (
     <div className="max-h-64 overflow-y-auto py-1">
@@ -292,7 +306,7 @@ function SwitcherList({
   );
 }
 
-function GlobalSearch(props: LayoutProps) {
+function GlobalSearch(props: LayoutProps & { switcherButton: RefObject<HTMLButtonElement | null> }) {
   const {
     corporations,
     meetings,
@@ -305,6 +319,7 @@ function GlobalSearch(props: LayoutProps) {
     onSearchOpenChange,
     onViewChange,
     onSelectCorporation,
+    switcherButton,
   } = props;
   const { t, i18n } = useTranslation();
   const wrapper = useRef<HTMLDivElement>(null);
@@ -404,6 +419,8 @@ function GlobalSearch(props: LayoutProps) {
               () => {
                 onSelectCorporation(c.id);
                 onSearchTermChange('');
+                // The result leaves with the panel: the focus goes to the corporation now shown.
+                if (switcherButton.current) focusInView(switcherButton.current);
               },
               <bdi className="truncate">{c.name}</bdi>,
             ),
@@ -510,6 +527,7 @@ function Header(props: LayoutProps) {
   const { view, onViewChange, corporations, hasPassword, onLock, dark, onDarkChange } = props;
   const { t } = useTranslation();
   const active = view === 'corporations';
+  const switcherButton = useRef<HTMLButtonElement>(null);
   return (
     <header className="flex h-16 shrink-0 items-center gap-3 border-b border-border bg-card px-4 lg:px-6">
       <button
@@ -533,8 +551,8 @@ function Header(props: LayoutProps) {
         </span>
       </button>
       <div className="h-6 w-px shrink-0 bg-border" />
-      <CorporationSwitcher {...props} />
-      <GlobalSearch {...props} />
+      <CorporationSwitcher {...props} button={switcherButton} />
+      <GlobalSearch {...props} switcherButton={switcherButton} />
       <div className="ms-auto flex shrink-0 items-center gap-1">
         {hasPassword() && (
           <button
@@ -569,7 +587,9 @@ export function Layout(props: LayoutProps) {
       <Sidebar {...props} />
       <div className="flex min-w-0 flex-1 flex-col">
         <Header {...props} />
-        <main className="flex-1 overflow-y-auto p-6 lg:p-8">
+        {/* Takes the focus, out of the Tab order, where no control is left to take it (a dialog closed
+            with nothing to go back to, a screen drawn without a control). */}
+        <main tabIndex={-1} className="flex-1 overflow-y-auto p-6 outline-none lg:p-8">
           <div className="mx-auto max-w-6xl">{props.children}</div>
         </main>
       </div>

@@ -130,6 +130,12 @@ function keepFocusInside(container: HTMLElement): () => void {
   };
 }
 
+// Where the focus goes when nothing else is named: the page's main content, for the keyboard to
+// go on from there rather than from the top of the page.
+function mainContent(): HTMLElement | null {
+  return document.querySelector<HTMLElement>('main');
+}
+
 function useLatest<T>(value: T) {
   const ref = useRef(value);
   // The value in force is always the latest one the owner rendered with.
@@ -142,7 +148,7 @@ function useLatest<T>(value: T) {
 // Moves the focus into the container once it is open and hands it back when it closes: to the
 // element focused at opening, through its list where it lies in a row of a windowed list (the
 // row shown and drawn again), else while it is still on the page; failing that, to the
-// fallback. Nothing is moved when the focus has meanwhile gone to another control outside the
+// fallback, else to the main content. Nothing is moved when the focus has meanwhile gone to another control outside the
 // container.
 function useFocusHandoff(open: boolean, options: FocusReturnOptions | undefined) {
   const containerRef = useRef<HTMLElement | null>(null);
@@ -173,7 +179,7 @@ function useFocusHandoff(open: boolean, options: FocusReturnOptions | undefined)
         now.isConnected &&
         !(container?.isConnected && container.contains(now));
       if (elsewhere || backToRow?.()) return;
-      const target = previous?.isConnected ? previous : fallbackRef.current?.();
+      const target = previous?.isConnected ? previous : (fallbackRef.current?.() ?? mainContent());
       if (target) focusInView(target);
     };
   }, [open, fallbackRef]);

@@ -100,6 +100,44 @@ export function focusInView(element: HTMLElement, block: ScrollLogicalPosition =
   element.focus({ preventScroll: true });
 }
 
+// ---- The focus after the page loads again ----
+
+const FOCUS_AFTER_RELOAD = 'quillstack_focus_after_reload';
+
+// Loads the page again (a restore or a fresh start done); once it is back, the focus goes to the
+// first control of the screen shown rather than staying on the page's body.
+export function reloadPage(): void {
+  sessionStorage.setItem(FOCUS_AFTER_RELOAD, '1');
+  window.location.reload();
+}
+
+// Called once the screens are shown after the page loaded: gives the first control of the main
+// content the focus, once the screen is drawn, where the page was loaded again by reloadPage. A focus the user (or a dialog) has put elsewhere meanwhile stays there.
+export function focusAfterReload(main: HTMLElement | null): () => void {
+  if (sessionStorage.getItem(FOCUS_AFTER_RELOAD) === null || !main) return () => {};
+  // The request stays until it is met: the screens may be drawn anew (the data loading) first.
+  const done = () => {
+    observer.disconnect();
+    sessionStorage.removeItem(FOCUS_AFTER_RELOAD);
+  };
+  const observer = new MutationObserver(() => place());
+  const place = () => {
+    if (!main.isConnected) return;
+    if (document.activeElement && document.activeElement !== document.body) {
+      done();
+      return;
+    }
+    // A screen drawn without a control of its own leaves it to the main content.
+    const first = focusablesIn(main)[0] ?? (main.querySelector('[data-screen]') ? main : undefined);
+    if (!first) return;
+    done();
+    focusInView(first);
+  };
+  observer.observe(main, { childList: true, subtree: true, attributes: true });
+  place();
+  return () => observer.disconnect();
+}
+
 // ---- Keys ----
 
 // The keys the page acts on, by the physical key's `code`, for the engines that name one of

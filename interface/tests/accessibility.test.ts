@@ -633,7 +633,6 @@ describe.skipIf(!binary)('accessibility: keyboard alone', () => {
     await tabTo((element) => element.data.switcher !== undefined);
     await page.keyboard.press('Enter');
     await page.waitForSelector('[data-switcher-entry]');
-    await page.keyboard.press('Tab');
     await focusIs((element) => element.data.switcherEntry !== undefined);
     await page.keyboard.press('Escape');
     await page.waitForSelector('[data-switcher-entry]', { state: 'detached' });
@@ -719,7 +718,7 @@ describe.skipIf(!binary).each([
     await page.locator('[data-switcher]').focus();
     await page.keyboard.press('Enter');
     await page.waitForSelector('[data-switcher-entry]');
-    await press('Tab', names[0]);
+    await press('Home', names[0]);
     await press('ArrowDown', names[1]);
     await press('ArrowDown', names[2]);
     await press('ArrowDown', names[2]);

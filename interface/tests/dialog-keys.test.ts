@@ -12,6 +12,7 @@ import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from 'vitest
 import {
   button,
   callInPage,
+  closeDialogs,
   createFirstCorporation,
   dialog,
   haveWebDriver,
@@ -133,11 +134,7 @@ describe.skipIf(!binary).each(engines)('the dialogs in %s keep Tab and Shift+Tab
   });
   // Each case starts with no dialog open, however the one before ended.
   afterEach(async () => {
-    if (skip) return;
-    for (let tries = 0; tries < 5 && (await engine.count('//*[@role="dialog"]')) > 0; tries++) {
-      await engine.press('Escape');
-    }
-    await waitGone('//*[@role="dialog"]');
+    if (!skip) await closeDialogs(engine);
   });
 
   // Each form, opened from its screen's button, with its first and last control: the close
@@ -221,9 +218,7 @@ describe.skipIf(!binary).each(engines)('the dialogs in %s keep Tab and Shift+Tab
       await engine.click(button('Upload File'));
       const upload = dialog('Upload File');
       await shown(upload);
-      await settle();
-      // The name field has the first focus; the picker stands just before it.
-      await key('Shift+Tab');
+      // The picker has the first focus.
       await poll(focused, (now) => now.control.startsWith('Click to select a file'));
       await key('Enter');
       const chooser = await chooserShown;
@@ -231,12 +226,42 @@ describe.skipIf(!binary).each(engines)('the dialogs in %s keep Tab and Shift+Tab
       expect(await focusOn('Upload File', 'Remove file')).toEqual({ dialog: 'Upload File', control: 'Remove file' });
 
       // On by keyboard to Upload, past the name the file gave, and Enter stores the document.
+      // Upload takes the focus once the file is read: on a busy machine that is a while after
+      // the picker has closed, and a walk before it would go round without Upload.
+      await shown(`${button('Upload', upload)}[not(@disabled)]`);
       expect(await tabTo('Upload File', 'Upload')).toEqual({ dialog: 'Upload File', control: 'Upload' });
       await key('Enter');
       await waitGone(upload);
       expect(await documentNames()).toContain('charter');
     },
   );
+
+  it.skipIf(skip)('Upload: the dialog opens on the picker, and Tab and Shift+Tab go in the order drawn', async () => {
+    await openDocuments();
+    await engine.click(button('Upload File'));
+    const upload = dialog('Upload File');
+    await shown(upload);
+    // The picker, named by its text as FOCUSED names it.
+    const picker = await engine.evaluate<string>(
+      `return document.evaluate(args[0], document, null, 9, null).singleNodeValue.textContent.trim();`,
+      [`${upload}//button[starts-with(normalize-space(.), "Click to select a file")]`],
+    );
+    expect(await focusOn('Upload File', picker)).toEqual({ dialog: 'Upload File', control: picker });
+    // Upload waits for a file: it is no stop yet.
+    const drawn = ['upload-document-name', 'upload-document-category', 'Cancel', 'Close upload dialog', picker];
+    const forward: string[] = [];
+    for (const control of drawn) {
+      await key('Tab');
+      forward.push((await focusOn('Upload File', control)).control);
+    }
+    expect(forward).toEqual(drawn);
+    const backward: string[] = [];
+    for (const control of [...drawn].reverse().slice(1)) {
+      await key('Shift+Tab');
+      backward.push((await focusOn('Upload File', control)).control);
+    }
+    expect(backward).toEqual([...drawn].reverse().slice(1));
+  });
 
   it.skipIf(skip)('Audit Log: Tab reaches the hash line of every entry, and Enter opens it', async () => {
     await engine.click(nav('settings'));

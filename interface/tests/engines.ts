@@ -127,6 +127,28 @@ export async function poll<T>(read: () => Promise<T> | T, check: (value: T) => b
   return value;
 }
 
+// Starts the program again on the same data and waits for its dashboard, as long as a window
+// on one busy core takes to show it.
+export async function restartOnDashboard(engine: Engine): Promise<void> {
+  await engine.restart();
+  await poll(
+    () => engine.count('//*[@data-screen="dashboard"]'),
+    (n) => n > 0,
+    120_000,
+  );
+}
+
+// Closes the dialogs left open (a case that ended inside one), with Escape, and waits until
+// none is left: each case then starts on the screen alone.
+export async function closeDialogs(engine: Engine): Promise<void> {
+  const open = '//*[@role="dialog"]';
+  for (let tries = 0; tries < 5 && (await engine.count(open)) > 0; tries++) await engine.press('Escape');
+  await poll(
+    () => engine.count(open),
+    (n) => n === 0,
+  );
+}
+
 // The element's screenshot once `painted` holds of it. The window paints a change some frames
 // after the page has made it, later still when its web process shares a core with the rest, and
 // the view's screenshot shows the frame last painted. Should it not hold within `timeout`

@@ -1,6 +1,6 @@
 // The keys that the roles of the Cap Table's tabs and the corporation switcher's list promise,
 // pressed in the window with xdotool through the X server, left to right and right to left:
-// the tabs follow the reading direction, the list goes up and down.
+// the tabs follow the reading direction, the list opens on the current entry and goes up and down.
 import { afterAll, beforeAll, describe, expect, it, vi } from 'vitest';
 
 import { arTranslation } from '../i18n/ar';
@@ -83,7 +83,17 @@ describe.skipIf(!binary || !haveWebDriver)('the arrow keys in the window', () =>
     await focus('[data-switcher]');
     await pressInWindow(display(), 'Return');
     await count('//*[@data-switcher-entry]', (n) => n === 3);
-    expect(await press('Tab', NAMES[0])).toBe(NAMES[0]);
+    // The list opens on the current entry.
+    const current = await engine.evaluate<string>(
+      `return document.querySelector('[data-switcher]').textContent.trim();`,
+    );
+    const onEntry = () =>
+      engine.evaluate<string | null>(
+        `const entry = document.activeElement?.closest('[data-switcher-entry][aria-selected="true"]');
+         return entry ? entry.textContent.trim() : null;`,
+      );
+    expect(await poll(onEntry, (text) => text === current, 10_000).catch(onEntry)).toBe(current);
+    expect(await press('Home', NAMES[0])).toBe(NAMES[0]);
     expect(await press('Down', NAMES[1])).toBe(NAMES[1]);
     expect(await press('Down', NAMES[2])).toBe(NAMES[2]);
     expect(await press('Up', NAMES[1])).toBe(NAMES[1]);

@@ -20,6 +20,7 @@ import { decryptBackup, encryptBackup } from '../../backup-crypto';
 import { api } from '../../data-access/api';
 import type { LocalStorageExport } from '../../data-access/types';
 import { askConfirmation } from '../../shell/dialogs';
+import { reloadPage } from '../../shell/utils';
 import { blurredBackdropClass, errorOrCoreMessageOr, FormError, Modal, Spinner } from '../../shell/ui';
 import { useModalDialog } from '../../shell/useModalDialog';
 import {
@@ -45,7 +46,7 @@ const RELOAD_DELAY_MS = 100;
 const CONFIRM_WORD = 'DELETE';
 
 const reloadSoon = () => {
-  window.setTimeout(() => window.location.reload(), RELOAD_DELAY_MS);
+  window.setTimeout(reloadPage, RELOAD_DELAY_MS);
 };
 
 // A restore from a text-only backup says how many attached files it could not bring back,

@@ -1,6 +1,6 @@
 // The Documents screen: the selected corporation's documents as folders by category, a
 // category's documents, and one document with its hash check, history and exports.
-import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { useCallback, useEffect, useId, useMemo, useRef, useState } from 'react';
 import {
   BookOpen,
   Check,
@@ -48,7 +48,7 @@ import {
 import { MessageDialog, type MessageState } from './MessageDialog';
 import { UploadDialog } from './UploadDialog';
 import { Badge, dangerButton, linkButton, primaryButton, secondaryButton } from './ui';
-import { BackArrow, BackChevron, Spinner, VirtualCardGrid } from '../../shell/ui';
+import { BackArrow, BackChevron, Spinner, VirtualCardGrid, useScrollRegion } from '../../shell/ui';
 
 // The cards' grid breakpoints (md, lg) with their column counts.
 const DOCUMENT_COLUMNS = [
@@ -654,6 +654,10 @@ function DocumentDetail(props: DocumentDetailProps) {
   const fileLeftOut = fileLeftOutOfBackup(document);
   const status = shownStatus(verification, document);
   const history = [...versions].sort((a, b) => b.version - a.version);
+  const titleId = useId();
+  const historyHeadingId = useId();
+  const contentBox = useScrollRegion({ 'aria-labelledby': titleId });
+  const historyBox = useScrollRegion({ 'aria-labelledby': historyHeadingId });
 
   return (
     <>
@@ -676,7 +680,7 @@ function DocumentDetail(props: DocumentDetailProps) {
               <DocumentIcon document={document} className="h-6 w-6" />
             </div>
             <div className="min-w-0">
-              <h1 className="break-words text-xl font-semibold text-foreground">
+              <h1 id={titleId} className="break-words text-xl font-semibold text-foreground">
                 <bdi>{document.name}</bdi>
               </h1>
               <div className="mt-2 flex flex-wrap items-center gap-2 text-xs text-muted-foreground">
@@ -738,20 +742,25 @@ function DocumentDetail(props: DocumentDetailProps) {
 
           {props.showHistory && history.length > 0 ? (
             <section className="rounded-xl border border-border">
-              <h2 className="border-b border-border px-4 py-2.5 text-sm font-semibold text-foreground">
+              <h2
+                id={historyHeadingId}
+                className="border-b border-border px-4 py-2.5 text-sm font-semibold text-foreground"
+              >
                 {t('documents.versionHistory')}
               </h2>
-              <ul className="max-h-56 divide-y divide-border overflow-y-auto">
-                {history.map((version) => (
-                  <li key={version.id} className="flex items-center justify-between gap-4 px-4 py-2.5 text-sm">
-                    <span className="font-medium text-foreground">
-                      {t('documents.versionNumber', { version: version.version })}
-                    </span>
-                    <span className="text-muted-foreground">{formatLocalDateTime(version.createdAt, locale)}</span>
-                    <code className="font-mono text-xs text-muted-foreground">{version.hash.slice(0, 16)}...</code>
-                  </li>
-                ))}
-              </ul>
+              <div {...historyBox} className="max-h-56 overflow-y-auto focus-visible:-outline-offset-2">
+                <ul className="divide-y divide-border">
+                  {history.map((version) => (
+                    <li key={version.id} className="flex items-center justify-between gap-4 px-4 py-2.5 text-sm">
+                      <span className="font-medium text-foreground">
+                        {t('documents.versionNumber', { version: version.version })}
+                      </span>
+                      <span className="text-muted-foreground">{formatLocalDateTime(version.createdAt, locale)}</span>
+                      <code className="font-mono text-xs text-muted-foreground">{version.hash.slice(0, 16)}...</code>
+                    </li>
+                  ))}
+                </ul>
+              </div>
             </section>
           ) : null}
 
@@ -778,7 +787,10 @@ function DocumentDetail(props: DocumentDetailProps) {
           ) : (
             <>
               {fileLeftOut ? <FileLeftOutNotice document={document} /> : null}
-              <pre className="max-h-[32rem] overflow-auto whitespace-pre-wrap break-words rounded-xl border border-border bg-muted/40 p-5 font-mono text-[13px] leading-relaxed text-foreground">
+              <pre
+                {...contentBox}
+                className="max-h-[32rem] overflow-auto whitespace-pre-wrap break-words rounded-xl border border-border bg-muted/40 p-5 font-mono text-[13px] leading-relaxed text-foreground focus-visible:-outline-offset-2"
+              >
                 {document.content}
               </pre>
             </>

@@ -127,8 +127,10 @@ export function UploadDialog({ selectedCorporationId, setDocuments, onClose }: U
 
       <div className="space-y-5 overflow-y-auto px-6 py-5">
         {file === null ? (
+          // The dialog's first step, and its first focus: Tab then goes on in the order drawn.
           <button
             type="button"
+            data-dialog-initial-focus
             onClick={() => pickerRef.current?.click()}
             className="flex w-full flex-col items-center justify-center gap-2 rounded-xl border-2 border-dashed border-border bg-muted/40 px-6 py-10 text-center transition-colors hover:border-primary/60 hover:bg-primary/5"
           >
@@ -199,7 +201,7 @@ export function UploadDialog({ selectedCorporationId, setDocuments, onClose }: U
             {error}
           </p>
         ) : null}
-        {/* After the fields, so that the name field and not the hidden picker takes the first focus. */}
+        {/* After the fields, so that the button standing for it and not the hidden picker takes the first focus. */}
         <input
           ref={pickerRef}
           type="file"

@@ -78,6 +78,7 @@ export function VirtualCardGrid<T>({
     estimateSize: (index) => (lines[index].kind === 'head' ? 40 : estimateSize),
     rowKey: (index) => lines[index].key,
     focusable: (index) => lines[index].kind === 'cards',
+    grid: true,
   });
   const { listRef, rows, before, after, listProps } = virtualRows;
   // The card's line, and its column there: its focus element is the one at that place.

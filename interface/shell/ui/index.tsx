@@ -4,6 +4,7 @@ import { useRef, type ReactNode } from 'react';
 import { AlertCircle, Loader2, X } from 'lucide-react';
 
 import { useModalDialog, type ModalDialog } from '../useModalDialog';
+import { useScrollRegion } from './scrollRegion';
 
 export { errorMessageOr, errorOrCoreMessageOr, failureText } from './failure';
 
@@ -157,6 +158,7 @@ export function ModalFrame({
   children,
 }: ModalFrameProps) {
   const dialog = useModalDialog(true, onClose);
+  const body = useScrollRegion({ 'aria-labelledby': dialog.titleProps.id });
   return (
     <Modal
       dialog={dialog}
@@ -183,7 +185,9 @@ export function ModalFrame({
           <X className="h-5 w-5" />
         </button>
       </div>
-      <div className="flex-1 overflow-y-auto px-6 py-5">{children}</div>
+      <div {...body} className="flex-1 overflow-y-auto px-6 py-5 focus-visible:-outline-offset-2">
+        {children}
+      </div>
       {footer ? (
         <div className="flex items-center justify-end gap-3 border-t border-slate-100 bg-slate-50/60 px-6 py-4 dark:border-slate-800 dark:bg-slate-900/60">
           {footer}
@@ -194,6 +198,7 @@ export function ModalFrame({
 }
 
 export { DateField, type DateFieldBinding } from './DateField';
+export { useScrollRegion } from './scrollRegion';
 export { FieldError, fieldErrorAttributes } from './FieldError';
 export { inRowsOf, useGridColumns, useVirtualRows } from './virtualRows';
 export { threeColumnCards, VirtualCardGrid, type CardSection } from './VirtualCardGrid';

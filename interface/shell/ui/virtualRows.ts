@@ -26,6 +26,9 @@ export interface VirtualRowsOptions {
   // Rows measured once, as they are drawn, and not watched after (a table's: WebKit's table
   // layout moves its rows again on each measuring of a watched row, which never settles).
   measureOnce?: boolean;
+  // Lines of cards read as a grid: Left and Right go to the card before or after in the reading
+  // direction, on into the line before or after.
+  grid?: boolean;
 }
 
 export interface VirtualRow {
@@ -112,6 +115,7 @@ export function useVirtualRows<E extends HTMLElement = HTMLElement>({
   headRows,
   focusable = () => true,
   measureOnce = false,
+  grid = false,
 }: VirtualRowsOptions) {
   const listRef = useRef<E | null>(null);
   const [scroller, setScroller] = useState<HTMLElement | null>(null);
@@ -262,13 +266,40 @@ export function useVirtualRows<E extends HTMLElement = HTMLElement>({
     };
   });
 
-  // Arrow keys, Page Up/Down, Home and End move the focus from row to row through the whole
+  // Up and Down, Page Up/Down, Home and End move the focus from row to row through the whole
   // list, drawing the rows they reach; in a line of cards the up and down keys keep the column,
   // Home goes to the first card and End to the last. The keys act only on a row's own focus
   // element, so fields and buttons inside rows keep theirs.
+  // Left and Right in a grid: the next card in the reading direction (so the other way round
+  // right to left), past the line's end into the next line of cards; none past the grid's ends.
+  const onAcrossKey = (target: HTMLElement, key: string): boolean => {
+    const row = target.closest<HTMLElement>('[data-index]');
+    if (!row || !listRef.current?.contains(row)) return false;
+    const right = key === 'ArrowRight' ? 1 : -1;
+    const forward = getComputedStyle(target).direction === 'rtl' ? -right : right;
+    const from = Number(row.dataset.index);
+    const column = focusTargets(from).indexOf(target);
+    if (column < 0) return false;
+    if (column + forward >= 0 && column + forward < focusTargets(from).length) {
+      showAndFocus(from, () => focusTarget(from, column + forward));
+      return true;
+    }
+    for (let probe = from + forward; probe >= 0 && probe < count; probe += forward) {
+      if (!focusable(probe)) continue;
+      showAndFocus(probe, () => focusTarget(probe, forward > 0 ? 0 : Infinity));
+      return true;
+    }
+    return true;
+  };
+
   const onKeyDown = (event: KeyboardEvent<HTMLElement>) => {
-    const step = KEY_STEPS[keyName(event)];
+    const key = keyName(event);
     const target = event.target as HTMLElement;
+    if (grid && (key === 'ArrowLeft' || key === 'ArrowRight') && target.matches('[data-row-focus]')) {
+      if (onAcrossKey(target, key)) event.preventDefault();
+      return;
+    }
+    const step = KEY_STEPS[key];
     if (!step || !target.matches('[data-row-focus], [data-index]') || count === 0) return;
     const row = target.closest<HTMLElement>('[data-index]');
     if (!row || !listRef.current?.contains(row)) return;
@@ -317,6 +348,8 @@ export function useVirtualRows<E extends HTMLElement = HTMLElement>({
     // one focused (the first at the start), and the keys move from there.
     rowTabIndex: (index: number) => (index === (focused !== null && focused < count ? focused : 0) ? 0 : -1),
     scrollToIndex: (index: number) => virtualizer.scrollToIndex(index, { align: 'start' }),
+    // Shows the row and focuses it.
+    focusIndex: (index: number) => showAndFocus(index, (row) => row),
     // Whether the list knows the element it scrolls in.
     scrolling: scroller !== null,
   };
