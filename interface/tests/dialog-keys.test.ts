@@ -23,6 +23,7 @@ import {
   windowDisplay,
   type Engine,
   type EngineName,
+  recordButton,
 } from './engines';
 import { binary } from './support';
 
@@ -169,6 +170,7 @@ describe.skipIf(!binary).each(engines)('the dialogs in %s keep Tab and Shift+Tab
       form: 'Corporation',
       view: '//button[@data-corporations-button]',
       open: 'Edit',
+      opener: recordButton('Edit'),
       title: 'Edit Corporation',
       first: 'Close corporation form',
       last: 'Save Changes',
@@ -176,7 +178,7 @@ describe.skipIf(!binary).each(engines)('the dialogs in %s keep Tab and Shift+Tab
   ])('$form: Shift+Tab on the first control goes to the last, Tab on the last to the first', async (entry) => {
     const title = entry.title ?? entry.open;
     await engine.click(entry.view);
-    await engine.click(`(${button(entry.open)})[1]`);
+    await engine.click(`(${entry.opener ?? button(entry.open)})[1]`);
     const form = dialog(title);
     await poll(
       () => engine.count(form),

@@ -685,9 +685,9 @@ function CorporationCard({
           </div>
         )}
         <div className="min-w-0 flex-1">
-          <h3 className="truncate text-base font-semibold text-foreground" title={corporation.name}>
+          <h2 className="truncate text-base font-semibold text-foreground" title={corporation.name}>
             <UserText>{corporation.name}</UserText>
-          </h3>
+          </h2>
           <p className="truncate text-sm text-muted-foreground">#{corporation.registrationNumber}</p>
         </div>
         <div className="flex shrink-0 gap-1">

@@ -140,9 +140,12 @@ export function MeetingsView({
           />
         }
       >
-        <p className="truncate text-sm font-medium text-slate-900 dark:text-slate-100" data-role="meeting-title">
+        <h2
+          className="truncate text-sm font-medium tracking-normal text-slate-900 dark:text-slate-100"
+          data-role="meeting-title"
+        >
           <UserText>{title}</UserText>
-        </p>
+        </h2>
         {meeting.attendees !== '' ? (
           <div className="mt-1 flex items-center gap-2">
             <span className="shrink-0 rounded-full bg-emerald-50 px-2 py-0.5 text-xs font-medium text-emerald-700 dark:bg-emerald-500/10 dark:text-emerald-300">

@@ -193,9 +193,12 @@ export function ResolutionsView({
         />
       }
     >
-      <p className="truncate text-sm font-medium text-slate-900 dark:text-slate-100" data-role="resolution-title">
+      <h2
+        className="truncate text-sm font-medium tracking-normal text-slate-900 dark:text-slate-100"
+        data-role="resolution-title"
+      >
         <UserText>{resolution.title}</UserText>
-      </p>
+      </h2>
       <div className="mt-1 flex items-center gap-2">
         {statusBadge(resolution.status)}
         {resolution.description !== '' ? (
