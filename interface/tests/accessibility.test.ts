@@ -1053,8 +1053,13 @@ describe.skipIf(!binary).each(['chromium', 'webkitgtk'] as EngineName[])(
           manuallyLocked: true,
         },
       });
-      await reload();
-      await waitFor('//*[@data-lock-screen]');
+      // The page loads again on the lock screen, which has no sidebar.
+      await engine.evaluate(`setTimeout(() => location.reload(), 50);`);
+      await poll(
+        () => engine.count('//*[@data-lock-screen]').catch(() => 0),
+        (n) => n > 0,
+        120_000,
+      );
       found.push(...(await readerViolations('lock screen')));
       expect(found).toEqual([]);
       expect(await engine.count('//main[@data-lock-screen]')).toBe(1);

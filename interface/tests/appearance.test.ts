@@ -406,7 +406,10 @@ describe.skipIf(!binary).each(engines)('drawing in %s', (name) => {
   it.skipIf(skip)(
     'isolates every typed text in the Arabic layout: a name ending in a full stop keeps it at its end',
     async () => {
-      // A meeting (made by the test before), a holding and a compliance item, all named alike.
+      // A meeting, a holding and a compliance item, all named alike.
+      await call('create_meeting', {
+        input: { corporationId, date: '2024-04-01', attendees: DIRECTOR, summary: 'Quarterly meeting' },
+      });
       await call('create_shareholding_with_ledger', {
         input: { corporationId, shareholderName: DIRECTOR, shares: 10, shareType: 'Common' },
         transactionDate: '2024-03-01',
