@@ -848,7 +848,7 @@ describe.skipIf(!binary).each(['chromium', 'webkitgtk'] as EngineName[])(
         found.push(...(await readerViolations('dashboard')));
         await engine.typeInto('//input[@data-global-search]', 'zzzz');
         await poll(
-          () => engine.evaluate<string>(`return document.querySelector('[data-search-status]')?.textContent ?? '';`),
+          () => engine.evaluate<string>(`return document.querySelector('#global-search-results')?.textContent ?? '';`),
           (text) => text === enTranslation.common.noResults,
         );
         found.push(...(await readerViolations('search that finds nothing')));
