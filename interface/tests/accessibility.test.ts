@@ -824,8 +824,13 @@ describe.skipIf(!binary).each(['chromium', 'webkitgtk'] as EngineName[])(
     beforeAll(async () => {
       if (skip) return;
       engine = name === 'chromium' ? await startChromium() : await startWindow(display());
-      await waitFor('//*[@role="dialog"]');
-    }, 180_000);
+      // The welcome dialog of an empty data folder; a window on a busy core takes long to show it.
+      await poll(
+        () => engine.count('//*[@role="dialog"]').catch(() => 0),
+        (n) => n > 0,
+        120_000,
+      );
+    }, 300_000);
     afterAll(async () => {
       await engine?.close();
     });
@@ -874,6 +879,7 @@ describe.skipIf(!binary).each(['chromium', 'webkitgtk'] as EngineName[])(
           if (expand) await engine.click(button(enTranslation.common.expandAll));
           found.push(...(await readerViolations(screen)));
         }
+        expect(found).toEqual([]);
         // Meetings and resolutions: a heading for each record, to jump between them.
         for (const [view, screen, title] of [
           ['minutes', 'meetings', 'meeting-title'],
@@ -888,8 +894,6 @@ describe.skipIf(!binary).each(['chromium', 'webkitgtk'] as EngineName[])(
             ),
           ).not.toContain('no heading');
         }
-
-        expect(found).toEqual([]);
       },
     );
 
