@@ -389,7 +389,7 @@ describe.skipIf(!binary).each(engines)('drawing in %s', (name) => {
       await waitFor('//*[@data-template]');
       const card = '(//*[@data-template][span])[1]';
       await waitFor(card);
-      const title = await layout(card, `${card}//h3`);
+      const title = await layout(card, `${card}//h2`);
       expect(title.textGapStart, JSON.stringify(title)).toBeLessThan(title.textGapEnd);
       const flag = await layout(card, `${card}/span`);
       expect(flag.textGapEnd, JSON.stringify(flag)).toBeLessThan(flag.textGapStart);
