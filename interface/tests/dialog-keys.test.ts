@@ -169,7 +169,7 @@ describe.skipIf(!binary).each(engines)('the dialogs in %s keep Tab and Shift+Tab
     {
       form: 'Corporation',
       view: '//button[@data-corporations-button]',
-      open: 'Edit',
+      open: 'Edit Dialog Keys Ltd.',
       opener: recordButton('Edit'),
       title: 'Edit Corporation',
       first: 'Close corporation form',
