@@ -1,11 +1,11 @@
 // The form state of the record screens: open or closed, the record being edited (none while
 // adding), the values, the text shown in the form and the saving flag, with the one way a
 // form is saved; and the flag of a step that runs a while (an export).
-import { useRef, useState } from 'react';
+import { useEffect, useRef, useState } from 'react';
 
 import { useTranslation } from '../i18n';
 import { exportPdf } from '../reports/save';
-import type { DateFieldBinding } from '../shell/ui';
+import { fieldErrorAttributes, type DateFieldBinding } from '../shell/ui';
 import type { ReportName } from '../reports/workerProtocol';
 import { storeAndReload } from './recordWrites';
 
@@ -21,15 +21,22 @@ type Checks<V> = { [K in keyof V]?: (value: V[K]) => string | null };
 
 // `onClose` resets what a screen keeps beside the form (its tab, a file chooser) whenever the
 // form closes, a successful save included. `requiredDates` names the date fields a record
-// cannot be stored without, each with the text that says so; `checks` the other fields whose
-// value is tested before a save.
+// cannot be stored without, each with the text that says so, and `requiredTexts` the text
+// fields it cannot be stored without, blank or empty; `checks` the other fields whose value is
+// tested before a save. A refused save marks the refused fields and puts the focus on the first.
 export function useRecordForm<V>(
   empty: V,
   {
     onClose,
     requiredDates = {},
-    checks = {},
-  }: { onClose?: () => void; requiredDates?: Partial<Record<DateKey<V>, string>>; checks?: Checks<V> } = {},
+    requiredTexts = {},
+    checks: otherChecks = {},
+  }: {
+    onClose?: () => void;
+    requiredDates?: Partial<Record<DateKey<V>, string>>;
+    requiredTexts?: Partial<Record<DateKey<V>, string>>;
+    checks?: Checks<V>;
+  } = {},
 ) {
   const [isOpen, setOpen] = useState(false);
   const [editingId, setEditingId] = useState<string | null>(null);
@@ -46,6 +53,25 @@ export function useRecordForm<V>(
   // something is typed into it, or, a checked field, until its value passes the check.
   const invalidDates = useRef(new Set<string>());
   const [refusedFields, setRefusedFields] = useState<ReadonlyMap<string, Refusal>>(new Map());
+  // A required text is checked first, as the form reads: a blank one is refused with its text.
+  const checks: Checks<V> = { ...otherChecks };
+  for (const [key, text] of Object.entries(requiredTexts) as [DateKey<V>, string][]) {
+    const other = otherChecks[key];
+    checks[key] = ((value: string) =>
+      value.trim() === '' ? text : (other?.(value as V[typeof key]) ?? null)) as Checks<V>[typeof key];
+  }
+  const checkOrder = [
+    ...Object.keys(requiredTexts),
+    ...Object.keys(otherChecks).filter((key) => !(key in requiredTexts)),
+  ];
+  // The fields' elements by key, and a count of refused saves: after each, once the refused
+  // fields are drawn, the focus goes to the first of them in the form.
+  const fieldElements = useRef(new Map<string, HTMLElement>());
+  const [refusals, setRefusals] = useState(0);
+  const elementOf = (key: string) => (element: HTMLElement | null) => {
+    if (element) fieldElements.current.set(key, element);
+    else fieldElements.current.delete(key);
+  };
   const { t } = useTranslation();
   const invalidDateText = t('validation.invalidDate');
   const checkOf = (key: string) => checks[key as keyof V] as ((value: unknown) => string | null) | undefined;
@@ -105,6 +131,23 @@ export function useRecordForm<V>(
     return refusal ? refusalText(key, refusal) : undefined;
   };
 
+  useEffect(() => {
+    if (refusals === 0) return;
+    const refused = [...fieldElements.current]
+      .filter(([key, element]) => refusedFields.has(key) && element.isConnected)
+      .map(([, element]) => element)
+      .sort((one, other) => (one.compareDocumentPosition(other) & Node.DOCUMENT_POSITION_FOLLOWING ? -1 : 1));
+    refused[0]?.focus();
+  }, [refusals]);
+
+  // What the field `key` (its element `id`) shows a screen reader and gives the form: whether
+  // a record needs it, its refusal while one stands, and its element, for the focus.
+  const fieldAttributes = (key: keyof V & string, id: string) => ({
+    id,
+    ref: elementOf(key),
+    ...fieldErrorAttributes(id, fieldError(key), key in requiredTexts || key in requiredDates),
+  });
+
   // The value and callbacks of the date field `key`, and its error once a save was refused for
   // it: a typed text that names no day is never stored, a required date is never left out, and
   // every date field says so alike.
@@ -125,8 +168,20 @@ export function useRecordForm<V>(
         }
       },
       error: fieldError(key),
+      required: key in requiredDates,
+      fieldRef: elementOf(key),
     };
   };
+
+  // The value and callbacks of the text field `key`, with its error and marks, for a shared
+  // form field.
+  const textField = (key: DateKey<V>) => ({
+    value: values[key] as string,
+    onChange: (value: string) => update({ [key]: value } as unknown as Partial<V>),
+    error: fieldError(key),
+    required: key in requiredTexts,
+    fieldRef: elementOf(key),
+  });
 
   // Stores the record (an update while editing, else a create) and awaits the reload; then the
   // form closes. A failure is worded by `failureText` and shown in the form, which stays open
@@ -142,7 +197,7 @@ export function useRecordForm<V>(
   ) => {
     const current = session.current;
     const refused = new Map<string, Refusal>();
-    for (const key of Object.keys(checks)) {
+    for (const key of checkOrder) {
       if (typeof checkOf(key)?.(values[key as keyof V]) === 'string') refused.set(key, 'checked');
     }
     for (const key of invalidDates.current) refused.set(key, 'invalid');
@@ -152,6 +207,7 @@ export function useRecordForm<V>(
     const [first] = refused;
     if (first) {
       setRefusedFields(refused);
+      setRefusals((count) => count + 1);
       const text = refusalText(...first);
       if (tell) tell(text);
       else {
@@ -190,6 +246,8 @@ export function useRecordForm<V>(
     close,
     update,
     dateField,
+    textField,
+    fieldAttributes,
     fieldError,
     save,
   };

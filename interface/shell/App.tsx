@@ -415,7 +415,7 @@ export function App() {
           <div className="mx-auto mb-4 flex h-14 w-14 items-center justify-center rounded-full bg-red-100 text-red-600 dark:bg-red-500/20 dark:text-red-400">
             <XCircle size={28} />
           </div>
-          <h2 className="mb-2">{t('app.failedToLoad')}</h2>
+          <h1 className="mb-2 text-2xl">{t('app.failedToLoad')}</h1>
           <p className="mb-6 text-sm" data-load-error>
             {loadError}
           </p>
@@ -439,7 +439,7 @@ export function App() {
             <div className="mx-auto mb-4 flex h-14 w-14 items-center justify-center rounded-2xl bg-primary/10 text-primary dark:bg-blue-500/15 dark:text-blue-300">
               <Building2 size={28} />
             </div>
-            <h2 className="mb-2 text-xl">{t('app.createOrSelectCorporation')}</h2>
+            <h1 className="mb-2 text-xl">{t('app.createOrSelectCorporation')}</h1>
             <p className="mb-6 text-sm">{t('app.activeCorporationRequired')}</p>
             <button type="button" className="btn-primary" onClick={() => changeView('corporations')}>
               {t('app.goToCorporations')}

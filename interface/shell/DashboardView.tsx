@@ -6,7 +6,7 @@ import type { ReactNode } from 'react';
 import { useTranslation } from '../i18n';
 
 import type { AuditLog, Corporation, Meeting, Resolution } from '../data-access/types';
-import { ForwardArrow, useScrollRegion } from './ui';
+import { ForwardArrow, UserText, useScrollRegion } from './ui';
 import { dateFormat, parseLocalDate } from './utils';
 
 export interface DashboardViewProps {
@@ -87,10 +87,10 @@ function Counter({
 function PanelTitle({ icon: Icon, title, children }: { icon: LucideIcon; title: string; children?: ReactNode }) {
   return (
     <div className="flex items-center justify-between gap-3 border-b border-border/60 px-5 py-4">
-      <h3 className="flex items-center gap-2 text-base">
+      <h2 className="flex items-center gap-2 text-base">
         <Icon size={18} className="text-muted-foreground" />
         {title}
-      </h3>
+      </h2>
       {children}
     </div>
   );
@@ -153,7 +153,7 @@ export function DashboardView({
           <div className="min-w-0 text-end" data-viewing>
             <p className="text-[11px] font-semibold uppercase tracking-wider">{t('dashboard.viewing')}</p>
             <p className="truncate text-xl font-bold text-foreground">
-              <bdi>{selected.name}</bdi>
+              <UserText>{selected.name}</UserText>
             </p>
           </div>
         )}
@@ -200,7 +200,9 @@ export function DashboardView({
                           {label}
                         </span>
                         <span className="shrink-0 font-medium text-foreground">{entry.entity}</span>
-                        <span className="truncate text-muted-foreground">{entry.details}</span>
+                        <span className="truncate text-muted-foreground">
+                          <UserText>{entry.details}</UserText>
+                        </span>
                       </span>
                       <span className="shrink-0 text-xs tabular-nums text-muted-foreground">
                         {timeOf(entry.timestamp)}
@@ -238,7 +240,11 @@ export function DashboardView({
                     </div>
                     <div className="min-w-0">
                       <p className="truncate text-sm font-medium text-foreground">
-                        {meeting.attendees === '' ? t('dashboard.boardMeeting') : meeting.attendees}
+                        {meeting.attendees === '' ? (
+                          t('dashboard.boardMeeting')
+                        ) : (
+                          <UserText>{meeting.attendees}</UserText>
+                        )}
                       </p>
                       <p className="text-xs">{meetingDate(meeting.date)}</p>
                     </div>

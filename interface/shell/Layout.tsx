@@ -27,7 +27,7 @@ import { useTranslation } from '../i18n';
 
 import type { Corporation, Director, Document, Meeting, Resolution } from '../data-access/types';
 import { hasResults, searchRecords } from './search';
-import { useVirtualRows } from './ui';
+import { UserText, useVirtualRows } from './ui';
 import { dateFormat, focusInView, keyName, parseLocalDate } from './utils';
 
 export type ViewId =
@@ -138,7 +138,7 @@ function Sidebar({ view, onViewChange, currentCorporation, sidebarOpen, onSideba
               className={`truncate font-semibold leading-tight text-foreground ${titleSize(title)}`}
               data-sidebar-title
             >
-              <bdi>{title}</bdi>
+              <UserText>{title}</UserText>
             </p>
             <p className="truncate text-[10px] leading-tight">{t('app.tagline')}</p>
           </div>
@@ -206,7 +206,7 @@ function CorporationSwitcher({
         data-switcher
       >
         {currentCorporation ? (
-          <bdi className="truncate">{currentCorporation.name}</bdi>
+          <UserText className="truncate">{currentCorporation.name}</UserText>
         ) : (
           <span className="truncate">{t('app.select')}</span>
         )}
@@ -297,7 +297,7 @@ function SwitcherList({
               onClick={() => onChoose(corporation.id)}
               data-switcher-entry={corporation.id}
             >
-              <bdi className="w-full truncate font-medium text-foreground">{corporation.name}</bdi>
+              <UserText className="w-full truncate font-medium text-foreground">{corporation.name}</UserText>
             </button>
           );
         })}
@@ -328,6 +328,16 @@ function GlobalSearch(props: LayoutProps & { switcherButton: RefObject<HTMLButto
     [searchTerm, corporations, meetings, resolutions, documents, directors],
   );
   const locale = i18n.resolvedLanguage ?? i18n.language;
+  // How many records the term finds (none while no term is typed): a search that finds none
+  // shows its word in a panel that is no list, and either is told in the status line.
+  const found = results === null ? null : Object.values(results).reduce((sum, group) => sum + group.length, 0);
+  const listShown = searchOpen && found !== 0;
+  const told =
+    !searchOpen || found === null
+      ? ''
+      : found === 0
+        ? t('common.noResults')
+        : t('app.searchResultCount', { count: found });
 
   const choose = (action: () => void) => {
     onSearchOpenChange(false);
@@ -371,7 +381,7 @@ function GlobalSearch(props: LayoutProps & { switcherButton: RefObject<HTMLButto
 
   const muted = (text: string) => (
     <span className="truncate text-xs text-muted-foreground">
-      (<bdi>{text}</bdi>)
+      (<UserText>{text}</UserText>)
     </span>
   );
 
@@ -422,7 +432,7 @@ function GlobalSearch(props: LayoutProps & { switcherButton: RefObject<HTMLButto
                 // The result leaves with the panel: the focus goes to the corporation now shown.
                 if (switcherButton.current) focusInView(switcherButton.current);
               },
-              <bdi className="truncate">{c.name}</bdi>,
+              <UserText className="truncate">{c.name}</UserText>,
             ),
           ),
         )}
@@ -441,7 +451,11 @@ function GlobalSearch(props: LayoutProps & { switcherButton: RefObject<HTMLButto
           'resolutions',
           'nav.resolutions',
           results.resolutions.map((r) =>
-            resultButton(r.id, () => onViewChange('resolutions', r.id), <bdi className="truncate">{r.title}</bdi>),
+            resultButton(
+              r.id,
+              () => onViewChange('resolutions', r.id),
+              <UserText className="truncate">{r.title}</UserText>,
+            ),
           ),
         )}
         {group(
@@ -452,7 +466,7 @@ function GlobalSearch(props: LayoutProps & { switcherButton: RefObject<HTMLButto
               d.id,
               () => onViewChange('documents', d.id),
               <>
-                <bdi className="truncate">{d.name}</bdi>
+                <UserText className="truncate">{d.name}</UserText>
                 {muted(d.category)}
               </>,
             ),
@@ -466,7 +480,7 @@ function GlobalSearch(props: LayoutProps & { switcherButton: RefObject<HTMLButto
               d.id,
               () => onViewChange('directors', d.id),
               <>
-                <bdi className="truncate">{d.name}</bdi>
+                <UserText className="truncate">{d.name}</UserText>
                 {muted(d.position)}
               </>,
             ),
@@ -493,7 +507,7 @@ function GlobalSearch(props: LayoutProps & { switcherButton: RefObject<HTMLButto
         placeholder={t('app.searchPlaceholder')}
         role="combobox"
         aria-autocomplete="list"
-        aria-expanded={searchOpen}
+        aria-expanded={listShown}
         aria-controls="global-search-results"
         onChange={(event) => {
           onSearchTermChange(event.target.value);
@@ -510,7 +524,7 @@ function GlobalSearch(props: LayoutProps & { switcherButton: RefObject<HTMLButto
       {searchOpen && (
         <div
           id="global-search-results"
-          role="listbox"
+          role={listShown ? 'listbox' : undefined}
           className="absolute inset-x-0 top-full z-50 mt-2 max-h-[400px] overflow-y-auto rounded-xl border border-border bg-card shadow-lg animate-fadeIn"
           // Keeps the focus where it is while a result is pressed, so the panel stays open
           // until the click chooses it.
@@ -519,6 +533,9 @@ function GlobalSearch(props: LayoutProps & { switcherButton: RefObject<HTMLButto
           {content}
         </div>
       )}
+      <p role="status" className="sr-only" data-search-status>
+        {told}
+      </p>
     </div>
   );
 }

@@ -157,19 +157,19 @@ export function LockScreen({ onUnlock }: { onUnlock: () => void | Promise<void> 
     // from the address the running program printed.
     const addressOutOfDate = loopbackTokenRefused();
     return (
-      <div className="flex min-h-screen items-center justify-center bg-background p-6">
+      <main className="flex min-h-screen items-center justify-center bg-background p-6">
         <div className="card w-full max-w-md p-8 text-center" data-lock-read-failed>
           <div className="mx-auto mb-4 flex h-12 w-12 items-center justify-center rounded-full bg-destructive/10 text-destructive">
             <ShieldCheck size={24} />
           </div>
           {addressOutOfDate ? (
             <>
-              <h2 className="mb-2">{t('lockScreen.addressOutOfDate')}</h2>
+              <h1 className="mb-2 text-2xl">{t('lockScreen.addressOutOfDate')}</h1>
               <p className="text-sm">{t('lockScreen.openPrintedAddress')}</p>
             </>
           ) : (
             <>
-              <h2 className="mb-2">{t('lockScreen.remainsLocked')}</h2>
+              <h1 className="mb-2 text-2xl">{t('lockScreen.remainsLocked')}</h1>
               <p className="mb-6 text-sm">{t('lockScreen.readFailed')}</p>
               <button type="button" className="btn-primary" onClick={() => setRetry((n) => n + 1)}>
                 {t('common.retry')}
@@ -177,7 +177,7 @@ export function LockScreen({ onUnlock }: { onUnlock: () => void | Promise<void> 
             </>
           )}
         </div>
-      </div>
+      </main>
     );
   }
 
@@ -190,7 +190,7 @@ export function LockScreen({ onUnlock }: { onUnlock: () => void | Promise<void> 
       : t('lockScreen.unlock');
 
   return (
-    <div className="flex min-h-screen items-center justify-center bg-background p-6" data-lock-screen>
+    <main className="flex min-h-screen items-center justify-center bg-background p-6" data-lock-screen>
       <div className="w-full max-w-md animate-fadeIn">
         <div className="mb-8 flex flex-col items-center text-center">
           <img
@@ -300,6 +300,6 @@ export function LockScreen({ onUnlock }: { onUnlock: () => void | Promise<void> 
 
         <p className="mt-6 text-center text-xs">{t('lockScreen.localRecords')}</p>
       </div>
-    </div>
+    </main>
   );
 }

@@ -60,7 +60,7 @@ export function MinuteBookSection({ t, corporation, busy, onExport }: MinuteBook
       <div className="flex items-start gap-3">
         <FileText size={20} className="mt-0.5 text-indigo-600" />
         <div className="flex-1">
-          <h4 className="text-base font-semibold text-foreground">{t('settings.minuteBook.complete')}</h4>
+          <h3 className="text-base font-semibold text-foreground">{t('settings.minuteBook.complete')}</h3>
           <p className="mt-1 text-sm text-muted-foreground">
             {t('settings.minuteBook.description', {
               corporation: corporation ? corporation.name : t('settings.minuteBook.selectedCorporation'),

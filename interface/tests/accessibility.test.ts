@@ -11,6 +11,21 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { arTranslation } from '../i18n/ar';
 import { enTranslation } from '../i18n/en';
 import { fullMinuteBook } from './fullMinuteBook';
+import {
+  button,
+  byId,
+  callInPage,
+  expectReload,
+  haveWebDriver,
+  nav,
+  poll,
+  q,
+  startChromium,
+  startWindow,
+  windowDisplay,
+  type Engine,
+  type EngineName,
+} from './engines';
 import { binary, callCommand, startLoopback, type LoopbackServer } from './support';
 
 const chromiumPath = process.env.QUILLSTACK_CHROMIUM ?? '/usr/bin/chromium';
@@ -84,7 +99,13 @@ function text(table: Table, key: string): string {
 }
 
 async function seed(server: LoopbackServer): Promise<string> {
-  const call = <T>(command: string, args: Record<string, unknown>) => callCommand<T>(server, command, args);
+  return (await seedWith((command, args) => callCommand(server, command, args))).corporationId;
+}
+
+// The minute book the tests look at, stored through `call`.
+async function seedWith(
+  call: <T>(command: string, args: Record<string, unknown>) => Promise<T>,
+): Promise<{ corporationId: string }> {
   const corporation = await call<{ id: string }>('create_corporation', {
     input: {
       name: 'Aspen Holdings Inc.',
@@ -149,7 +170,7 @@ async function seed(server: LoopbackServer): Promise<string> {
     input: { corporationId, shareholderName: 'Charles Babbage', shares: 400, shareType: 'Preferred' },
     transactionDate: `${year}-${month}-02`,
   });
-  return corporationId;
+  return { corporationId };
 }
 
 async function newContext(browser: Browser, variant: Variant): Promise<BrowserContext> {
@@ -325,13 +346,23 @@ describe.skipIf(!binary)('accessibility: axe on every screen and dialog', () => 
     await button(tr('common.expandAll')).click();
     await check('meetings');
     await checkDialog('meeting form', () => button(tr('meetings.recordMeeting')).click());
-    await checkDialog('meeting details', () => button(tr('common.view')).click());
+    await checkDialog('meeting details', () =>
+      page
+        .locator(`button[aria-label^="${tr('common.view')} "]`)
+        .first()
+        .click(),
+    );
 
     await go('resolutions', 'resolutions');
     await button(tr('common.expandAll')).click();
     await check('resolutions');
     await checkDialog('resolution form', () => button(tr('resolutions.addResolution')).click());
-    await checkDialog('resolution details', () => button(tr('common.view')).click());
+    await checkDialog('resolution details', () =>
+      page
+        .locator(`button[aria-label^="${tr('common.view')} "]`)
+        .first()
+        .click(),
+    );
 
     await go('compliance', 'compliance');
     await check('compliance');
@@ -549,7 +580,7 @@ describe.skipIf(!binary)('accessibility: keyboard alone', () => {
     await page.locator('[role="dialog"]').waitFor({ state: 'detached' });
     await focusIs(add);
 
-    const edit = await tabTo((element) => element.label === enTranslation.common.edit);
+    const edit = await tabTo((element) => element.label.startsWith(`${enTranslation.common.edit} `));
     const card = await page.evaluate(() =>
       document.activeElement?.closest('[data-corporation-id]')?.getAttribute('data-corporation-id'),
     );
@@ -575,13 +606,13 @@ describe.skipIf(!binary)('accessibility: keyboard alone', () => {
     await page.waitForSelector('#holding-name', { state: 'detached' });
     await focusIs(add);
 
-    await tabTo((element) => element.label === enTranslation.common.edit);
+    const editHolding = await tabTo((element) => element.label.startsWith(`${enTranslation.common.edit} `));
     await page.keyboard.press('Enter');
     await focusIs((element) => element.id === 'holding-name');
     expect(await page.inputValue('#holding-name')).not.toBe('');
     await page.keyboard.press('Escape');
     await page.waitForSelector('#holding-name', { state: 'detached' });
-    await focusIs((element) => element.label === enTranslation.common.edit);
+    await focusIs((element) => element.label === editHolding.label);
   });
 
   it('leaves the focus on a field chosen before the form took it', async () => {
@@ -736,3 +767,305 @@ describe.skipIf(!binary).each([
     await expect.poll(() => page.locator('[data-switcher]').textContent()).toBe(names[2]);
   });
 });
+
+// What a screen reader is given, in Chromium and in the window: the names of the records'
+// buttons, the calendar's days and the Cap Table's rights; the header search's word on what it
+// found; the required fields and a refused save; and axe's every rule on the headings, the
+// landmarks and the lists of every screen, the lock screen and a screen without a corporation.
+const display = windowDisplay();
+const READER_RULES = ['aria-required-children', 'heading-order', 'page-has-heading-one', 'landmark-one-main', 'region'];
+
+describe.skipIf(!binary).each(['chromium', 'webkitgtk'] as EngineName[])(
+  'accessibility: what a screen reader hears in %s',
+  (name) => {
+    let engine: Engine;
+    const skip = name === 'webkitgtk' && !haveWebDriver;
+    const call = <T>(command: string, args: Record<string, unknown> = {}) => callInPage<T>(engine, command, args);
+    const waitFor = (xpath: string) =>
+      poll(
+        () => engine.count(xpath),
+        (n) => n > 0,
+      );
+    const go = async (view: string, screen: string) => {
+      await engine.click(nav(view));
+      await waitFor(`//*[@data-screen=${q(screen)}]`);
+    };
+    // Loads the page again, once the page has stored what `script` stores.
+    const reload = async (script = '') => {
+      await expectReload(engine, () => engine.evaluate(`${script}; setTimeout(() => location.reload(), 50);`));
+    };
+    const labels = (xpath: string) =>
+      engine.evaluate<string[]>(
+        `const found = document.evaluate(args[0], document, null, 7, null);
+       return Array.from({ length: found.snapshotLength }, (_, i) => found.snapshotItem(i).getAttribute('aria-label'));`,
+        [xpath],
+      );
+    // The rules of READER_RULES that axe, run with every rule, finds broken on the page as it stands.
+    const readerViolations = async (state: string) => {
+      const found = await engine.evaluate<{ id: string; targets: string[] }[]>(
+        `if (!window.axe) {
+         ${axeSource}
+       }
+       const results = await window.axe.run(document, {
+         runOnly: { type: 'tag', values: ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa', 'wcag22aa', 'best-practice'] },
+         resultTypes: ['violations'],
+       });
+       return results.violations.map((violation) => ({
+         id: violation.id,
+         targets: violation.nodes.map((node) => node.target.join(' ')),
+       }));`,
+      );
+      return found
+        .filter((violation) => READER_RULES.includes(violation.id))
+        .map((violation) => ({ state, ...violation }));
+    };
+
+    beforeAll(async () => {
+      if (skip) return;
+      engine = name === 'chromium' ? await startChromium() : await startWindow(display());
+      // The welcome dialog of an empty data folder; a window on a busy core takes long to show it.
+      await poll(
+        () => engine.count('//*[@role="dialog"]').catch(() => 0),
+        (n) => n > 0,
+        120_000,
+      );
+    }, 300_000);
+    afterAll(async () => {
+      await engine?.close();
+    });
+
+    it.skipIf(skip)(
+      'finds no heading out of order, no page without its h1 or main landmark and no empty list on any screen',
+      { timeout: 600_000 },
+      async () => {
+        const found: { state: string; id: string; targets: string[] }[] = [];
+        // No corporation yet: the screens that need one say so.
+        await call('set_setting', { key: 'onboarding_completed', value: true });
+        await reload();
+        await engine.click(nav('directors'));
+        await waitFor('//*[@data-empty-state]');
+        found.push(...(await readerViolations('no corporation')));
+
+        await seedWith(call);
+        await reload();
+        await waitFor('//*[@data-activity]');
+        found.push(...(await readerViolations('dashboard')));
+        await engine.typeInto('//input[@data-global-search]', 'zzzz');
+        await poll(
+          () => engine.evaluate<string>(`return document.querySelector('#global-search-results')?.textContent ?? '';`),
+          (text) => text === enTranslation.common.noResults,
+        );
+        found.push(...(await readerViolations('search that finds nothing')));
+        await engine.typeInto('//input[@data-global-search]', 'Ada');
+        await waitFor('//*[@data-search-group]//*[@data-search-result]');
+        found.push(...(await readerViolations('search results')));
+        await engine.press('Escape');
+
+        await engine.click('//button[@data-corporations-button]');
+        await waitFor('//*[@data-screen="corporations"]//*[@data-corporation-id]');
+        found.push(...(await readerViolations('corporations')));
+        for (const [view, screen, expand] of [
+          ['directors', 'directors', false],
+          ['captable', 'cap-table', false],
+          ['minutes', 'meetings', true],
+          ['resolutions', 'resolutions', true],
+          ['compliance', 'compliance', false],
+          ['templates', 'templates', false],
+          ['documents', 'documents', false],
+          ['settings', 'settings', false],
+        ] as const) {
+          await go(view, screen);
+          if (expand) await engine.click(button(enTranslation.common.expandAll));
+          found.push(...(await readerViolations(screen)));
+        }
+        expect(found).toEqual([]);
+        // Meetings and resolutions: a heading for each record, to jump between them.
+        for (const [view, screen, title] of [
+          ['minutes', 'meetings', 'meeting-title'],
+          ['resolutions', 'resolutions', 'resolution-title'],
+        ] as const) {
+          await go(view, screen);
+          await engine.click(button(enTranslation.common.expandAll));
+          await waitFor(`//*[@data-role=${q(title)}]`);
+          expect(
+            await engine.evaluate<string[]>(
+              `return [...document.querySelectorAll('[data-role="${title}"]')].map((title) => title.closest('h2')?.textContent ?? 'no heading');`,
+            ),
+          ).not.toContain('no heading');
+        }
+      },
+    );
+
+    it.skipIf(skip)(
+      "names each record's buttons with its record, a calendar day with its date and items, the rights yes or no",
+      { timeout: 300_000 },
+      async () => {
+        await go('directors', 'directors');
+        await waitFor('//*[@data-director-id]');
+        expect(await labels('//*[@data-director-id]//button[@aria-label]')).toEqual(
+          expect.arrayContaining(['Edit Ada Byron', 'Delete Ada Byron', 'Edit Charles Babbage']),
+        );
+        await go('minutes', 'meetings');
+        await engine.click(button(enTranslation.common.expandAll));
+        await waitFor('//*[@data-role="meeting-title"]');
+        expect(await labels('//*[@data-screen="meetings"]//li//button[@aria-label]')).toEqual(
+          expect.arrayContaining(['View Annual meeting', 'Edit Annual meeting', 'Delete Annual meeting']),
+        );
+        await go('resolutions', 'resolutions');
+        await engine.click(button(enTranslation.common.expandAll));
+        await waitFor('//*[@data-role="resolution-title"]');
+        expect(await labels('//*[@data-screen="resolutions"]//li//button[@aria-label]')).toEqual(
+          expect.arrayContaining(['View Approve budget', 'Edit Sell property', 'Delete Issue shares']),
+        );
+        await engine.click('//button[@data-corporations-button]');
+        await waitFor('//*[@data-corporation-id]');
+        expect(await labels('//*[@data-corporation-id]//button[@aria-label]')).toEqual(
+          expect.arrayContaining(['Edit Aspen Holdings Inc.', 'Delete Birch Ventures Ltd.']),
+        );
+
+        await go('compliance', 'compliance');
+        expect(await labels('//*[@data-item]//button[@aria-label]')).toEqual(
+          expect.arrayContaining(['Edit Annual Return', 'Delete Tax filing']),
+        );
+        const now = new Date();
+        const date = new Intl.DateTimeFormat('en', { day: 'numeric', month: 'long', year: 'numeric' }).format(
+          new Date(now.getFullYear(), now.getMonth(), 15),
+        );
+        expect(await labels('//button[@data-day="15"]')).toEqual([
+          `${date}: 3 items, In Progress, Compliant, Non-Compliant`,
+        ]);
+
+        await go('captable', 'cap-table');
+        await waitFor('//*[@data-testid="holdings-table"]//tr[@data-holding-id]');
+        expect(await labels('//*[@data-testid="holdings-table"]//button[@aria-label]')).toEqual(
+          expect.arrayContaining(['Edit Ada Byron', 'Delete Charles Babbage']),
+        );
+        // The rights' cells read as words; no image is named with a mark.
+        expect(
+          await engine.evaluate<string[]>(
+            `return [...document.querySelectorAll('[data-testid="holdings-table"] tr[data-holding-id]')].map((row) =>
+             [...row.cells].slice(4, 6).map((cell) => cell.textContent.trim()).join(' '));`,
+          ),
+        ).toEqual(['Yes Yes', 'Yes Yes']);
+        expect(await engine.count('//*[@data-screen="cap-table"]//*[@aria-label="✓" or @aria-label="✗"]')).toBe(0);
+        if (engine.page) {
+          const row = engine.page.locator('[data-testid="holdings-table"] tr[data-holding-id]').first();
+          expect(await row.ariaSnapshot()).toMatch(/cell "Yes"[\s\S]*cell "Yes"/);
+          expect(await row.ariaSnapshot()).not.toMatch(/img/);
+        }
+      },
+    );
+
+    it.skipIf(skip)('tells what the header search found in a status line, never as an empty list', async () => {
+      const status = () =>
+        engine.evaluate<{ status: string; listboxes: number; expanded: string | null }>(
+          `return {
+           status: document.querySelector('[role="status"][data-search-status]')?.textContent ?? 'no status line',
+           listboxes: document.querySelectorAll('[role="listbox"]').length,
+           expanded: document.querySelector('[data-global-search]').getAttribute('aria-expanded'),
+         };`,
+        );
+      await go('dashboard', 'dashboard');
+      await engine.typeInto('//input[@data-global-search]', 'zzzz');
+      expect(await poll(status, (seen) => seen.status === enTranslation.common.noResults)).toEqual({
+        status: enTranslation.common.noResults,
+        listboxes: 0,
+        expanded: 'false',
+      });
+      await engine.typeInto('//input[@data-global-search]', 'Babbage');
+      expect(await poll(status, (seen) => seen.status === '1 result')).toEqual({
+        status: '1 result',
+        listboxes: 1,
+        expanded: 'true',
+      });
+      await engine.typeInto('//input[@data-global-search]', 'Ada');
+      await poll(status, (seen) => /^\d+ results$/.test(seen.status));
+      await engine.press('Escape');
+    });
+
+    it.skipIf(skip)(
+      'marks the required fields, and on a refused save marks the refused field and moves the focus to it',
+      { timeout: 300_000 },
+      async () => {
+        const field = (id: string) =>
+          engine.evaluate<{ focused: boolean; invalid: string | null; required: string | null; label: string }>(
+            `const field = document.getElementById(args[0]);
+           const label = document.querySelector('label[for="' + args[0] + '"]');
+           // The label as a screen reader names the field: what is hidden from it left out.
+           const copy = label.cloneNode(true);
+           copy.querySelectorAll('[aria-hidden="true"]').forEach((hidden) => hidden.remove());
+           return {
+             focused: document.activeElement === field,
+             invalid: field.getAttribute('aria-invalid'),
+             required: field.getAttribute('aria-required') ?? (field.required ? 'true' : null),
+             label: copy.textContent.trim(),
+           };`,
+            [id],
+          );
+        const refusedHere = (id: string, label: string) =>
+          poll(
+            () => field(id),
+            (seen) => seen.focused,
+          ).then((seen) => expect(seen).toEqual({ focused: true, invalid: 'true', required: 'true', label }));
+
+        await go('directors', 'directors');
+        await engine.click(button(enTranslation.directors.addDirector));
+        await waitFor(byId('director-name'));
+        expect(await field('director-name')).toMatchObject({ required: 'true', label: 'Name', invalid: null });
+        expect(await field('director-position')).toMatchObject({ required: 'true', invalid: null });
+        expect(await field('director-email')).toMatchObject({ required: null });
+        // The focus is elsewhere when the form is sent.
+        await engine.click(byId('director-email'));
+        await engine.click(button(enTranslation.directors.addDirector, '//*[@role="dialog"]'));
+        await refusedHere('director-name', 'Name');
+        await engine.typeInto(byId('director-name'), 'Grace Hopper');
+        await engine.click(byId('director-email'));
+        await engine.click(button(enTranslation.directors.addDirector, '//*[@role="dialog"]'));
+        await refusedHere('director-position', enTranslation.directors.position);
+        expect(await field('director-name')).toMatchObject({ invalid: null });
+        await engine.press('Escape');
+
+        await go('resolutions', 'resolutions');
+        await engine.click(button(enTranslation.resolutions.addResolution));
+        await waitFor(byId('resolution-title'));
+        await engine.click(byId('resolution-description'));
+        await engine.click(button(enTranslation.resolutions.addResolution, '//*[@role="dialog"]'));
+        await refusedHere('resolution-title', enTranslation.resolutions.resolutionTitle);
+        expect(await field('resolution-date')).toMatchObject({ invalid: 'true', required: 'true' });
+        await engine.press('Escape');
+
+        await go('captable', 'cap-table');
+        await engine.click(button(enTranslation.capTable.addShareholder));
+        await waitFor(byId('holding-name'));
+        await engine.click(byId('holding-shares'));
+        await engine.click(`//form//button[@type="submit"]`);
+        await refusedHere('holding-name', enTranslation.capTable.shareholderName);
+        await engine.press('Escape');
+      },
+    );
+
+    // Last: the page stays locked.
+    it.skipIf(skip)('gives the lock screen its h1 and main landmark', { timeout: 300_000 }, async () => {
+      const found: { state: string; id: string; targets: string[] }[] = [];
+      await call('set_setting', {
+        key: 'lock_settings',
+        value: {
+          passwordHash: 'pbkdf2-sha256$600000$c2FsdA==$aGFzaA==',
+          autoLockMinutes: 60,
+          lastActivity: Date.now(),
+          manuallyLocked: true,
+        },
+      });
+      // The page loads again on the lock screen, which has no sidebar.
+      await engine.evaluate(`setTimeout(() => location.reload(), 50);`);
+      await poll(
+        () => engine.count('//*[@data-lock-screen]').catch(() => 0),
+        (n) => n > 0,
+        120_000,
+      );
+      found.push(...(await readerViolations('lock screen')));
+      expect(found).toEqual([]);
+      expect(await engine.count('//main[@data-lock-screen]')).toBe(1);
+    });
+  },
+);

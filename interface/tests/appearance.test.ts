@@ -20,6 +20,7 @@ import {
   windowDisplay,
   type Engine,
   type EngineName,
+  recordButton,
 } from './engines';
 import { binary } from './support';
 
@@ -302,7 +303,7 @@ describe.skipIf(!binary).each(engines)('drawing in %s', (name) => {
       await engine.click(nav('resolutions'));
       await engine.click(`//button[normalize-space(.)=${q(arTranslation.common.expandAll)}]`);
       await waitFor('//*[@data-role="resolution-title"]');
-      await engine.click(`//button[@aria-label=${q(arTranslation.common.view)}]`);
+      await engine.click(recordButton(arTranslation.common.view));
       await waitFor('//*[@role="dialog"]');
       expect(
         await placesInOrder(RESOLUTION, { list: '[data-role="resolution-title"]', dialog: '[role="dialog"] h2' }),
@@ -388,7 +389,7 @@ describe.skipIf(!binary).each(engines)('drawing in %s', (name) => {
       await waitFor('//*[@data-template]');
       const card = '(//*[@data-template][span])[1]';
       await waitFor(card);
-      const title = await layout(card, `${card}//h3`);
+      const title = await layout(card, `${card}//h2`);
       expect(title.textGapStart, JSON.stringify(title)).toBeLessThan(title.textGapEnd);
       const flag = await layout(card, `${card}/span`);
       expect(flag.textGapEnd, JSON.stringify(flag)).toBeLessThan(flag.textGapStart);
@@ -398,6 +399,43 @@ describe.skipIf(!binary).each(engines)('drawing in %s', (name) => {
         icon: 'lucide-chevron-right',
         iconSide: 'right of the text',
       });
+      await reload({ quillstack_language: 'en' });
+    },
+  );
+
+  it.skipIf(skip)(
+    'isolates every typed text in the Arabic layout: a name ending in a full stop keeps it at its end',
+    async () => {
+      // A meeting, a holding and a compliance item, all named alike.
+      await call('create_meeting', {
+        input: { corporationId, date: '2024-04-01', attendees: DIRECTOR, summary: 'Quarterly meeting' },
+      });
+      await call('create_shareholding_with_ledger', {
+        input: { corporationId, shareholderName: DIRECTOR, shares: 10, shareType: 'Common' },
+        transactionDate: '2024-03-01',
+      });
+      await call('create_compliance_item', {
+        input: { corporationId, requirement: DIRECTOR, status: 'Compliant', dueDate: '2024-03-15', notes: RESOLUTION },
+      });
+      await reload({ quillstack_language: 'ar' });
+      await waitFor('//*[@data-recent-meeting]');
+      expect(await placesInOrder(DIRECTOR, { 'latest meetings': '[data-recent-meeting]' })).toEqual({
+        'latest meetings': { text: expect.stringContaining(DIRECTOR), inOrder: true },
+      });
+      await engine.click(nav('minutes'));
+      await engine.click(`//button[normalize-space(.)=${q(arTranslation.common.expandAll)}]`);
+      await waitFor('//*[@data-role="meeting-title"]');
+      expect(await placesInOrder(DIRECTOR, { attendees: '[data-screen="meetings"] [data-record-id]' })).toMatchObject({
+        attendees: { inOrder: true },
+      });
+      await engine.click(nav('captable'));
+      await waitFor('//tr[@data-holding-id]');
+      expect(await placesInOrder(DIRECTOR, { holder: 'tr[data-holding-id] td' })).toMatchObject({
+        holder: { inOrder: true },
+      });
+      await engine.click(nav('compliance'));
+      await waitFor('//*[@data-item]');
+      expect(await placesInOrder(DIRECTOR, { item: '[data-item]' })).toMatchObject({ item: { inOrder: true } });
       await reload({ quillstack_language: 'en' });
     },
   );
@@ -462,7 +500,7 @@ describe.skipIf(!binary).each(engines)('drawing in %s', (name) => {
       await engine.click(nav('captable'));
       const row = `[data-holding-id]`;
       await waitFor(`//*[@data-holding-id]`);
-      await expectInside(`${row} button[aria-label="Edit"], ${row} td:first-child`, 'section');
+      await expectInside(`${row} button[aria-label^="Edit "], ${row} td:first-child`, 'section');
 
       await engine.click(nav('compliance'));
       await waitFor(`//*[@data-item=${q(longerName)}]`);

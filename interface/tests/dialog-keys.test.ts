@@ -24,6 +24,7 @@ import {
   windowDisplay,
   type Engine,
   type EngineName,
+  recordButton,
 } from './engines';
 import { binary } from './support';
 
@@ -165,7 +166,8 @@ describe.skipIf(!binary).each(engines)('the dialogs in %s keep Tab and Shift+Tab
     {
       form: 'Corporation',
       view: '//button[@data-corporations-button]',
-      open: 'Edit',
+      open: 'Edit Dialog Keys Ltd.',
+      opener: recordButton('Edit'),
       title: 'Edit Corporation',
       first: 'Close corporation form',
       last: 'Save Changes',
@@ -173,7 +175,7 @@ describe.skipIf(!binary).each(engines)('the dialogs in %s keep Tab and Shift+Tab
   ])('$form: Shift+Tab on the first control goes to the last, Tab on the last to the first', async (entry) => {
     const title = entry.title ?? entry.open;
     await engine.click(entry.view);
-    await engine.click(`(${button(entry.open)})[1]`);
+    await engine.click(`(${entry.opener ?? button(entry.open)})[1]`);
     const form = dialog(title);
     await poll(
       () => engine.count(form),

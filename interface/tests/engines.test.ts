@@ -26,6 +26,7 @@ import {
   type DriverProcess,
   type Engine,
   type EngineName,
+  recordButton,
 } from './engines';
 import { binary, tempDir } from './support';
 
@@ -258,14 +259,14 @@ describe.skipIf(!binary).each(engines)('the interface in %s', (name) => {
     await engine.click(button('Export PDF'));
     await pdf(`${CORPORATION}_Meetings.pdf`);
     await engine.click(button('Expand All'));
-    await engine.click(button('View'));
+    await engine.click(recordButton('View'));
     await engine.click(button('Export PDF', dialog('Meeting Minutes')));
     await engine.click(button('Close', dialog('Meeting Minutes')));
 
     await engine.click(nav('resolutions'));
     await engine.click(button('Export PDF'));
     await engine.click(button('Expand All'));
-    await engine.click(button('View'));
+    await engine.click(recordButton('View'));
     await engine.click(button('Export PDF', dialog('Approval of Budget')));
     await pdf('Resolution_Approval_of_Budget.pdf');
     await engine.click(button('Close', dialog('Approval of Budget')));

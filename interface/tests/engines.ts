@@ -80,6 +80,9 @@ export const button = (text: string, within = '') =>
 export const dialog = (title: string) =>
   `//*[@role="dialog"][@aria-labelledby = //*[normalize-space(.)=${q(title)}]/@id]`;
 export const nav = (view: string) => `//button[@data-nav=${q(view)}]`;
+// A record's button by its action ("Edit"): it is named with its record, "Edit Jane Roe".
+export const recordButton = (action: string, within = '') =>
+  `${within}//button[starts-with(@aria-label, ${q(`${action} `)})]`;
 
 // Creates the first corporation through the welcome dialog of an empty data folder.
 export async function createFirstCorporation(engine: Engine, name: string, registration: string): Promise<void> {

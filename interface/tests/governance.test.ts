@@ -280,10 +280,10 @@ describe.skipIf(!binary)('the governance screens', () => {
     await page.getByRole('button', { name: 'Add Resolution' }).click();
     const form = page.getByRole('dialog', { name: 'Add Resolution' });
     await form.getByRole('button', { name: 'Add Resolution' }).click();
-    await form.getByText('Resolution title is required').waitFor();
+    await form.getByRole('alert').getByText('Resolution title is required').waitFor();
     await form.getByLabel('Title *').fill('  ');
     await form.getByRole('button', { name: 'Add Resolution' }).click();
-    await form.getByText('Resolution title is required').waitFor();
+    await form.getByRole('alert').getByText('Resolution title is required').waitFor();
     await form.getByLabel('Title *').fill('Draft');
     await form.getByRole('button', { name: 'Add Resolution' }).click();
     await form.getByRole('alert').getByText('Resolution date is required').waitFor();

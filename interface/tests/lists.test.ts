@@ -373,7 +373,8 @@ const LISTS: ListCase[] = [
 ];
 
 const list = (name: string) => LISTS.find((entry) => entry.name === name)!;
-const editIn = (row: string, text: string) => `${row}[contains(., ${q(text)})]//button[@aria-label="Edit"]`;
+const editIn = (row: string, text: string) =>
+  `${row}[contains(., ${q(text)})]//button[starts-with(@aria-label, "Edit ")]`;
 
 // A row focused the way a user leaves it: its Edit pressed, then the form (a dialog, or the
 // Cap Table's panel) closed with Escape;
@@ -567,7 +568,7 @@ describe.skipIf(!binary).each(engines)('a full minute book in %s', (name) => {
          const scroller = document.querySelector('main');
          const frame = () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 20)));
          const along = () => scroller.scrollTop / (scroller.scrollHeight - scroller.clientHeight);
-         const edit = row.querySelector('button[aria-label="Edit"]');
+         const edit = row.querySelector('button[aria-label^="Edit "]');
          edit.focus();
          edit.click();
          for (let step = 0; step < 200 && document.activeElement?.id !== 'holding-name'; step++) await frame();
@@ -666,12 +667,13 @@ describe.skipIf(!binary).each(engines)('a full minute book in %s', (name) => {
       if (close === 'Escape') await key('Escape');
       else await engine.click(`${form}//button[normalize-space(.)=${q(close)}]`);
       await until(async () => (await engine.count(form)) === 0, 'the form to close');
-      const back = (seen: FocusSeen) => seen.control === 'Edit' && seen.row === holder && seen.inView === true;
+      const back = (seen: FocusSeen) =>
+        seen.control === `Edit ${holder}` && seen.row === holder && seen.inView === true;
       await poll(() => engine.evaluate<FocusSeen>(FOCUS_SEEN), back, 10_000);
       // And it stays there once the list has drawn its rows again.
       await new Promise((resolve) => setTimeout(resolve, 500));
       expect(await engine.evaluate<FocusSeen>(FOCUS_SEEN)).toMatchObject({
-        control: 'Edit',
+        control: `Edit ${holder}`,
         row: holder,
         inView: true,
       });

@@ -23,6 +23,7 @@ import {
   windowDisplay,
   type Engine,
   type EngineName,
+  recordButton,
 } from './engines';
 import { binary } from './support';
 
@@ -100,7 +101,7 @@ describe.skipIf(!binary).each(engines)('saved file names in %s', (name) => {
   ])('saves the Directors report of $what whole under its name', async ({ typed, file }) => {
     startAfresh();
     await engine.click('//button[@data-corporations-button]');
-    await engine.click(button('Edit', `//li[@data-corporation-id=${JSON.stringify(corporationId)}]`));
+    await engine.click(recordButton('Edit', `//li[@data-corporation-id=${JSON.stringify(corporationId)}]`));
     const edit = dialog('Edit Corporation');
     await engine.typeInto(byId('corporation-name'), typed);
     await engine.click(button('Save Changes', edit));

@@ -235,7 +235,7 @@ describe.skipIf(!binary)('dates typed into Chromium', () => {
       await go(entry);
       await page
         .locator(`[data-screen="${entry.screen}"]`)
-        .getByRole('button', { name: 'Edit', exact: true })
+        .getByRole('button', { name: /^Edit / })
         .first()
         .click();
       await page.locator(`#${entry.field}`).waitFor();
@@ -425,7 +425,11 @@ describe.skipIf(!binary)('dates typed into Chromium', () => {
       await page.waitForSelector('[data-activity]');
       await go(directors);
       const edit = arTranslation.common.edit;
-      await page.locator('[data-screen="directors"]').getByRole('button', { name: edit, exact: true }).first().click();
+      await page
+        .locator('[data-screen="directors"]')
+        .getByRole('button', { name: new RegExp(`^${edit} `) })
+        .first()
+        .click();
       await typeDate(directors.field, '');
       await page.keyboard.press('Tab');
       await page.keyboard.press('Tab');
@@ -453,7 +457,10 @@ describe.skipIf(!binary)('dates typed into Chromium', () => {
   ];
   const editCorporation = async () => {
     await go(CASES[0]);
-    await page.locator('[data-screen="corporations"]').getByRole('button', { name: 'Edit', exact: true }).click();
+    await page
+      .locator('[data-screen="corporations"]')
+      .getByRole('button', { name: /^Edit / })
+      .click();
     await page.locator('#corporation-name').waitFor();
   };
 

@@ -19,6 +19,7 @@ import {
   windowDisplay,
   xdotool,
   type Engine,
+  recordButton,
 } from './engines';
 import { binary } from './support';
 
@@ -188,7 +189,7 @@ describe.skipIf(!binary || !haveWebDriver)('dates typed into the window', () => 
     const before = await incorporated();
     await engine.click('//button[@data-corporations-button]');
     const edit = async (text: string) => {
-      await engine.click(`(${button('Edit')})[1]`);
+      await engine.click(`(${recordButton('Edit')})[1]`);
       await opened(dialog('Edit Corporation'), 'corporation-name');
       await type('corporation-incorporated', text);
       await engine.click(button('Save Changes', dialog('Edit Corporation')));
@@ -205,7 +206,7 @@ describe.skipIf(!binary || !haveWebDriver)('dates typed into the window', () => 
     expect(await incorporated()).toBe('1987-03-09');
 
     // The stored date comes back in the short form; typed over as "YYYY-MM-DD".
-    await engine.click(`(${button('Edit')})[1]`);
+    await engine.click(`(${recordButton('Edit')})[1]`);
     await waitFor(dialog('Edit Corporation'));
     expect(await engine.evaluate(`return document.getElementById('corporation-incorporated').value;`)).toBe('3/9/1987');
     await engine.click(button('Cancel', dialog('Edit Corporation')));
@@ -224,7 +225,7 @@ describe.skipIf(!binary || !haveWebDriver)('dates typed into the window', () => 
     };
     const edit = async () => {
       await engine.click('//button[@data-corporations-button]');
-      await engine.click(`(${button('Edit')})[1]`);
+      await engine.click(`(${recordButton('Edit')})[1]`);
       await opened(form, 'corporation-name');
     };
     const before = await stored();

@@ -35,7 +35,6 @@ import {
   DateField,
   ErrorBanner,
   FieldError,
-  fieldErrorAttributes,
   FieldLabel,
   inRowsOf,
   inputClass,
@@ -45,6 +44,7 @@ import {
   useGridColumns,
   useVirtualRows,
   VirtualTable,
+  UserText,
 } from '../../shell/ui';
 
 import {
@@ -112,6 +112,7 @@ export function CapTableView({
   const { t, i18n } = useTranslation();
   const locale = localeOf(i18n.resolvedLanguage ?? i18n.language);
   const numbers = new Intl.NumberFormat(locale);
+  const [yes, no] = [t('common.yes'), t('common.no')];
 
   const [tab, setTab] = useState<CapTableTab>('shareholders');
   // The holding this form last stored, kept while the form stays open on it.
@@ -120,6 +121,7 @@ export function CapTableView({
     onClose: () => {
       storedHere.current = null;
     },
+    requiredTexts: { shareholderName: t('capTable.errors.nameRequired') },
     checks: {
       shares: (text) => {
         const refusal = sharesRefusal(text);
@@ -166,10 +168,6 @@ export function CapTableView({
 
   const save = async () => {
     setError('');
-    if (form.shareholderName.trim() === '') {
-      setError(t('capTable.errors.nameRequired'));
-      return;
-    }
     const corporationId = selectedCorporationId ?? '';
     const input = buildHoldingInput(form, corporationId);
     await holdingForm.save(
@@ -333,13 +331,14 @@ export function CapTableView({
                       {t('capTable.shareholderName')}
                     </FieldLabel>
                     <input
-                      id="holding-name"
                       type="text"
                       className={inputClass}
                       placeholder={t('capTable.namePlaceholder')}
                       value={form.shareholderName}
                       onChange={(event) => update({ shareholderName: event.target.value })}
+                      {...holdingForm.fieldAttributes('shareholderName', 'holding-name')}
                     />
+                    <FieldError fieldId="holding-name" error={holdingForm.fieldError('shareholderName')} />
                   </div>
                   <div>
                     <FieldLabel htmlFor="holding-shares" required>
@@ -348,7 +347,6 @@ export function CapTableView({
                     {/* A text field, read as typed: a number field hides a text it reads no
                         number in, and takes "1e3" for a thousand. */}
                     <input
-                      id="holding-shares"
                       type="text"
                       inputMode="numeric"
                       autoComplete="off"
@@ -356,7 +354,8 @@ export function CapTableView({
                       placeholder="0"
                       value={form.shares}
                       onChange={(event) => update({ shares: event.target.value })}
-                      {...fieldErrorAttributes('holding-shares', holdingForm.fieldError('shares'))}
+                      aria-required
+                      {...holdingForm.fieldAttributes('shares', 'holding-shares')}
                     />
                     <FieldError fieldId="holding-shares" error={holdingForm.fieldError('shares')} />
                   </div>
@@ -485,7 +484,9 @@ export function CapTableView({
                 }
                 cells={(holding) => (
                   <>
-                    <td className="font-medium wrap-anywhere text-foreground">{holding.shareholderName}</td>
+                    <td className="font-medium wrap-anywhere text-foreground">
+                      <UserText>{holding.shareholderName}</UserText>
+                    </td>
                     <td>
                       <span className="badge bg-indigo-50 text-indigo-700 ring-1 ring-inset ring-indigo-600/15 dark:bg-indigo-500/15 dark:text-indigo-300 dark:ring-indigo-400/25">
                         {holding.shareType}
@@ -495,10 +496,10 @@ export function CapTableView({
                     <td className="text-end tabular-nums">{numbers.format(holding.shares)}</td>
                     <td className="text-end font-medium tabular-nums">{ownershipText(holding.shares, total, 2)}</td>
                     <td className="text-center">
-                      <RightMark on={holding.dividendRights} />
+                      <RightMark on={holding.dividendRights} yes={yes} no={no} />
                     </td>
                     <td className="text-center">
-                      <RightMark on={holding.votingRights} />
+                      <RightMark on={holding.votingRights} yes={yes} no={no} />
                     </td>
                     <td className="text-muted-foreground">{holding.certificateNumber || '—'}</td>
                     <td className="text-end">
@@ -507,7 +508,7 @@ export function CapTableView({
                           type="button"
                           className={iconButtonClass}
                           title={t('common.edit')}
-                          aria-label={t('common.edit')}
+                          aria-label={t('common.editNamed', { name: holding.shareholderName })}
                           onClick={() => openEdit(holding)}
                         >
                           <Pencil className="h-4 w-4" aria-hidden="true" />
@@ -516,7 +517,7 @@ export function CapTableView({
                           type="button"
                           className={dangerIconButtonClass}
                           title={t('common.delete')}
-                          aria-label={t('common.delete')}
+                          aria-label={t('common.deleteNamed', { name: holding.shareholderName })}
                           onClick={() => void remove(holding.id)}
                         >
                           <Trash2 className="h-4 w-4" aria-hidden="true" />
@@ -618,7 +619,9 @@ export function CapTableView({
                           {typeLabel(entry.transactionType)}
                         </span>
                       </td>
-                      <td className="font-medium wrap-anywhere text-foreground">{entry.shareholderName}</td>
+                      <td className="font-medium wrap-anywhere text-foreground">
+                        <UserText>{entry.shareholderName}</UserText>
+                      </td>
                       <td className="text-end tabular-nums">{numbers.format(entry.shares)}</td>
                       <td className="max-w-[200px] truncate text-muted-foreground" title={remark}>
                         {entry.certificateNumber ? (
@@ -687,11 +690,17 @@ function DistributionChart({
   );
 }
 
-function RightMark({ on }: { on: boolean }) {
-  return on ? (
-    <Check className="inline h-4 w-4 text-emerald-600 dark:text-emerald-400" aria-label="✓" />
-  ) : (
-    <X className="inline h-4 w-4 text-muted-foreground opacity-60" aria-label="✗" />
+// A right held or not, drawn as a mark and told to a screen reader as a word.
+function RightMark({ on, yes, no }: { on: boolean; yes: string; no: string }) {
+  return (
+    <>
+      {on ? (
+        <Check className="inline h-4 w-4 text-emerald-600 dark:text-emerald-400" aria-hidden="true" />
+      ) : (
+        <X className="inline h-4 w-4 text-muted-foreground opacity-60" aria-hidden="true" />
+      )}
+      <span className="sr-only">{on ? yes : no}</span>
+    </>
   );
 }
 
@@ -771,7 +780,7 @@ function ChartLegend({ holdings, total }: { holdings: Shareholding[]; total: num
                   aria-hidden="true"
                 />
                 <span className="min-w-0 flex-1 truncate text-foreground" title={holding.shareholderName}>
-                  {holding.shareholderName}
+                  <UserText>{holding.shareholderName}</UserText>
                 </span>
                 <span className="shrink-0 tabular-nums text-muted-foreground">
                   {ownershipText(holding.shares, total, 1)}

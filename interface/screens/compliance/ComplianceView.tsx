@@ -21,7 +21,7 @@ import type { ComplianceItem, Corporation, CreateComplianceItemInput, RecurringE
 import { useTranslation } from '../../i18n';
 import { useRecordForm } from '../recordForm';
 import { confirmAndDelete } from '../recordWrites';
-import { BackChevron, ForwardChevron, ModalFrame, VirtualList, errorMessageOr } from '../../shell/ui';
+import { BackChevron, ForwardChevron, ModalFrame, UserText, VirtualList, errorMessageOr } from '../../shell/ui';
 import { dateFormat, formatLocalDate, parseLocalDate } from '../../shell/utils';
 import { JURISDICTIONS } from '../corporations/jurisdictions';
 import { formatLocale, monthTitle } from '../governance-common/locale';
@@ -226,6 +226,16 @@ export function ComplianceView({
     return items.filter((item) => item.dueDate === key);
   };
   const weekdays = weekdayNames(locale);
+  // A day's name for a screen reader, which sees neither the grid's month nor the dots: its
+  // date, how many items fall due on it and their statuses, each status once.
+  const dayLabel = (day: number, onDay: readonly ComplianceItem[]) => {
+    const statuses = [...new Set(onDay.map((item) => statusLabel(item.status)))];
+    return t('compliance.dayLabel', {
+      date: dateFormat(locale, { day: 'numeric', month: 'long', year: 'numeric' }).format(new Date(year, month, day)),
+      count: onDay.length,
+      statuses: new Intl.ListFormat(locale, { type: 'unit' }).format(statuses),
+    });
+  };
   const dayItems = selectedDay === null ? [] : itemsOnDay(selectedDay);
 
   const shortDue = (text: string) => {
@@ -351,6 +361,7 @@ export function ComplianceView({
                   key={day}
                   type="button"
                   data-day={day}
+                  aria-label={dayLabel(day, onDay)}
                   onClick={() => setSelectedDay(day)}
                   className="flex h-14 flex-col items-center justify-start gap-1 rounded-lg border border-teal-200 bg-teal-50/60 pt-2 text-sm font-semibold text-slate-900 transition hover:border-teal-400 hover:bg-teal-50 dark:border-teal-500/30 dark:bg-teal-500/10 dark:text-slate-100"
                 >
@@ -410,7 +421,7 @@ export function ComplianceView({
                   <div className="min-w-0 flex-1">
                     <div className="flex items-center gap-1.5">
                       <span className="min-w-0 truncate text-sm font-medium text-slate-900 dark:text-slate-100">
-                        {item.requirement}
+                        <UserText>{item.requirement}</UserText>
                       </span>
                       {item.isRecurring ? (
                         <Repeat className="h-3 w-3 shrink-0 text-slate-400" aria-hidden="true" />
@@ -427,6 +438,7 @@ export function ComplianceView({
                   </div>
                   <RowActions
                     t={t}
+                    name={item.requirement}
                     className="flex shrink-0 items-center gap-0.5 opacity-0 transition group-focus-within:opacity-100 group-hover:opacity-100"
                     onEdit={() => openEdit(item)}
                     onDelete={() => void remove(item)}
@@ -639,12 +651,14 @@ export function ComplianceView({
               <div key={item.id} className="rounded-xl border border-slate-200 p-4 dark:border-slate-700">
                 <div className="flex items-start justify-between gap-3">
                   <p className="min-w-0 text-sm font-medium wrap-anywhere text-slate-900 dark:text-slate-100">
-                    {item.requirement}
+                    <UserText>{item.requirement}</UserText>
                   </p>
                   {statusBadge(item.status)}
                 </div>
                 {item.notes ? (
-                  <p className="mt-1 text-sm wrap-anywhere text-slate-500 dark:text-slate-400">{item.notes}</p>
+                  <p className="mt-1 text-sm wrap-anywhere text-slate-500 dark:text-slate-400">
+                    <UserText>{item.notes}</UserText>
+                  </p>
                 ) : null}
                 {item.isRecurring ? (
                   <p className="mt-2 flex items-center gap-1.5 text-xs text-teal-700 dark:text-teal-300">

@@ -45,6 +45,8 @@ import {
   tabProps,
   threeColumnCards,
   VirtualCardGrid,
+  FieldError,
+  UserText,
 } from '../../shell/ui';
 import {
   ADDRESS_KEYS,
@@ -114,6 +116,10 @@ export function CorporationsView({
       setTab('basic');
       clearFileChooser();
     },
+    requiredTexts: {
+      name: t('corporations.errors.nameRequired'),
+      registrationNumber: t('corporations.errors.registrationRequired'),
+    },
   });
   const { isOpen: formOpen, editingId, values: form, setValues: setForm, error, setError, update } = corporationForm;
   const [deleting, runDelete] = useBusy();
@@ -132,16 +138,8 @@ export function CorporationsView({
 
   const save = async () => {
     setError('');
-    if (form.name.trim() === '') {
-      setError(t('corporations.errors.nameRequired'));
-      setTab('basic');
-      return;
-    }
-    if (form.registrationNumber.trim() === '') {
-      setError(t('corporations.errors.registrationRequired'));
-      setTab('basic');
-      return;
-    }
+    // The required fields are on the first tab: a refusal is shown there.
+    if (form.name.trim() === '' || form.registrationNumber.trim() === '') setTab('basic');
     const payload = buildCorporationPayload(form);
     await corporationForm.save(
       () => api.corporations.create(payload),
@@ -253,8 +251,8 @@ export function CorporationsView({
               onSelect={() => onSelectCorporation(corporation.id)}
               onEdit={() => openEdit(corporation)}
               onDelete={() => void remove(corporation.id)}
-              editLabel={t('common.edit')}
-              deleteLabel={t('common.delete')}
+              editLabel={t('common.editNamed', { name: corporation.name })}
+              deleteLabel={t('common.deleteNamed', { name: corporation.name })}
               incorporatedLabel={t('corporations.incorporated')}
               formatDate={formatIncorporation}
             />
@@ -321,7 +319,6 @@ export function CorporationsView({
                       {t('corporations.corporationName')}
                     </FieldLabel>
                     <input
-                      id="corporation-name"
                       data-dialog-initial-focus
                       type="text"
                       className={inputClass}
@@ -329,7 +326,9 @@ export function CorporationsView({
                       value={form.name}
                       disabled={busy}
                       onChange={(event) => update({ name: event.target.value })}
+                      {...corporationForm.fieldAttributes('name', 'corporation-name')}
                     />
+                    <FieldError fieldId="corporation-name" error={corporationForm.fieldError('name')} />
                   </div>
                   <div className="grid grid-cols-1 gap-4 sm:grid-cols-2">
                     <div>
@@ -337,13 +336,17 @@ export function CorporationsView({
                         {t('corporations.registrationNumber')}
                       </FieldLabel>
                       <input
-                        id="corporation-registration"
                         type="text"
                         className={inputClass}
                         placeholder="123456789"
                         value={form.registrationNumber}
                         disabled={busy}
                         onChange={(event) => update({ registrationNumber: event.target.value })}
+                        {...corporationForm.fieldAttributes('registrationNumber', 'corporation-registration')}
+                      />
+                      <FieldError
+                        fieldId="corporation-registration"
+                        error={corporationForm.fieldError('registrationNumber')}
                       />
                     </div>
                     <div>
@@ -682,9 +685,9 @@ function CorporationCard({
           </div>
         )}
         <div className="min-w-0 flex-1">
-          <h3 className="truncate text-base font-semibold text-foreground" title={corporation.name}>
-            <bdi>{corporation.name}</bdi>
-          </h3>
+          <h2 className="truncate text-base font-semibold text-foreground" title={corporation.name}>
+            <UserText>{corporation.name}</UserText>
+          </h2>
           <p className="truncate text-sm text-muted-foreground">#{corporation.registrationNumber}</p>
         </div>
         <div className="flex shrink-0 gap-1">

@@ -30,6 +30,9 @@ export function WelcomeDialog({ onComplete, onSkip }: WelcomeDialogProps) {
   // The corporation once it is stored: a retry then repeats only the settings write, and the
   // fields and Skip stay disabled, since the corporation they describe exists already.
   const [created, setCreated] = useState<Corporation | null>(null);
+  // The field the last try was refused for, marked for screen readers and given the focus.
+  const [refused, setRefused] = useState('');
+  const marks = (id: string) => ({ 'aria-required': true, 'aria-invalid': refused === id || undefined });
 
   // A failed write of the skip leaves the dialog open without a message; the rejection is
   // left to the page's unhandled-rejection report.
@@ -44,16 +47,18 @@ export function WelcomeDialog({ onComplete, onSkip }: WelcomeDialogProps) {
 
   const create = async () => {
     if (!created) {
-      if (name.trim() === '') {
-        setError(t('welcome.errors.nameRequired'));
-        return;
-      }
-      if (registrationNumber.trim() === '') {
-        setError(t('welcome.errors.registrationRequired'));
-        return;
-      }
-      if (jurisdiction === '') {
-        setError(t('welcome.errors.jurisdictionRequired'));
+      const refusal: [string, string] | null =
+        name.trim() === ''
+          ? ['welcome-name', t('welcome.errors.nameRequired')]
+          : registrationNumber.trim() === ''
+            ? ['welcome-registration', t('welcome.errors.registrationRequired')]
+            : jurisdiction === ''
+              ? ['welcome-jurisdiction', t('welcome.errors.jurisdictionRequired')]
+              : null;
+      setRefused(refusal?.[0] ?? '');
+      if (refusal) {
+        setError(refusal[1]);
+        document.getElementById(refusal[0])?.focus();
         return;
       }
     }
@@ -110,6 +115,7 @@ export function WelcomeDialog({ onComplete, onSkip }: WelcomeDialogProps) {
           </FieldLabel>
           <input
             id="welcome-name"
+            {...marks('welcome-name')}
             data-dialog-initial-focus
             type="text"
             className={inputClass}
@@ -125,6 +131,7 @@ export function WelcomeDialog({ onComplete, onSkip }: WelcomeDialogProps) {
           </FieldLabel>
           <input
             id="welcome-registration"
+            {...marks('welcome-registration')}
             type="text"
             className={inputClass}
             placeholder="BC1234567"
@@ -139,6 +146,7 @@ export function WelcomeDialog({ onComplete, onSkip }: WelcomeDialogProps) {
           </FieldLabel>
           <select
             id="welcome-jurisdiction"
+            {...marks('welcome-jurisdiction')}
             className={inputClass}
             value={jurisdiction}
             disabled={locked}

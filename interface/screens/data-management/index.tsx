@@ -285,7 +285,7 @@ function Block(props: { icon: ReactNode; title: string; text: string; frame?: st
       <div className="mb-3 flex items-start gap-3">
         <div className="mt-0.5 text-muted-foreground">{props.icon}</div>
         <div>
-          <h4 className="text-base font-semibold text-foreground">{props.title}</h4>
+          <h3 className="text-base font-semibold text-foreground">{props.title}</h3>
           <p className="text-sm text-muted-foreground">{props.text}</p>
         </div>
       </div>

@@ -30,6 +30,8 @@ import {
   Spinner,
   threeColumnCards,
   VirtualCardGrid,
+  FieldError,
+  UserText,
 } from '../../shell/ui';
 
 export interface DirectorsViewProps {
@@ -123,7 +125,15 @@ export function DirectorsView({
   const { t, i18n } = useTranslation();
   const locale = localeOf(i18n.resolvedLanguage ?? i18n.language);
 
-  const directorForm = useRecordForm<DirectorFormValues>({ ...EMPTY_DIRECTOR_FORM });
+  const directorForm = useRecordForm<DirectorFormValues>(
+    { ...EMPTY_DIRECTOR_FORM },
+    {
+      requiredTexts: {
+        name: t('directors.errors.nameRequired'),
+        position: t('directors.errors.positionRequired'),
+      },
+    },
+  );
   const { isOpen: formOpen, editingId, values: form, error, saving, setSaving, update } = directorForm;
   const [exporting, exportReport] = useReportExport(t('directors.errors.exportFailed'));
 
@@ -159,14 +169,6 @@ export function DirectorsView({
     );
 
   const save = async () => {
-    if (form.name.trim() === '') {
-      directorForm.setError(t('directors.errors.nameRequired'));
-      return;
-    }
-    if (form.position === '') {
-      directorForm.setError(t('directors.errors.positionRequired'));
-      return;
-    }
     const payload = buildDirectorPayload(form, selectedCorporationId ?? '');
     await directorForm.save(
       () => api.directors.create(payload),
@@ -257,8 +259,8 @@ export function DirectorsView({
                     ? `${t('directors.left')} ${formatMonthYear(director.resignationDate)}`
                     : ''
               }
-              editLabel={t('common.edit')}
-              deleteLabel={t('common.delete')}
+              editLabel={t('common.editNamed', { name: director.name })}
+              deleteLabel={t('common.deleteNamed', { name: director.name })}
               onEdit={() => openEdit(director)}
               onDelete={() => void remove(director.id)}
             />
@@ -337,23 +339,24 @@ export function DirectorsView({
                   {t('directors.directorName')}
                 </FieldLabel>
                 <input
-                  id="director-name"
                   type="text"
                   className={inputClass}
                   placeholder="Jane Smith"
                   value={form.name}
                   onChange={(event) => update({ name: event.target.value })}
+                  {...directorForm.fieldAttributes('name', 'director-name')}
                 />
+                <FieldError fieldId="director-name" error={directorForm.fieldError('name')} />
               </div>
               <div>
                 <FieldLabel htmlFor="director-position" required>
                   {t('directors.position')}
                 </FieldLabel>
                 <select
-                  id="director-position"
                   className={inputClass}
                   value={form.position}
                   onChange={(event) => update({ position: event.target.value })}
+                  {...directorForm.fieldAttributes('position', 'director-position')}
                 >
                   <option value="">{t('directors.selectPosition')}</option>
                   {DIRECTOR_POSITIONS.map((entry) => (
@@ -365,6 +368,7 @@ export function DirectorsView({
                     <option value={form.position}>{form.position}</option>
                   )}
                 </select>
+                <FieldError fieldId="director-position" error={directorForm.fieldError('position')} />
               </div>
               <div className="grid grid-cols-1 gap-4 sm:grid-cols-2">
                 <div>
@@ -489,7 +493,7 @@ function DirectorCard({
         </div>
         <div className="min-w-0 flex-1">
           <h4 className={`truncate text-base font-semibold text-foreground ${isActive ? '' : 'line-through'}`}>
-            <bdi>{director.name}</bdi>
+            <UserText>{director.name}</UserText>
           </h4>
           <p className="truncate text-sm text-muted-foreground">{positionLabel}</p>
         </div>

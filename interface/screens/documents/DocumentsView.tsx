@@ -48,7 +48,7 @@ import {
 import { MessageDialog, type MessageState } from './MessageDialog';
 import { UploadDialog } from './UploadDialog';
 import { Badge, dangerButton, linkButton, primaryButton, secondaryButton } from './ui';
-import { BackArrow, BackChevron, Spinner, VirtualCardGrid, useScrollRegion } from '../../shell/ui';
+import { BackArrow, BackChevron, Spinner, UserText, VirtualCardGrid, useScrollRegion } from '../../shell/ui';
 
 // The cards' grid breakpoints (md, lg) with their column counts.
 const DOCUMENT_COLUMNS = [
@@ -535,7 +535,7 @@ function CategoryView({
                 <div className="min-w-0 flex-1">
                   <div className="flex items-center gap-1.5">
                     <p className="truncate text-sm font-semibold text-foreground">
-                      <bdi>{document.name}</bdi>
+                      <UserText>{document.name}</UserText>
                     </p>
                     {document.hash ? (
                       <span
@@ -681,7 +681,7 @@ function DocumentDetail(props: DocumentDetailProps) {
             </div>
             <div className="min-w-0">
               <h1 id={titleId} className="break-words text-xl font-semibold text-foreground">
-                <bdi>{document.name}</bdi>
+                <UserText>{document.name}</UserText>
               </h1>
               <div className="mt-2 flex flex-wrap items-center gap-2 text-xs text-muted-foreground">
                 <Badge tone="primary">{document.category}</Badge>

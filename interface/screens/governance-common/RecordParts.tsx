@@ -6,7 +6,17 @@ import type { TFunction } from 'i18next';
 import type { ReactNode } from 'react';
 
 import { useTranslation } from '../../i18n';
-import { DateField, FormError, ModalFrame, Spinner, type DateFieldBinding } from '../../shell/ui';
+import {
+  DateField,
+  FieldError,
+  fieldErrorAttributes,
+  FormError,
+  ModalFrame,
+  RequiredMark,
+  Spinner,
+  UserText,
+  type DateFieldBinding,
+} from '../../shell/ui';
 import { fieldClass, iconButtonClass, labelClass, secondaryButtonClass } from './styles';
 
 // The screen's coloured tile: a gradient ("from-… to-…") behind a white icon.
@@ -138,16 +148,19 @@ export function FirstRecordCard({
   );
 }
 
-// A row's buttons: view (where the screen has a details dialog), edit and delete. The screen
-// passes its `t`, so that the many rows of a long list do not each follow the language.
+// A row's buttons: view (where the screen has a details dialog), edit and delete, each named
+// with the record's `name` for a screen reader, which hears the button without its row. The
+// screen passes its `t`, so that the many rows of a long list do not each follow the language.
 export function RowActions({
   t,
+  name,
   className,
   onView,
   onEdit,
   onDelete,
 }: {
   t: TFunction;
+  name: string;
   className: string;
   onView?: () => void;
   onEdit: () => void;
@@ -159,7 +172,7 @@ export function RowActions({
         <button
           type="button"
           title={t('common.view')}
-          aria-label={t('common.view')}
+          aria-label={t('common.viewNamed', { name })}
           className={iconButtonClass}
           onClick={onView}
         >
@@ -169,7 +182,7 @@ export function RowActions({
       <button
         type="button"
         title={t('common.edit')}
-        aria-label={t('common.edit')}
+        aria-label={t('common.editNamed', { name })}
         className={iconButtonClass}
         onClick={onEdit}
       >
@@ -178,7 +191,7 @@ export function RowActions({
       <button
         type="button"
         title={t('common.delete')}
-        aria-label={t('common.delete')}
+        aria-label={t('common.deleteNamed', { name })}
         className={`${iconButtonClass} hover:!bg-red-50 hover:!text-red-600 dark:hover:!bg-red-500/10`}
         onClick={onDelete}
       >
@@ -327,7 +340,7 @@ export function DetailText({ heading, text, emptyText }: { heading: string; text
   return text !== '' ? (
     <DetailSection heading={heading}>
       <p className="whitespace-pre-wrap rounded-lg bg-slate-50 p-4 text-sm leading-relaxed text-slate-800 dark:bg-slate-800/60 dark:text-slate-200">
-        {text}
+        <UserText>{text}</UserText>
       </p>
     </DetailSection>
   ) : (
@@ -361,7 +374,8 @@ export function TimelineRow({
 }
 
 // A labelled text, date or long-text field of a record form; a required field's label ends in
-// an asterisk.
+// an asterisk, and the field is marked required for screen readers. A refused value is shown
+// under the field and tied to it.
 export function FormField({
   id,
   label,
@@ -379,34 +393,41 @@ export function FormField({
   rows?: number;
   placeholder?: string;
 }) {
-  const { value, onChange } = binding;
+  const { value, onChange, error, fieldRef } = binding;
+  const needed = required;
+  const marks = fieldErrorAttributes(id, error, needed);
   return (
     <div>
       <label htmlFor={id} className={labelClass}>
         {label}
-        {required ? ' *' : null}
+        <RequiredMark required={needed} />
       </label>
       {rows !== undefined ? (
         <textarea
+          ref={fieldRef}
           id={id}
           rows={rows}
           className={`${fieldClass} resize-y`}
           placeholder={placeholder}
           value={value}
           onChange={(e) => onChange(e.target.value)}
+          {...marks}
         />
       ) : type === 'date' ? (
-        <DateField id={id} className={fieldClass} {...binding} />
+        <DateField id={id} className={fieldClass} {...binding} required={needed} />
       ) : (
         <input
+          ref={fieldRef}
           id={id}
           type="text"
           className={fieldClass}
           placeholder={placeholder}
           value={value}
           onChange={(e) => onChange(e.target.value)}
+          {...marks}
         />
       )}
+      {type === 'date' ? null : <FieldError fieldId={id} error={error} />}
     </div>
   );
 }

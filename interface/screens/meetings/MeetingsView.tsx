@@ -7,6 +7,7 @@ import { api } from '../../data-access/api';
 import type { Corporation, CreateMeetingInput, Meeting } from '../../data-access/types';
 import { useTranslation } from '../../i18n';
 import { useRecordForm, useReportExport } from '../recordForm';
+import { UserText } from '../../shell/ui';
 import { formatLocale, longDateWithWeekday } from '../governance-common/locale';
 import {
   DetailSection,
@@ -122,33 +123,42 @@ export function MeetingsView({
   const exportOne = (meeting: Meeting) =>
     corporation && exportSingle('buildMeetingPdf', [meeting, corporation], meetingFileName(meeting.date));
 
-  const renderRow = (meeting: Meeting) => (
-    <TimelineRow
-      day={dayOfMonth(meeting.date)}
-      marker={<FileText className="h-5 w-5 shrink-0 text-emerald-600 dark:text-emerald-400" />}
-      actions={
-        <RowActions
-          t={t}
-          className="flex shrink-0 items-center gap-1"
-          onView={() => setShown(meeting)}
-          onEdit={() => openEdit(meeting)}
-          onDelete={() => void remove(meeting)}
-        />
-      }
-    >
-      <p className="truncate text-sm font-medium text-slate-900 dark:text-slate-100" data-role="meeting-title">
-        {meetingRowTitle(meeting.summary, t('meetings.title'))}
-      </p>
-      {meeting.attendees !== '' ? (
-        <div className="mt-1 flex items-center gap-2">
-          <span className="shrink-0 rounded-full bg-emerald-50 px-2 py-0.5 text-xs font-medium text-emerald-700 dark:bg-emerald-500/10 dark:text-emerald-300">
-            {t('meetings.attendeeCount', { count: attendeeCount(meeting.attendees) })}
-          </span>
-          <span className="max-w-[200px] truncate text-xs text-slate-500 dark:text-slate-400">{meeting.attendees}</span>
-        </div>
-      ) : null}
-    </TimelineRow>
-  );
+  const renderRow = (meeting: Meeting) => {
+    const title = meetingRowTitle(meeting.summary, t('meetings.title'));
+    return (
+      <TimelineRow
+        day={dayOfMonth(meeting.date)}
+        marker={<FileText className="h-5 w-5 shrink-0 text-emerald-600 dark:text-emerald-400" />}
+        actions={
+          <RowActions
+            t={t}
+            name={title}
+            className="flex shrink-0 items-center gap-1"
+            onView={() => setShown(meeting)}
+            onEdit={() => openEdit(meeting)}
+            onDelete={() => void remove(meeting)}
+          />
+        }
+      >
+        <h2
+          className="truncate text-sm font-medium tracking-normal text-slate-900 dark:text-slate-100"
+          data-role="meeting-title"
+        >
+          <UserText>{title}</UserText>
+        </h2>
+        {meeting.attendees !== '' ? (
+          <div className="mt-1 flex items-center gap-2">
+            <span className="shrink-0 rounded-full bg-emerald-50 px-2 py-0.5 text-xs font-medium text-emerald-700 dark:bg-emerald-500/10 dark:text-emerald-300">
+              {t('meetings.attendeeCount', { count: attendeeCount(meeting.attendees) })}
+            </span>
+            <span className="max-w-[200px] truncate text-xs text-slate-500 dark:text-slate-400">
+              <UserText>{meeting.attendees}</UserText>
+            </span>
+          </div>
+        ) : null}
+      </TimelineRow>
+    );
+  };
 
   let body: ReactNode;
   if (!selectedCorporationId) {
@@ -273,7 +283,7 @@ export function MeetingsView({
             <DetailSection heading={t('meetings.attendees')}>
               <div className="flex items-start gap-2 text-sm text-slate-800 dark:text-slate-200">
                 <Users className="mt-0.5 h-4 w-4 shrink-0 text-slate-400" />
-                <span>{shown.attendees}</span>
+                <UserText>{shown.attendees}</UserText>
               </div>
             </DetailSection>
           ) : null}

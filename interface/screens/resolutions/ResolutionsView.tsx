@@ -7,6 +7,7 @@ import { api } from '../../data-access/api';
 import type { Corporation, CreateResolutionInput, Resolution } from '../../data-access/types';
 import { useTranslation } from '../../i18n';
 import { useRecordForm, useReportExport } from '../recordForm';
+import { UserText } from '../../shell/ui';
 import { formatLocale, longDateWithWeekday } from '../governance-common/locale';
 import {
   DetailSection,
@@ -77,6 +78,7 @@ export function ResolutionsView({
 
   const resolutionForm = useRecordForm<ResolutionForm>(EMPTY_FORM, {
     requiredDates: { date: t('resolutions.errors.dateRequired') },
+    requiredTexts: { title: t('resolutions.errors.titleRequired') },
   });
   const { values: form, editingId, saving } = resolutionForm;
   const { store, remove: removeRecord } = useRecordActions(resolutionForm, api.resolutions, setResolutions, {
@@ -134,10 +136,6 @@ export function ResolutionsView({
 
   const save = async () => {
     if (saving || !selectedCorporationId) return;
-    if (form.title.trim() === '') {
-      resolutionForm.setError(t('resolutions.errors.titleRequired'));
-      return;
-    }
     const payload: CreateResolutionInput = {
       corporationId: selectedCorporationId,
       date: form.date,
@@ -187,6 +185,7 @@ export function ResolutionsView({
       actions={
         <RowActions
           t={t}
+          name={resolution.title}
           className="flex shrink-0 items-center gap-1"
           onView={() => setShown(resolution)}
           onEdit={() => openEdit(resolution)}
@@ -194,14 +193,17 @@ export function ResolutionsView({
         />
       }
     >
-      <p className="truncate text-sm font-medium text-slate-900 dark:text-slate-100" data-role="resolution-title">
-        <bdi>{resolution.title}</bdi>
-      </p>
+      <h2
+        className="truncate text-sm font-medium tracking-normal text-slate-900 dark:text-slate-100"
+        data-role="resolution-title"
+      >
+        <UserText>{resolution.title}</UserText>
+      </h2>
       <div className="mt-1 flex items-center gap-2">
         {statusBadge(resolution.status)}
         {resolution.description !== '' ? (
           <span className="max-w-[200px] truncate text-xs text-slate-500 dark:text-slate-400">
-            {resolution.description}
+            <UserText>{resolution.description}</UserText>
           </span>
         ) : null}
       </div>
@@ -337,10 +339,8 @@ export function ResolutionsView({
           <FormField
             id="resolution-title"
             label={t('resolutions.resolutionTitle')}
-            required
             placeholder={t('resolutions.titlePlaceholder')}
-            value={form.title}
-            onChange={(title) => resolutionForm.update({ title })}
+            {...resolutionForm.textField('title')}
           />
           <div className="grid grid-cols-1 gap-4 sm:grid-cols-2">
             <FormField

@@ -215,9 +215,9 @@ function TemplateCard({
       >
         <Icon aria-hidden="true" className="h-5 w-5" />
       </div>
-      <h3 className="mt-4 line-clamp-2 text-sm font-semibold text-foreground group-hover:text-primary">
+      <h2 className="mt-4 line-clamp-2 text-sm font-semibold text-foreground group-hover:text-primary">
         {template.name}
-      </h3>
+      </h2>
       <p className="mt-1 line-clamp-2 flex-1 text-xs leading-relaxed text-muted-foreground">{template.description}</p>
       <div className="mt-4 border-t border-border pt-3 text-[11px] font-semibold uppercase tracking-wider text-muted-foreground">
         {categoryLabel}

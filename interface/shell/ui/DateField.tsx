@@ -28,6 +28,10 @@ export interface DateFieldBinding {
   onTypedInvalid?: (invalid: boolean) => void;
   // The field's own error, shown under it and tied to it for screen readers.
   error?: string;
+  // A field a record cannot be stored without, so marked for screen readers.
+  required?: boolean;
+  // Given the field's element, for the form to put the focus on it when it refuses its value.
+  fieldRef?: (element: HTMLElement | null) => void;
 }
 
 type DateFieldProps = DateFieldBinding & { id: string; className: string; disabled?: boolean };
@@ -60,6 +64,8 @@ function NativeDateField({
   onChange,
   onTypedInvalid,
   error,
+  required,
+  fieldRef,
   describedBy,
   ...field
 }: DateFieldProps & { describedBy?: string }) {
@@ -85,8 +91,10 @@ function NativeDateField({
   return (
     <input
       {...field}
+      ref={fieldRef}
       type="date"
       value={value}
+      aria-required={required || undefined}
       // Keeps the typed parts shown when the field is left: its value is empty then.
       data-bad-input={badInput ? '' : undefined}
       aria-invalid={error || badInput ? true : undefined}
@@ -110,6 +118,8 @@ function TypedDateField({
   onChange,
   onTypedInvalid,
   error,
+  required,
+  fieldRef,
   describedBy,
 }: DateFieldProps & { describedBy?: string }) {
   const { i18n } = useTranslation();
@@ -167,9 +177,11 @@ function TypedDateField({
   return (
     <div className="relative">
       <input
+        ref={fieldRef}
         id={id}
         type="text"
         inputMode="numeric"
+        aria-required={required || undefined}
         autoComplete="off"
         // The sample day shows only while the field has the focus: unfocused, an empty field
         // must not read as a date that is set.

@@ -2,12 +2,17 @@
 
 const errorId = (fieldId: string) => `${fieldId}-error`;
 
-// The field's attributes while `error` is shown under it: marked invalid and described by it.
+// The field's attributes while `error` is shown under it: marked invalid and described by it;
+// and, for a field a record cannot be stored without, marked required.
 export function fieldErrorAttributes(
   fieldId: string,
   error: string | undefined,
-): { 'aria-invalid'?: true; 'aria-describedby'?: string } {
-  return error ? { 'aria-invalid': true, 'aria-describedby': errorId(fieldId) } : {};
+  required = false,
+): { 'aria-invalid'?: true; 'aria-describedby'?: string; 'aria-required'?: true } {
+  return {
+    ...(error ? { 'aria-invalid': true, 'aria-describedby': errorId(fieldId) } : {}),
+    ...(required ? { 'aria-required': true } : {}),
+  };
 }
 
 export function FieldError({ fieldId, error }: { fieldId: string; error: string | undefined }) {

@@ -5,6 +5,7 @@ import { AlertCircle, Loader2, X } from 'lucide-react';
 
 import { useModalDialog, type ModalDialog } from '../useModalDialog';
 import { useScrollRegion } from './scrollRegion';
+import { UserText } from './UserText';
 
 export { errorMessageOr, errorOrCoreMessageOr, failureText } from './failure';
 
@@ -65,9 +66,19 @@ export function FieldLabel({
   return (
     <label htmlFor={htmlFor} className={className}>
       {children}
-      {required ? <span className="text-red-500"> *</span> : null}
+      <RequiredMark required={required} className="text-red-500" />
     </label>
   );
+}
+
+// The asterisk after a required field's label: drawn, but not read out, since the field itself
+// is marked required for screen readers.
+export function RequiredMark({ required, className }: { required?: boolean; className?: string }) {
+  return required ? (
+    <span aria-hidden="true" className={className}>
+      {' *'}
+    </span>
+  ) : null;
 }
 
 // The backdrop of the settings dialogs, darker and more blurred.
@@ -172,7 +183,7 @@ export function ModalFrame({
         <div className="min-w-0 flex-1">
           <h2 {...dialog.titleProps} className="truncate text-lg font-semibold text-slate-900 dark:text-slate-100">
             {/* The title may be a record's own title, typed in any script. */}
-            <bdi>{title}</bdi>
+            <UserText>{title}</UserText>
           </h2>
           {subtitle ? <p className="mt-0.5 text-sm text-slate-500 dark:text-slate-400">{subtitle}</p> : null}
         </div>
@@ -206,3 +217,4 @@ export { VirtualList } from './VirtualList';
 export { VirtualTable } from './VirtualTable';
 export { tabListProps, tabProps } from './tabs';
 export { BackArrow, BackChevron, ForwardArrow, ForwardChevron } from './DirectionalIcons';
+export { UserText } from './UserText';
