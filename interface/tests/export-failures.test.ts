@@ -162,6 +162,26 @@ describe.skipIf(!binary).each(engines)('a document export whose save fails, in %
     }
   });
 
+  it.skipIf(skip)('the plain backup tells that it was not saved', async () => {
+    unwritableSaveFolder();
+    try {
+      await expectReload(engine, () =>
+        engine.evaluate(`localStorage.setItem('quillstack_language', 'ja'); setTimeout(() => location.reload(), 50);`),
+      );
+      await engine.click(nav('settings'));
+      engine.dialogs.splice(0);
+      await engine.click(button(jaTranslation.settings.data.exportJson));
+      await poll(
+        () => Promise.resolve(engine.dialogs.length),
+        (n) => n === 1,
+        120_000,
+      );
+      expect(engine.dialogs).toEqual([jaTranslation.documents.errors.exportNotSaved]);
+    } finally {
+      writableSaveFolder();
+    }
+  });
+
   it.skipIf(skip)('a save dialog answered Cancel says nothing and writes nothing', async () => {
     for (const { document, control } of exportsOf(enTranslation)) {
       await openDocument('en', document);

@@ -15,6 +15,7 @@ import {
   nav,
   poll,
   pressInWindow,
+  recordButton,
   restartOnDashboard,
   startChromium,
   startWindow,
@@ -200,7 +201,7 @@ describe.skipIf(!binary).each(engines)('long content in %s scrolls by keyboard',
   it.skipIf(skip)("a meeting's summary of 120 lines, down to the last one", async () => {
     await engine.click(nav('minutes'));
     await engine.click(button('Expand All'));
-    await engine.click(button('View'));
+    await engine.click(recordButton('View'));
     const details = dialog('Meeting Minutes');
     await shown(details);
     await poll(focusedBox, (box) => !!box?.inDialog, 10_000);

@@ -177,7 +177,9 @@ async function exportPlainBackup(includeFiles: boolean, t: Translate): Promise<v
       fileType: 'json',
     });
   } catch (error) {
+    // A backup the user believes made must never fail unseen.
     console.error('Failed to export data:', error);
+    window.alert(t('documents.errors.exportNotSaved'));
   }
 }
 
