@@ -121,7 +121,7 @@ describe.skipIf(!binary)('the interface in a browser', () => {
       await stale.goto(`${server.origin}/#token=${'0'.repeat(64)}`);
       const told = stale.locator('[data-lock-read-failed]');
       await told.waitFor();
-      expect(await told.locator('h2').innerText()).toBe('This address is out of date');
+      expect(await told.locator('h1').innerText()).toBe('This address is out of date');
       expect(await told.locator('p').innerText()).toBe(
         'Open the address QuillStack printed when it started: this one is from an earlier start.',
       );
@@ -147,14 +147,14 @@ describe.skipIf(!binary)('the interface in a browser', () => {
                version: await shell.version() };
     })()`);
     expect(answer).toEqual({
-      paths: [join(server.saveDir, '.._report.pdf'), join(server.saveDir, '.._report (1).pdf')],
+      paths: [join(server.saveDir, '_report.pdf'), join(server.saveDir, '_report (1).pdf')],
       refused: 'Only the file chosen in the last save dialog can be written',
       confirmIsPromise: true,
       confirmed: true,
       version: '1.0.2',
     });
-    expect(readdirSync(server.saveDir).sort()).toEqual(['.._report (1).pdf', '.._report.pdf']);
-    expect(readFileSync(join(server.saveDir, '.._report.pdf'), 'utf8')).toBe('%PDF-first');
+    expect(readdirSync(server.saveDir).sort()).toEqual(['_report (1).pdf', '_report.pdf']);
+    expect(readFileSync(join(server.saveDir, '_report.pdf'), 'utf8')).toBe('%PDF-first');
   });
 
   it("applies a corporation's eight lists together, so no screen shows it with part of its records", async () => {

@@ -385,7 +385,7 @@ describe.skipIf(!binary)('dates typed into Chromium', () => {
       await go(directors);
       await page
         .locator('[data-screen="directors"]')
-        .getByRole('button', { name: 'Edit', exact: true })
+        .getByRole('button', { name: /^Edit / })
         .first()
         .click();
       await page.locator(`#${directors.field}`).waitFor();
@@ -402,7 +402,7 @@ describe.skipIf(!binary)('dates typed into Chromium', () => {
 
       await page
         .locator('[data-screen="directors"]')
-        .getByRole('button', { name: 'Edit', exact: true })
+        .getByRole('button', { name: /^Edit / })
         .first()
         .click();
       await typeDate(directors.field, '031512');

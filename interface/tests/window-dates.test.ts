@@ -161,7 +161,7 @@ describe.skipIf(!binary || !haveWebDriver)('dates typed into the window', () => 
     // The page reads the stored day anew.
     await expectReload(engine, () => engine.evaluate(`setTimeout(() => location.reload(), 50);`));
     await engine.click(nav('directors'));
-    await engine.click(`(//li[contains(., 'Cedar Short')]${button('Edit')})[1]`);
+    await engine.click(`(//li[contains(., 'Cedar Short')]${recordButton('Edit')})[1]`);
     const form = dialog('Edit Director');
     await opened(form, 'director-name');
     const shown = await engine.evaluate<string>(`return document.getElementById('director-appointed').value;`);
@@ -175,7 +175,7 @@ describe.skipIf(!binary || !haveWebDriver)('dates typed into the window', () => 
     expect((await named(`${director.name} Jr.`))?.appointmentDate).toBe('0012-03-15');
 
     // Typed over as the same text, it is a typed year, and refused.
-    await engine.click(`(//li[contains(., 'Cedar Short')]${button('Edit')})[1]`);
+    await engine.click(`(//li[contains(., 'Cedar Short')]${recordButton('Edit')})[1]`);
     await opened(form, 'director-name');
     await type('director-appointed', shown);
     await engine.click(button('Save Changes', form));
