@@ -2,6 +2,8 @@
 import { translate } from '../i18n';
 import { askConfirmation } from '../shell/dialogs';
 import { errorMessageOr } from '../shell/ui';
+import { focusInView, isFocusTarget } from '../shell/utils';
+import { RECORD_ROW_ATTRIBUTE } from './governance-common/useRevealRecord';
 
 // The record is stored; only the list shown could not be loaded again. Its message says so, so
 // that no screen tells the user that a stored record failed to save.
@@ -39,18 +41,88 @@ export async function storeAndReload(
   }
 }
 
-// Asks first; a failed delete or reload is told in an alert with the screen's own sentence.
-export async function confirmAndDelete(
-  question: string,
-  remove: () => Promise<unknown>,
-  reload: () => Promise<void>,
-  failureText: string,
-): Promise<void> {
-  if (!(await askConfirmation(question))) return;
-  try {
-    await remove();
-    await reload();
-  } catch (error) {
-    window.alert(errorMessageOr(error, failureText));
-  }
+// The records of a screen's lists, each drawn with its id; the list's add button.
+const RECORD = `[${RECORD_ROW_ATTRIBUTE}]`;
+const ADD_BUTTON = '[data-add-record]';
+
+const recordIn = (within: ParentNode, id: string) =>
+  within.querySelector<HTMLElement>(`[${RECORD_ROW_ATTRIBUTE}="${CSS.escape(id)}"]`);
+
+// Where the focus goes once the record has left its list, found while it is still drawn: its
+// neighbour in the list (the next, else the previous), else the list's add button. The control
+// pressed leaves the page with the record, and the engine would leave the focus on the body.
+function focusAfterDelete(recordId: string): () => Promise<void> {
+  const record = recordIn(document, recordId);
+  const screen = record?.closest<HTMLElement>('[data-screen]');
+  if (!record || !screen) return async () => {};
+  const ids = Array.from(screen.querySelectorAll<HTMLElement>(RECORD), (element) =>
+    element.getAttribute(RECORD_ROW_ATTRIBUTE),
+  );
+  const at = ids.indexOf(recordId);
+  const neighbours = [ids[at + 1], ids[at - 1]].filter((id): id is string => typeof id === 'string');
+  return async () => {
+    await removedFromPage(record, screen);
+    // A focus put somewhere meanwhile (by the user, or a dialog opened) stays there.
+    const active = document.activeElement;
+    if (!screen.isConnected || (active && active !== document.body)) return;
+    const target =
+      neighbours.map((id) => recordIn(screen, id)).find((element) => element && isFocusTarget(element)) ??
+      Array.from(screen.querySelectorAll<HTMLElement>(ADD_BUTTON)).find(isFocusTarget);
+    if (target) focusInView(target);
+  };
+}
+
+// Resolves once the element has left the page (the list drawn again without it), or after a
+// while if it never does (a list that keeps it shown).
+function removedFromPage(element: HTMLElement, within: HTMLElement): Promise<void> {
+  return new Promise((resolve) => {
+    if (!element.isConnected) return resolve();
+    const done = () => {
+      observer.disconnect();
+      clearTimeout(timer);
+      resolve();
+    };
+    const observer = new MutationObserver(() => {
+      if (!element.isConnected) done();
+    });
+    observer.observe(within, { childList: true, subtree: true });
+    const timer = setTimeout(done, 5000);
+  });
+}
+
+export interface RecordDelete {
+  recordId: string;
+  question: string;
+  remove: () => Promise<unknown>;
+  reload: () => Promise<unknown>;
+  // The alert's sentence for a failed delete or reload.
+  failureText: string | ((error: unknown) => string);
+  // Runs the delete and the reload, where the screen holds a busy state around them.
+  during?: (work: () => Promise<void>) => Promise<void>;
+}
+
+// Asks first (Cancel first); a failed delete or reload is told in an alert with the screen's
+// own sentence. Once deleted, the focus goes to the record's neighbour in its list.
+export async function confirmAndDelete({
+  recordId,
+  question,
+  remove,
+  reload,
+  failureText,
+  during = (work) => work(),
+}: RecordDelete): Promise<void> {
+  if (!(await askConfirmation(question, { confirmLabel: translate('common.delete') }))) return;
+  const refocus = focusAfterDelete(recordId);
+  let deleted = false;
+  await during(async () => {
+    try {
+      await remove();
+      await reload();
+      deleted = true;
+    } catch (error) {
+      window.alert(typeof failureText === 'string' ? errorMessageOr(error, failureText) : failureText(error));
+    }
+  });
+  // Once the screen's busy state is over: its add button takes the focus only when enabled.
+  if (deleted) await refocus();
 }
