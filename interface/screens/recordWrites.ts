@@ -54,27 +54,31 @@ const recordIn = (within: ParentNode, id: string) =>
 function focusAfterDelete(recordId: string): () => Promise<void> {
   const record = recordIn(document, recordId);
   const screen = record?.closest<HTMLElement>('[data-screen]');
-  if (!record || !screen) return async () => {};
+  const screenName = screen?.getAttribute('data-screen');
+  if (!record || !screen || !screenName) return async () => {};
   const ids = Array.from(screen.querySelectorAll<HTMLElement>(RECORD), (element) =>
     element.getAttribute(RECORD_ROW_ATTRIBUTE),
   );
   const at = ids.indexOf(recordId);
   const neighbours = [ids[at + 1], ids[at - 1]].filter((id): id is string => typeof id === 'string');
   return async () => {
-    await removedFromPage(record, screen);
-    // A focus put somewhere meanwhile (by the user, or a dialog opened) stays there.
+    await removedFromPage(record);
+    // A focus put somewhere meanwhile (by the user, or a dialog opened) stays there; one on the
+    // control removed may still be told until the engine's next frame. The screen may have been
+    // drawn anew (an emptied list shows its invitation to add).
     const active = document.activeElement;
-    if (!screen.isConnected || (active && active !== document.body)) return;
+    const shown = document.querySelector<HTMLElement>(`[data-screen="${CSS.escape(screenName)}"]`);
+    if (!shown || (active && active !== document.body && active.isConnected)) return;
     const target =
-      neighbours.map((id) => recordIn(screen, id)).find((element) => element && isFocusTarget(element)) ??
-      Array.from(screen.querySelectorAll<HTMLElement>(ADD_BUTTON)).find(isFocusTarget);
+      neighbours.map((id) => recordIn(shown, id)).find((element) => element && isFocusTarget(element)) ??
+      Array.from(shown.querySelectorAll<HTMLElement>(ADD_BUTTON)).find(isFocusTarget);
     if (target) focusInView(target);
   };
 }
 
 // Resolves once the element has left the page (the list drawn again without it), or after a
 // while if it never does (a list that keeps it shown).
-function removedFromPage(element: HTMLElement, within: HTMLElement): Promise<void> {
+function removedFromPage(element: HTMLElement): Promise<void> {
   return new Promise((resolve) => {
     if (!element.isConnected) return resolve();
     const done = () => {
@@ -85,7 +89,7 @@ function removedFromPage(element: HTMLElement, within: HTMLElement): Promise<voi
     const observer = new MutationObserver(() => {
       if (!element.isConnected) done();
     });
-    observer.observe(within, { childList: true, subtree: true });
+    observer.observe(document.body, { childList: true, subtree: true });
     const timer = setTimeout(done, 5000);
   });
 }
