@@ -94,6 +94,18 @@ function removedFromPage(element: HTMLElement): Promise<void> {
   });
 }
 
+// A runner for `during` that holds a screen's flag (its form's saving) while the work runs.
+export function holdingFlag(setFlag: (on: boolean) => void) {
+  return async (work: () => Promise<void>) => {
+    setFlag(true);
+    try {
+      await work();
+    } finally {
+      setFlag(false);
+    }
+  };
+}
+
 export interface RecordDelete {
   recordId: string;
   question: string;

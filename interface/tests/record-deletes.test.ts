@@ -231,31 +231,22 @@ describe.skipIf(!binary).each<EngineName>(['chromium', 'webkitgtk'])('a record d
     engine.dialogs.length = 0;
 
     if (name === 'chromium') {
-      // Enter on Delete opens the page's dialog on Cancel; Enter again keeps the record.
+      // Enter on Delete opens the page's dialog on Cancel; Enter again keeps the record, and so
+      // does Escape, each giving the focus back to Delete.
       await tabToDelete(ids[1]);
-      await key('Enter');
-      expect(await focusWhere((now) => now.dialog !== null)).toMatchObject({
-        dialog: questionOf(ids[1]),
-        label: 'Cancel',
-      });
-      await key('Enter');
-      expect(await focusWhere((now) => now.dialog === null)).toMatchObject({
-        record: ids[1],
-        label: 'Delete',
-        dialog: null,
-      });
-      // Escape keeps it too, and gives the focus back to Delete.
-      await key('Enter');
-      expect(await focusWhere((now) => now.dialog !== null)).toMatchObject({
-        dialog: questionOf(ids[1]),
-        label: 'Cancel',
-      });
-      await key('Escape');
-      expect(await focusWhere((now) => now.dialog === null)).toMatchObject({
-        record: ids[1],
-        label: 'Delete',
-        dialog: null,
-      });
+      for (const answer of ['Enter', 'Escape'] as const) {
+        await key('Enter');
+        expect(await focusWhere((now) => now.dialog !== null)).toMatchObject({
+          dialog: questionOf(ids[1]),
+          label: 'Cancel',
+        });
+        await key(answer);
+        expect(await focusWhere((now) => now.dialog === null)).toMatchObject({
+          record: ids[1],
+          label: 'Delete',
+          dialog: null,
+        });
+      }
       expect(await storedIds(list)).toContain(ids[1]);
       expect(await shownIds(screen)).toEqual(ids);
     }

@@ -31,7 +31,7 @@ import {
 } from '../corporations/controls';
 import { RECORD_ROW_ATTRIBUTE } from '../governance-common/useRevealRecord';
 import { useRecordForm, useReportExport } from '../recordForm';
-import { confirmAndDelete } from '../recordWrites';
+import { confirmAndDelete, holdingFlag } from '../recordWrites';
 import {
   DateField,
   ErrorBanner,
@@ -205,14 +205,7 @@ export function CapTableView({
       remove: () => api.shareholdings.deleteWithLedger(id, selectedCorporationId ?? '', formatLocalDate()),
       reload: reloadBoth,
       failureText: (failure) => changeFailureText(failure, t('capTable.errors.deleteFailed')),
-      during: async (work) => {
-        setSaving(true);
-        try {
-          await work();
-        } finally {
-          setSaving(false);
-        }
-      },
+      during: holdingFlag(setSaving),
     });
   };
 

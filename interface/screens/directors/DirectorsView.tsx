@@ -18,7 +18,7 @@ import {
 } from '../corporations/controls';
 import { useRevealRequest, type RevealRequest } from '../governance-common/useRevealRecord';
 import { useRecordForm, useReportExport } from '../recordForm';
-import { confirmAndDelete } from '../recordWrites';
+import { confirmAndDelete, holdingFlag } from '../recordWrites';
 import {
   DateField,
   ErrorBanner,
@@ -187,14 +187,7 @@ export function DirectorsView({
       remove: () => api.directors.delete(id),
       reload: setDirectors,
       failureText: t('directors.errors.deleteFailed'),
-      during: async (work) => {
-        setSaving(true);
-        try {
-          await work();
-        } finally {
-          setSaving(false);
-        }
-      },
+      during: holdingFlag(setSaving),
     });
   };
 
