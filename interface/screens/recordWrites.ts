@@ -67,13 +67,33 @@ function focusAfterDelete(recordId: string): () => Promise<void> {
     // control removed may still be told until the engine's next frame. The screen may have been
     // drawn anew (an emptied list shows its invitation to add).
     const active = document.activeElement;
-    const shown = document.querySelector<HTMLElement>(`[data-screen="${CSS.escape(screenName)}"]`);
-    if (!shown || (active && active !== document.body && active.isConnected)) return;
-    const target =
-      neighbours.map((id) => recordIn(shown, id)).find((element) => element && isFocusTarget(element)) ??
-      Array.from(shown.querySelectorAll<HTMLElement>(ADD_BUTTON)).find(isFocusTarget);
-    if (target) focusInView(target);
+    if (active && active !== document.body && active.isConnected) return;
+    holdFocus(() => {
+      const shown = document.querySelector<HTMLElement>(`[data-screen="${CSS.escape(screenName)}"]`);
+      if (!shown) return undefined;
+      return (
+        neighbours.map((id) => recordIn(shown, id)).find((element) => element && isFocusTarget(element)) ??
+        Array.from(shown.querySelectorAll<HTMLElement>(ADD_BUTTON)).find(isFocusTarget)
+      );
+    });
   };
+}
+
+// Focuses what `find` answers; should the screen draw it again as the rest of its reload
+// arrives (its other lists, the audit entries), dropping the focus on the body, for a moment the
+// focus is put back on what it answers then.
+function holdFocus(find: () => HTMLElement | undefined): void {
+  const first = find();
+  if (!first) return;
+  focusInView(first);
+  const observer = new MutationObserver(() => {
+    const active = document.activeElement;
+    if (active && active !== document.body && active.isConnected) return;
+    const again = find();
+    if (again) focusInView(again);
+  });
+  observer.observe(document.body, { childList: true, subtree: true });
+  setTimeout(() => observer.disconnect(), 2000);
 }
 
 // Resolves once the element has left the page (the list drawn again without it), or after a
