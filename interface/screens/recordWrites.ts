@@ -79,21 +79,37 @@ function focusAfterDelete(recordId: string): () => Promise<void> {
   };
 }
 
+// Ends the hold of the focus after the last delete, if it still holds.
+let releaseHold: (() => void) | null = null;
+
 // Focuses what `find` answers; should the screen draw it again as the rest of its reload
 // arrives (its other lists, the audit entries), dropping the focus on the body, for a moment the
-// focus is put back on what it answers then.
+// focus is put back on what it answers then. The hold ends at once when the focus goes anywhere
+// else, or another delete begins.
 function holdFocus(find: () => HTMLElement | undefined): void {
-  const first = find();
-  if (!first) return;
-  focusInView(first);
+  releaseHold?.();
+  let held = find();
+  if (!held) return;
+  focusInView(held);
   const observer = new MutationObserver(() => {
     const active = document.activeElement;
     if (active && active !== document.body && active.isConnected) return;
-    const again = find();
-    if (again) focusInView(again);
+    held = find();
+    if (held) focusInView(held);
   });
+  const onFocusIn = (event: FocusEvent) => {
+    if (event.target !== held) release();
+  };
+  const release = () => {
+    observer.disconnect();
+    clearTimeout(timer);
+    document.removeEventListener('focusin', onFocusIn, true);
+    if (releaseHold === release) releaseHold = null;
+  };
   observer.observe(document.body, { childList: true, subtree: true });
-  setTimeout(() => observer.disconnect(), 2000);
+  document.addEventListener('focusin', onFocusIn, true);
+  const timer = setTimeout(release, 2000);
+  releaseHold = release;
 }
 
 // Resolves once the element has left the page (the list drawn again without it), or after a
@@ -147,6 +163,7 @@ export async function confirmAndDelete({
   failureText,
   during = (work) => work(),
 }: RecordDelete): Promise<void> {
+  releaseHold?.();
   if (!(await askConfirmation(question, { confirmLabel: translate('common.delete') }))) return;
   const refocus = focusAfterDelete(recordId);
   let deleted = false;
