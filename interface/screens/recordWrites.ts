@@ -48,86 +48,55 @@ const ADD_BUTTON = '[data-add-record]';
 const recordIn = (within: ParentNode, id: string) =>
   within.querySelector<HTMLElement>(`[${RECORD_ROW_ATTRIBUTE}="${CSS.escape(id)}"]`);
 
-// Where the focus goes once the record has left its list, found while it is still drawn: its
-// neighbour in the list (the next, else the previous), else the list's add button. The control
-// pressed leaves the page with the record, and the engine would leave the focus on the body.
-function focusAfterDelete(recordId: string): () => Promise<void> {
+// Moves the focus once the record has left its list to its neighbour there (the next, else the
+// previous), else to the list's add button; the control pressed leaves the page with the
+// record, and the engine would leave the focus on the body. The neighbours are found while the
+// record is still drawn. The focus moves in the same task as the render that took the record
+// away, so that nothing (a key, a screen reader) meets it on the body while the rest of the
+// reload (a screen's other lists, the audit entries) is still on its way. A focus put
+// somewhere meanwhile (by the user, or a dialog opened) stays there. Answers the end of the
+// delete: whether the record was deleted; if not, the watch ends.
+function focusAfterDelete(recordId: string): (deleted: boolean) => void {
   const record = recordIn(document, recordId);
   const screen = record?.closest<HTMLElement>('[data-screen]');
   const screenName = screen?.getAttribute('data-screen');
-  if (!record || !screen || !screenName) return async () => {};
+  if (!record || !screen || !screenName) return () => {};
   const ids = Array.from(screen.querySelectorAll<HTMLElement>(RECORD), (element) =>
     element.getAttribute(RECORD_ROW_ATTRIBUTE),
   );
   const at = ids.indexOf(recordId);
   const neighbours = [ids[at + 1], ids[at - 1]].filter((id): id is string => typeof id === 'string');
-  return async () => {
-    await removedFromPage(record);
-    // A focus put somewhere meanwhile (by the user, or a dialog opened) stays there; one on the
-    // control removed may still be told until the engine's next frame. The screen may have been
-    // drawn anew (an emptied list shows its invitation to add).
-    const active = document.activeElement;
-    if (active && active !== document.body && active.isConnected) return;
-    holdFocus(() => {
-      const shown = document.querySelector<HTMLElement>(`[data-screen="${CSS.escape(screenName)}"]`);
-      if (!shown) return undefined;
-      return (
-        neighbours.map((id) => recordIn(shown, id)).find((element) => element && isFocusTarget(element)) ??
-        Array.from(shown.querySelectorAll<HTMLElement>(ADD_BUTTON)).find(isFocusTarget)
-      );
-    });
+  const target = () => {
+    const shown = document.querySelector<HTMLElement>(`[data-screen="${CSS.escape(screenName)}"]`);
+    if (!shown) return undefined;
+    return (
+      neighbours.map((id) => recordIn(shown, id)).find((element) => element && isFocusTarget(element)) ??
+      Array.from(shown.querySelectorAll<HTMLElement>(ADD_BUTTON)).find(isFocusTarget)
+    );
   };
-}
-
-// Ends the hold of the focus after the last delete, if it still holds.
-let releaseHold: (() => void) | null = null;
-
-// Focuses what `find` answers; should the screen draw it again as the rest of its reload
-// arrives (its other lists, the audit entries), dropping the focus on the body, for a moment the
-// focus is put back on what it answers then. The hold ends at once when the focus goes anywhere
-// else, or another delete begins.
-function holdFocus(find: () => HTMLElement | undefined): void {
-  releaseHold?.();
-  let held = find();
-  if (!held) return;
-  focusInView(held);
-  const observer = new MutationObserver(() => {
+  // Looked at on each change of the page once the record is gone: an add button disabled while
+  // the screen is busy takes the focus once it is enabled again.
+  const place = () => {
+    if (record.isConnected) return;
     const active = document.activeElement;
-    if (active && active !== document.body && active.isConnected) return;
-    held = find();
-    if (held) focusInView(held);
-  });
-  const onFocusIn = (event: FocusEvent) => {
-    if (event.target !== held) release();
+    if (active && active !== document.body && active.isConnected) return stop();
+    const found = target();
+    if (!found) return;
+    focusInView(found);
+    if (document.activeElement === found) stop();
   };
-  const release = () => {
+  const observer = new MutationObserver(place);
+  // A list that keeps the record shown is not watched for ever.
+  const timer = setTimeout(() => stop(), 5000);
+  const stop = () => {
     observer.disconnect();
     clearTimeout(timer);
-    document.removeEventListener('focusin', onFocusIn, true);
-    if (releaseHold === release) releaseHold = null;
   };
-  observer.observe(document.body, { childList: true, subtree: true });
-  document.addEventListener('focusin', onFocusIn, true);
-  const timer = setTimeout(release, 2000);
-  releaseHold = release;
-}
-
-// Resolves once the element has left the page (the list drawn again without it), or after a
-// while if it never does (a list that keeps it shown).
-function removedFromPage(element: HTMLElement): Promise<void> {
-  return new Promise((resolve) => {
-    if (!element.isConnected) return resolve();
-    const done = () => {
-      observer.disconnect();
-      clearTimeout(timer);
-      resolve();
-    };
-    const observer = new MutationObserver(() => {
-      if (!element.isConnected) done();
-    });
-    observer.observe(document.body, { childList: true, subtree: true });
-    const timer = setTimeout(done, 5000);
-  });
+  observer.observe(document.body, { childList: true, subtree: true, attributes: true, attributeFilter: ['disabled'] });
+  return (deleted) => {
+    if (deleted) place();
+    else stop();
+  };
 }
 
 // A runner for `during` that holds a screen's flag (its form's saving) while the work runs.
@@ -163,9 +132,8 @@ export async function confirmAndDelete({
   failureText,
   during = (work) => work(),
 }: RecordDelete): Promise<void> {
-  releaseHold?.();
   if (!(await askConfirmation(question, { confirmLabel: translate('common.delete') }))) return;
-  const refocus = focusAfterDelete(recordId);
+  const deleteEnded = focusAfterDelete(recordId);
   let deleted = false;
   await during(async () => {
     try {
@@ -176,6 +144,5 @@ export async function confirmAndDelete({
       window.alert(typeof failureText === 'string' ? errorMessageOr(error, failureText) : failureText(error));
     }
   });
-  // Once the screen's busy state is over: its add button takes the focus only when enabled.
-  if (deleted) await refocus();
+  deleteEnded(deleted);
 }

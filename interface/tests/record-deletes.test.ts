@@ -137,8 +137,22 @@ describe.skipIf(!binary).each<EngineName>(['chromium', 'webkitgtk'])('a record d
   };
   // Deletes the record by keys and answers where the focus went: in Chromium through the page's
   // dialog (Tab from Cancel to its Delete, Enter); the window's box is answered by its automation.
+  // The focus is already there in the first task after the render that took the record away,
+  // while the rest of the screen's reload may still be on its way.
   const deleteByKeys = async (id: string, screen: string, question: string) => {
     await tabToDelete(id);
+    await engine.evaluate(
+      `window.focusOnLeaving = null;
+      const record = document.querySelector(args[0]);
+      const focusedNow = () => { ${FOCUSED} };
+      const observer = new MutationObserver(() => {
+        if (record.isConnected) return;
+        observer.disconnect();
+        setTimeout(() => { window.focusOnLeaving = focusedNow(); });
+      });
+      observer.observe(document.body, { childList: true, subtree: true });`,
+      [`[data-record-id=${q(id)}]`],
+    );
     await key('Enter');
     if (name === 'chromium') {
       expect(await focusWhere((now) => now.dialog !== null)).toMatchObject({ dialog: question, label: 'Cancel' });
@@ -150,7 +164,14 @@ describe.skipIf(!binary).each<EngineName>(['chromium', 'webkitgtk'])('a record d
       () => shownIds(screen),
       (ids) => !ids.includes(id),
     );
-    return focusWhere((now) => now.label !== 'Delete' && now.dialog === null);
+    const settled = await focusWhere((now) => now.label !== 'Delete' && now.dialog === null);
+    const onLeaving = await poll(
+      () => engine.evaluate<Focused | null>(`return window.focusOnLeaving;`),
+      (seen) => seen !== null,
+      10_000,
+    );
+    expect(onLeaving).toEqual(settled);
+    return settled;
   };
 
   beforeAll(async () => {
