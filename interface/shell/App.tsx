@@ -21,6 +21,7 @@ import type {
 import type { RevealRequest } from '../screens/governance-common/useRevealRecord';
 import { prepareReports } from '../reports/save';
 import { applyTheme, initTheme, readStoredTheme } from '../styles/themes';
+import { ConfirmationDialog } from './ConfirmationDialog';
 import { DashboardView } from './DashboardView';
 import { Layout, type ViewId } from './Layout';
 import { LockScreen } from './LockScreen';
@@ -610,6 +611,8 @@ export function App() {
             />
           </Suspense>
         )}
+        {/* Inside the screens: a question asked there waits under the lock screen with them. */}
+        <ConfirmationDialog />
       </div>
     </>
   );

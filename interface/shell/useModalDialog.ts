@@ -187,10 +187,24 @@ function useFocusHandoff(open: boolean, options: FocusReturnOptions | undefined)
   return { containerRef, ref };
 }
 
+// The dialogs open now, the last opened on top: only that one takes the keys (a confirmation
+// asked from inside another dialog holds Tab and Escape to itself).
+const openDialogs: object[] = [];
+
 export function useModalDialog(open: boolean, onClose: () => void, options?: FocusReturnOptions): ModalDialog {
   const titleId = useId();
   const closeRef = useLatest(onClose);
   const { containerRef, ref } = useFocusHandoff(open, options);
+  const layer = useRef({});
+
+  useEffect(() => {
+    if (!open) return undefined;
+    const opened = layer.current;
+    openDialogs.push(opened);
+    return () => {
+      openDialogs.splice(openDialogs.indexOf(opened), 1);
+    };
+  }, [open]);
 
   useEffect(() => {
     const container = containerRef.current;
@@ -204,7 +218,7 @@ export function useModalDialog(open: boolean, onClose: () => void, options?: Foc
       const dialog = containerRef.current;
       // A dialog of screens covered by the lock screen keeps still: keys pressed there are
       // not meant for it, and its unsaved input must outlive the lock.
-      if (!dialog || dialog.closest('[inert]')) return;
+      if (!dialog || dialog.closest('[inert]') || openDialogs[openDialogs.length - 1] !== layer.current) return;
       const key = keyName(event);
       if (key === 'Escape') {
         event.preventDefault();

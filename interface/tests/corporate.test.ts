@@ -7,7 +7,7 @@ import { join } from 'node:path';
 import { chromium, type Browser, type Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
-import { binary, startLoopback, type LoopbackServer } from './support';
+import { answerConfirmation, binary, startLoopback, type LoopbackServer } from './support';
 
 const chromiumPath = process.env.QUILLSTACK_CHROMIUM ?? '/usr/bin/chromium';
 
@@ -148,10 +148,11 @@ describe.skipIf(!binary)('corporate records in the browser', () => {
 
     boxes.length = 0;
     await renamed.getByRole('button', { name: 'Delete' }).click();
-    await renamed.waitFor({ state: 'detached' });
-    expect(boxes).toEqual([
+    expect(await answerConfirmation(page, true)).toBe(
       'Are you sure you want to delete “Northwind Ventures Inc.”? This will also delete all associated directors, meetings, resolutions, documents, and shareholdings.',
-    ]);
+    );
+    await renamed.waitFor({ state: 'detached' });
+    expect(boxes).toEqual([]);
     expect(await invoke<unknown[]>('list_corporations')).toHaveLength(1);
   });
 
@@ -249,8 +250,9 @@ describe.skipIf(!binary)('corporate records in the browser', () => {
 
     boxes.length = 0;
     await holdingsTable.locator('tr', { hasText: 'Aster Lee' }).getByRole('button', { name: 'Delete' }).click();
+    expect(await answerConfirmation(page, true)).toBe('Are you sure you want to delete “Aster Lee”?');
     await holdingsTable.locator('tr', { hasText: 'Aster Lee' }).waitFor({ state: 'detached' });
-    expect(boxes).toEqual(['Are you sure you want to delete “Aster Lee”?']);
+    expect(boxes).toEqual([]);
     await expect.poll(ownership).toEqual([['Birch Patel', '100', '100.00%']]);
 
     await page.getByRole('tab', { name: 'Registry' }).click();

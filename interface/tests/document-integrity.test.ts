@@ -10,7 +10,7 @@ import type { Browser, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
 import { binary, createCorporation, launchBrowser, openPage, serve, type Served } from './frame-harness';
-import { tempDir } from './support';
+import { answerConfirmation, tempDir } from './support';
 
 const sqlite = '/usr/bin/sqlite3';
 const PDF = Buffer.from('%PDF-1.4\n1 0 obj << /Type /Catalog >> endobj\ntrailer << /Root 1 0 R >>\n%%EOF\n');
@@ -131,6 +131,7 @@ describe.skipIf(!binary || !existsSync(sqlite))('document integrity on the Docum
     boxes.length = 0;
     const reloaded = page.waitForEvent('load', { timeout: 30_000 });
     await page.getByTestId('import-json-input').setInputFiles(file);
+    boxes.push(await answerConfirmation(page, true));
     await reloaded;
     expect(boxes).toEqual([
       'This will replace all existing data. Are you sure you want to continue?',

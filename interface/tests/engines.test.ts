@@ -12,6 +12,7 @@ import {
   button,
   byId,
   callInPage,
+  confirmInPage,
   dialog,
   expectReload as expectPageReload,
   nav,
@@ -328,9 +329,10 @@ describe.skipIf(!binary).each(engines)('the interface in %s', (name) => {
       );
       await call('delete_document', { id: attachment.id });
       engine.dialogs.length = 0;
-      await expectReload(() =>
-        engine.upload('//input[@data-testid="import-json-input"]', join(engine.saveDir, plainName)),
-      );
+      await expectReload(async () => {
+        await engine.upload('//input[@data-testid="import-json-input"]', join(engine.saveDir, plainName));
+        await confirmInPage(engine);
+      });
       expect(engine.dialogs).toHaveLength(1);
       expect(await documentNames()).toEqual(before);
       const restored = (await call<{ name: string; fileData: string }[]>('list_documents', { corporationId })).find(

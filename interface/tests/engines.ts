@@ -13,7 +13,16 @@ import { chromium, type BrowserContext, type Page } from 'playwright-core';
 import { afterAll, beforeAll } from 'vitest';
 import WebDriver from 'webdriver';
 
-import { binary, exited, removeTempDirs, startXvfb, tempDir, waitForLine, type LoopbackServer } from './support';
+import {
+  answerConfirmation,
+  binary,
+  exited,
+  removeTempDirs,
+  startXvfb,
+  tempDir,
+  waitForLine,
+  type LoopbackServer,
+} from './support';
 
 export { startXvfb };
 
@@ -69,6 +78,13 @@ export function callInPage<T>(engine: Engine, command: string, args: Record<stri
     command,
     args,
   ]);
+}
+
+// Answers yes to the confirmation a step asked: in Chromium the page's own dialog, by keys, its
+// question then collected in `dialogs` as the window's are; the window's native box is answered
+// by its automation mode already.
+export async function confirmInPage(engine: Engine): Promise<void> {
+  if (engine.page) engine.dialogs.push(await answerConfirmation(engine.page, true));
 }
 
 // XPath names of the page's parts, which both drivers take: an element by id, a button by its

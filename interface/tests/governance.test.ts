@@ -6,7 +6,7 @@ import { join } from 'node:path';
 import { chromium, type BrowserContext, type Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
-import { binary, startLoopback, tempDir, type LoopbackServer } from './support';
+import { answerConfirmation, binary, startLoopback, tempDir, type LoopbackServer } from './support';
 
 const chromiumPath = process.env.QUILLSTACK_CHROMIUM ?? '/usr/bin/chromium';
 const artifacts = process.env.QUILLSTACK_ARTIFACTS;
@@ -234,6 +234,7 @@ describe.skipIf(!binary)('the governance screens', () => {
     await page.getByText('Special meeting on the share split').waitFor();
 
     await page.locator('li', { hasText: 'Year-end review' }).getByRole('button', { name: 'Delete' }).click();
+    await answerConfirmation(page, true);
     await expect.poll(() => page.locator('[data-year]').count()).toBe(1);
     const stored = await core<Array<{ date: string; summary: string }>>('list_meetings', { corporationId });
     expect(stored.map((m) => [m.date, m.summary.split('\n')[0]])).toEqual([
@@ -335,6 +336,7 @@ describe.skipIf(!binary)('the governance screens', () => {
     await details.getByRole('button', { name: 'Close', exact: true }).click();
 
     await page.locator('li', { hasText: 'Dividend payout' }).getByRole('button', { name: 'Delete' }).click();
+    await answerConfirmation(page, true);
     await expect.poll(() => page.locator('[data-year]').count()).toBe(1);
     const stored = await core<Array<{ title: string; status: string }>>('list_resolutions', { corporationId });
     expect(stored.map((r) => [r.title, r.status])).toEqual([

@@ -16,7 +16,7 @@ import {
   serve,
   type Served,
 } from './frame-harness';
-import { tempDir } from './support';
+import { answerConfirmation, tempDir } from './support';
 
 const PASSWORD = 'minute book passphrase';
 const HASH = currentFormHash(PASSWORD, 600000);
@@ -44,7 +44,6 @@ describe.skipIf(!binary)('settings under failure', () => {
   let corporationId: string;
   const dialogs: string[] = [];
   // The answer the next confirmation question gets.
-  let confirmAnswer = false;
 
   const saveDir = () => join(served.home, 'saved');
   const saved = () => (existsSync(saveDir()) ? readdirSync(saveDir()) : []);
@@ -67,7 +66,7 @@ describe.skipIf(!binary)('settings under failure', () => {
     page = await openPage(browser, served);
     page.on('dialog', (dialog) => {
       dialogs.push(dialog.message());
-      void (dialog.type() === 'confirm' && !confirmAnswer ? dialog.dismiss() : dialog.accept());
+      void dialog.accept();
     });
     await page.waitForSelector('[data-screen="dashboard"]');
     await openSettings();
@@ -76,7 +75,6 @@ describe.skipIf(!binary)('settings under failure', () => {
   // Each case starts with every request answered and no dialog open.
   afterEach(async () => {
     await page.unrouteAll();
-    confirmAnswer = false;
     await page.keyboard.press('Escape');
   });
 
@@ -116,8 +114,8 @@ describe.skipIf(!binary)('settings under failure', () => {
       .toEqual(['Failed to save the password. The lock settings are unchanged.']);
     await dialog.getByRole('button', { name: 'Cancel' }).click();
 
-    confirmAnswer = true;
     await page.getByRole('button', { name: 'Disable', exact: true }).click();
+    dialogs.push(await answerConfirmation(page, true));
     await expect
       .poll(() => securityAlert().allTextContents(), POLL)
       .toEqual(['Failed to disable the lock screen. The password is still set.']);
@@ -164,7 +162,7 @@ describe.skipIf(!binary)('settings under failure', () => {
 
     dialogs.length = 0;
     await page.getByRole('button', { name: 'Export JSON' }).click();
-    await expect.poll(() => dialogs.length, { timeout: 30_000 }).toBe(1);
+    dialogs.push(await answerConfirmation(page, false));
     const [, size] = tooLarge.exec(dialogs[0]) ?? [];
     expect(Number(size)).toBeGreaterThan(LIMIT / 1024 / 1024);
     await page.waitForTimeout(500);
@@ -176,15 +174,15 @@ describe.skipIf(!binary)('settings under failure', () => {
     await dialog.getByLabel('Password', { exact: true }).fill(PASSWORD);
     await dialog.getByLabel('Confirm Password').fill(PASSWORD);
     await dialog.getByRole('button', { name: 'Create Backup' }).click();
-    await expect.poll(() => dialogs.length, { timeout: 60_000 }).toBe(2);
+    dialogs.push(await answerConfirmation(page, false));
     expect(dialogs[1]).toMatch(tooLarge);
     expect(saved()).toEqual([]);
     expect(await dialog.getByRole('button', { name: 'Create Backup' }).isVisible()).toBe(true);
     await dialog.getByRole('button', { name: 'Cancel' }).click();
 
     // Taking the offer saves the backup without the files, which the import accepts.
-    confirmAnswer = true;
     await page.getByRole('button', { name: 'Export JSON' }).click();
+    dialogs.push(await answerConfirmation(page, true));
     await expect.poll(saved, { timeout: 30_000 }).toHaveLength(1);
     const [name] = saved();
     expect(name).toMatch(/^quillstack-backup-text-only-\d{4}-\d{2}-\d{2}\.json$/);
@@ -201,10 +199,10 @@ describe.skipIf(!binary)('settings under failure', () => {
       const answer = (await (await route.fetch()).json()) as Record<string, number>;
       await route.fulfill({ json: { ...answer, documents: answer.documents - 1 } });
     });
-    confirmAnswer = true;
     dialogs.length = 0;
     const reloaded = page.waitForEvent('load', { timeout: 30_000 });
     await page.getByTestId('import-json-input').setInputFiles(file);
+    dialogs.push(await answerConfirmation(page, true));
     await reloaded;
     expect(dialogs).toEqual([
       'This will replace all existing data. Are you sure you want to continue?',

@@ -6,7 +6,7 @@ import { join } from 'node:path';
 import { chromium, type BrowserContext, type Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
-import { binary, startLoopback, tempDir, type LoopbackServer } from './support';
+import { answerConfirmation, binary, startLoopback, tempDir, type LoopbackServer } from './support';
 
 const chromiumPath = process.env.QUILLSTACK_CHROMIUM ?? '/usr/bin/chromium';
 const PASSWORD = 'minute book passphrase';
@@ -122,7 +122,10 @@ describe.skipIf(!binary)('settings: backups and fresh start', () => {
     await call('delete_director', { id: director.id });
     expect(await directorNames(corporationId)).toEqual([]);
 
-    await expectReload(() => page.getByTestId('import-json-input').setInputFiles(join(server.saveDir, name)));
+    await expectReload(async () => {
+      await page.getByTestId('import-json-input').setInputFiles(join(server.saveDir, name));
+      await answerConfirmation(page, true);
+    });
     expect(await directorNames(corporationId)).toEqual(['Ada Byron']);
     // The include-files choice survives the restore and shows again.
     expect(await page.getByRole('button', { name: 'Text Only' }).getAttribute('aria-pressed')).toBe('true');

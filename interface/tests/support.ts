@@ -6,6 +6,8 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { createInterface } from 'node:readline';
 
+import type { Page } from 'playwright-core';
+
 export const binary = process.env.QUILLSTACK_BIN ?? '';
 
 const madeDirs: string[] = [];
@@ -147,4 +149,19 @@ export async function lastOfManyCards(
   const documents = (await document('Zeta founding charter')).id;
   for (let n = 10; n < 40; n += 1) await document(`Record ${n}`);
   return { directors, documents };
+}
+
+// The page's own confirmation, which a browser shows in place of its box: once it has taken the
+// focus (on Cancel), it is answered with keys as a keyboard user does: Enter on Cancel, or Tab
+// to the button that goes ahead and Enter. Answers the question it asked.
+export async function answerConfirmation(page: Page, yes: boolean): Promise<string> {
+  await page.waitForFunction(() => document.activeElement?.closest('[data-confirmation]') != null);
+  const question = await page.evaluate(() => {
+    const box = document.querySelector('[data-confirmation]');
+    return document.getElementById(box?.getAttribute('aria-labelledby') ?? '')?.textContent ?? '';
+  });
+  if (yes) await page.keyboard.press('Tab');
+  await page.keyboard.press('Enter');
+  await page.locator('[data-confirmation]').waitFor({ state: 'detached' });
+  return question;
 }

@@ -20,7 +20,6 @@ import {
 
 import { api } from '../../data-access/api';
 import type { Corporation, Shareholding, ShareTransaction } from '../../data-access/types';
-import { askConfirmation } from '../../shell/dialogs';
 import { useInlinePanel } from '../../shell/useModalDialog';
 import { dateFormat, formatLocalDate, parseLocalDate } from '../../shell/utils';
 import {
@@ -30,7 +29,9 @@ import {
   localeOf,
   secondaryButtonClass,
 } from '../corporations/controls';
+import { RECORD_ROW_ATTRIBUTE } from '../governance-common/useRevealRecord';
 import { useRecordForm, useReportExport } from '../recordForm';
+import { confirmAndDelete, holdingFlag } from '../recordWrites';
 import {
   DateField,
   ErrorBanner,
@@ -197,16 +198,14 @@ export function CapTableView({
       window.alert(t('capTable.errors.corporationChangedDelete'));
       return;
     }
-    if (!(await askConfirmation(t('capTable.deleteConfirm', { name: holding.shareholderName })))) return;
-    setSaving(true);
-    try {
-      await api.shareholdings.deleteWithLedger(id, selectedCorporationId ?? '', formatLocalDate());
-      await reloadBoth();
-    } catch (failure) {
-      window.alert(changeFailureText(failure, t('capTable.errors.deleteFailed')));
-    } finally {
-      setSaving(false);
-    }
+    await confirmAndDelete({
+      recordId: id,
+      question: t('capTable.deleteConfirm', { name: holding.shareholderName }),
+      remove: () => api.shareholdings.deleteWithLedger(id, selectedCorporationId ?? '', formatLocalDate()),
+      reload: reloadBoth,
+      failureText: (failure) => changeFailureText(failure, t('capTable.errors.deleteFailed')),
+      during: holdingFlag(setSaving),
+    });
   };
 
   const exportCapTable = () =>
@@ -242,9 +241,11 @@ export function CapTableView({
     </button>
   );
 
-  const addButton = (ref?: Ref<HTMLButtonElement>) => (
+  // The one of the emptied list is where the focus goes once its last holding is deleted.
+  const addButton = (ref?: Ref<HTMLButtonElement>, ofEmptyList = false) => (
     <button
       ref={ref}
+      data-add-record={ofEmptyList || undefined}
       type="button"
       className="btn-primary inline-flex items-center gap-2"
       onClick={() => holdingForm.open()}
@@ -461,14 +462,14 @@ export function CapTableView({
               <div className="flex flex-col items-center px-6 py-12 text-center text-muted-foreground">
                 <Users className="mb-3 h-10 w-10 opacity-60" aria-hidden="true" />
                 <p className="mb-5 max-w-sm text-sm">{t('capTable.noShareholdersDescription')}</p>
-                {addButton()}
+                {addButton(undefined, true)}
               </div>
             ) : (
               <VirtualTable
                 items={holdings}
                 rowKey={(holding) => holding.id}
                 tableAttributes={{ 'data-testid': 'holdings-table' }}
-                rowAttributes={(holding) => ({ 'data-holding-id': holding.id })}
+                rowAttributes={(holding) => ({ 'data-holding-id': holding.id, [RECORD_ROW_ATTRIBUTE]: holding.id })}
                 columns={8}
                 head={
                   <>

@@ -19,6 +19,7 @@ import { useMemo, useState } from 'react';
 import { api } from '../../data-access/api';
 import type { ComplianceItem, Corporation, CreateComplianceItemInput, RecurringEvent } from '../../data-access/types';
 import { useTranslation } from '../../i18n';
+import { RECORD_ROW_ATTRIBUTE } from '../governance-common/useRevealRecord';
 import { useRecordForm } from '../recordForm';
 import { confirmAndDelete } from '../recordWrites';
 import { BackChevron, ForwardChevron, ModalFrame, UserText, VirtualList, errorMessageOr } from '../../shell/ui';
@@ -209,12 +210,13 @@ export function ComplianceView({
   };
 
   const remove = (item: ComplianceItem) =>
-    confirmAndDelete(
-      t('compliance.deleteConfirm'),
-      () => api.compliance.deleteItem(item.id),
-      setComplianceItems,
-      t('compliance.errors.deleteFailed'),
-    );
+    confirmAndDelete({
+      recordId: item.id,
+      question: t('compliance.deleteConfirm'),
+      remove: () => api.compliance.deleteItem(item.id),
+      reload: setComplianceItems,
+      failureText: t('compliance.errors.deleteFailed'),
+    });
 
   // ---- Calendar ----
 
@@ -400,7 +402,7 @@ export function ComplianceView({
             <div className="flex flex-1 flex-col items-center justify-center px-6 py-10 text-center">
               <Shield className="mb-3 h-10 w-10 text-slate-300 dark:text-slate-600" />
               <p className="mb-4 text-sm text-slate-500 dark:text-slate-400">{t('compliance.itemsDescription')}</p>
-              <button type="button" className={primaryButtonClass} onClick={openAdd}>
+              <button type="button" className={primaryButtonClass} onClick={openAdd} data-add-record>
                 <Plus className="h-4 w-4" />
                 {t('compliance.addItem')}
               </button>
@@ -413,7 +415,7 @@ export function ComplianceView({
               boxClassName="max-h-[28rem] overflow-y-auto"
               className="divide-y divide-slate-100 dark:divide-slate-800"
               rowClassName="group flex items-center gap-3 px-5 py-3 transition hover:bg-slate-50 dark:hover:bg-slate-800/50"
-              rowAttributes={(item) => ({ 'data-item': item.requirement })}
+              rowAttributes={(item) => ({ 'data-item': item.requirement, [RECORD_ROW_ATTRIBUTE]: item.id })}
             >
               {(item) => (
                 <>

@@ -21,7 +21,6 @@ import {
 
 import { api } from '../../data-access/api';
 import type { Corporation } from '../../data-access/types';
-import { askConfirmation } from '../../shell/dialogs';
 import { useModalDialog } from '../../shell/useModalDialog';
 import { dateFormat, keyName, parseLocalDate } from '../../shell/utils';
 import {
@@ -33,6 +32,7 @@ import {
   secondaryButtonClass,
 } from './controls';
 import { useBusy, useRecordForm } from '../recordForm';
+import { confirmAndDelete } from '../recordWrites';
 import {
   DateField,
   ErrorBanner,
@@ -152,14 +152,13 @@ export function CorporationsView({
   const remove = async (id: string) => {
     const corporation = corporations.find((entry) => entry.id === id);
     if (!corporation) return;
-    if (!(await askConfirmation(t('corporations.deleteConfirm', { name: corporation.name })))) return;
-    await runDelete(async () => {
-      try {
-        await api.corporations.delete(id);
-        await setCorporations();
-      } catch (failure) {
-        window.alert(errorMessageOr(failure, t('corporations.errors.deleteFailed')));
-      }
+    await confirmAndDelete({
+      recordId: id,
+      question: t('corporations.deleteConfirm', { name: corporation.name }),
+      remove: () => api.corporations.delete(id),
+      reload: setCorporations,
+      failureText: t('corporations.errors.deleteFailed'),
+      during: runDelete,
     });
   };
 
@@ -661,6 +660,7 @@ function CorporationCard({
       data-row-focus
       aria-current={selected ? 'true' : undefined}
       data-corporation-id={corporation.id}
+      data-record-id={corporation.id}
       onClick={onSelect}
       onKeyDown={onKeyDown}
       className={`card group relative cursor-pointer p-5 transition-all focus:outline-none focus-visible:ring-2 focus-visible:ring-accent-corporations ${

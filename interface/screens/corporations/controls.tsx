@@ -79,7 +79,7 @@ export function FirstEntityCard({
       </div>
       <h2 className="text-lg font-semibold text-foreground">{title}</h2>
       <p className="mt-1 max-w-md text-sm text-muted-foreground">{description}</p>
-      <button type="button" className="btn-primary mt-6 inline-flex items-center gap-2" onClick={onAdd}>
+      <button type="button" className="btn-primary mt-6 inline-flex items-center gap-2" onClick={onAdd} data-add-record>
         <Plus className="h-4 w-4" aria-hidden="true" />
         {addText}
       </button>

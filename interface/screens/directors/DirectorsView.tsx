@@ -6,7 +6,6 @@ import { FileDown, Mail, Pencil, Phone, Plus, Trash2, User, Users, X } from 'luc
 
 import { api } from '../../data-access/api';
 import type { Corporation, CreateDirectorInput, Director } from '../../data-access/types';
-import { askConfirmation } from '../../shell/dialogs';
 import { useModalDialog } from '../../shell/useModalDialog';
 import { dateFormat, formatLocalDate, parseLocalDate } from '../../shell/utils';
 import {
@@ -19,10 +18,10 @@ import {
 } from '../corporations/controls';
 import { useRevealRequest, type RevealRequest } from '../governance-common/useRevealRecord';
 import { useRecordForm, useReportExport } from '../recordForm';
+import { confirmAndDelete, holdingFlag } from '../recordWrites';
 import {
   DateField,
   ErrorBanner,
-  errorMessageOr,
   failureText,
   FieldLabel,
   inputClass,
@@ -184,16 +183,14 @@ export function DirectorsView({
   const remove = async (id: string) => {
     const director = directors.find((entry) => entry.id === id);
     if (!director) return;
-    if (!(await askConfirmation(t('directors.deleteConfirm', { name: director.name })))) return;
-    setSaving(true);
-    try {
-      await api.directors.delete(id);
-      await setDirectors();
-    } catch (failure) {
-      window.alert(errorMessageOr(failure, t('directors.errors.deleteFailed')));
-    } finally {
-      setSaving(false);
-    }
+    await confirmAndDelete({
+      recordId: id,
+      question: t('directors.deleteConfirm', { name: director.name }),
+      remove: () => api.directors.delete(id),
+      reload: setDirectors,
+      failureText: t('directors.errors.deleteFailed'),
+      during: holdingFlag(setSaving),
+    });
   };
 
   const exportDirectors = () =>

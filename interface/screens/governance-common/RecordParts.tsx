@@ -140,7 +140,7 @@ export function FirstRecordCard({
       </div>
       <h3 className="text-base font-semibold text-slate-900 dark:text-slate-100">{title}</h3>
       <p className="mt-1 max-w-sm text-sm text-slate-500 dark:text-slate-400">{description}</p>
-      <button type="button" className={`${primaryButtonClass} mt-5`} onClick={onAdd}>
+      <button type="button" className={`${primaryButtonClass} mt-5`} onClick={onAdd} data-add-record>
         <Plus className="h-4 w-4" />
         {addText}
       </button>

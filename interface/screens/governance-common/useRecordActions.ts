@@ -24,6 +24,12 @@ export function useRecordActions<V, P>(
       (error) => errorMessageOr(error, texts.saveFailed),
     );
   const remove = (id: string) =>
-    confirmAndDelete(texts.deleteConfirm, () => commands.delete(id), reload, texts.deleteFailed);
+    confirmAndDelete({
+      recordId: id,
+      question: texts.deleteConfirm,
+      remove: () => commands.delete(id),
+      reload,
+      failureText: texts.deleteFailed,
+    });
   return { store, remove };
 }
