@@ -84,6 +84,9 @@ const FOCUSED = `const element = document.activeElement;
     dialog: box ? (document.getElementById(box.getAttribute('aria-labelledby')) || {}).textContent || '' : null,
   };`;
 
+// A record's Delete is named with its record ("Delete Jane Roe"); the dialog's is "Delete".
+const isDelete = (label: string) => label === 'Delete' || label.startsWith('Delete ');
+
 interface Focused {
   record: string | null;
   label: string;
@@ -129,11 +132,12 @@ describe.skipIf(!binary).each<EngineName>(['chromium', 'webkitgtk'])('a record d
   const tabToDelete = async (id: string) => {
     await engine.evaluate(`document.querySelector(args[0]).focus();`, [`[data-record-id=${q(id)}]`]);
     let now = await focused();
-    for (let tries = 0; tries < 6 && !(now.record === id && now.label === 'Delete'); tries++) {
+    for (let tries = 0; tries < 6 && !(now.record === id && isDelete(now.label)); tries++) {
       await press('Tab');
       now = await focused();
     }
-    expect(now).toMatchObject({ record: id, label: 'Delete', dialog: null });
+    expect(now).toMatchObject({ record: id, dialog: null });
+    expect(isDelete(now.label), now.label).toBe(true);
   };
   // Deletes the record by keys and answers where the focus went: in Chromium through the page's
   // dialog (Tab from Cancel to its Delete, Enter); the window's box is answered by its automation.
@@ -164,7 +168,7 @@ describe.skipIf(!binary).each<EngineName>(['chromium', 'webkitgtk'])('a record d
       () => shownIds(screen),
       (ids) => !ids.includes(id),
     );
-    const settled = await focusWhere((now) => now.label !== 'Delete' && now.dialog === null);
+    const settled = await focusWhere((now) => !isDelete(now.label) && now.dialog === null);
     const onLeaving = await poll(
       () => engine.evaluate<Focused | null>(`return window.focusOnLeaving;`),
       (seen) => seen !== null,
@@ -262,11 +266,9 @@ describe.skipIf(!binary).each<EngineName>(['chromium', 'webkitgtk'])('a record d
           label: 'Cancel',
         });
         await key(answer);
-        expect(await focusWhere((now) => now.dialog === null)).toMatchObject({
-          record: ids[1],
-          label: 'Delete',
-          dialog: null,
-        });
+        const back = await focusWhere((now) => now.dialog === null);
+        expect(back).toMatchObject({ record: ids[1], dialog: null });
+        expect(isDelete(back.label), back.label).toBe(true);
       }
       expect(await storedIds(list)).toContain(ids[1]);
       expect(await shownIds(screen)).toEqual(ids);

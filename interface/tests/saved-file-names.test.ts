@@ -136,8 +136,9 @@ describe.skipIf(!binary).each(engines)('saved file names in %s', (name) => {
 
     const exports = [
       { control: 'Download', file: `${DOCUMENT}.txt` },
-      // 263 and 264 bytes: the name's own part gives way at a character boundary.
-      { control: 'Download Verified', file: `${ARABIC_PIECE.repeat(11)}_verified.txt` },
+      // 263 and 264 bytes: the name's own part gives way at a character boundary, and the blank the
+      // cut leaves goes with it.
+      { control: 'Download Verified', file: `${ARABIC_PIECE.repeat(11).trimEnd()}_verified.txt` },
       { control: 'Export HTML', file: `${ARABIC_PIECE.repeat(11).trimEnd()}_verified.html` },
     ];
     for (const { control, file } of exports) {
