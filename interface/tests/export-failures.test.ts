@@ -171,8 +171,9 @@ describe.skipIf(!binary).each(engines)('a document export whose save fails, in %
       await engine.click(nav('settings'));
       engine.dialogs.splice(0);
       await engine.click(button(jaTranslation.settings.data.exportJson));
+      // The window's boxes are read from the program's output at each call to it.
       await poll(
-        () => Promise.resolve(engine.dialogs.length),
+        () => engine.evaluate('return null;').then(() => engine.dialogs.length),
         (n) => n === 1,
         120_000,
       );
