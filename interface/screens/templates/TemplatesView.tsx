@@ -303,7 +303,7 @@ function TemplateEditor(props: TemplateEditorProps) {
           <p className="mt-0.5 text-xs text-muted-foreground">{t('templates.replacePlaceholders')}</p>
           <textarea
             aria-label={t('templates.fillDetails')}
-            className="mt-4 h-96 w-full resize-y rounded-lg border border-border bg-muted/30 p-4 font-mono text-[13px] leading-relaxed text-foreground focus:border-primary focus:outline-none focus:ring-3 focus:ring-primary/10"
+            className="mt-4 h-96 w-full resize-y rounded-lg border border-border bg-muted/30 p-4 font-mono text-[13px] leading-relaxed text-foreground"
             value={props.text}
             spellCheck={false}
             onChange={(event) => props.onText(event.target.value)}
