@@ -286,7 +286,10 @@ export function CorporationsView({
 
           {/* The bar's line is drawn inside it, under the tabs' own: a tab standing over a border
               below the bar would have its bottom cut by the scrolling bar. */}
-          <div {...tabListProps} className="flex gap-1 overflow-x-auto px-4 shadow-[inset_0_-1px_0_var(--color-border)]">
+          <div
+            {...tabListProps}
+            className="flex gap-1 overflow-x-auto px-4 shadow-[inset_0_-1px_0_var(--color-border)]"
+          >
             {tabs.map((entry) => (
               <button
                 key={entry.id}

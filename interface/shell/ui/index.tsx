@@ -71,10 +71,10 @@ export function FieldLabel({
 
 // The backdrop of the settings dialogs, darker and more blurred.
 export const blurredBackdropClass =
-  'fixed inset-0 z-50 flex items-center justify-center bg-black/50 p-4 backdrop-blur-sm';
+  'fixed inset-0 z-50 flex items-center-safe justify-center bg-black/50 p-4 backdrop-blur-sm';
 
 const defaultBackdropClass =
-  'fixed inset-0 z-50 flex items-center justify-center bg-slate-900/50 p-4 backdrop-blur-[2px]';
+  'fixed inset-0 z-50 flex items-center-safe justify-center bg-slate-900/50 p-4 backdrop-blur-[2px]';
 
 interface ModalProps {
   dialog: ModalDialog;
@@ -108,7 +108,8 @@ export function Modal({
     <div
       {...dialog.dialogProps}
       {...dialogAttributes}
-      className={`${backdropClassName} outline-none`}
+      // A card taller than a small page scrolls with its backdrop, its top never out of reach.
+      className={`${backdropClassName} overflow-y-auto outline-none`}
       onPointerDown={(event) => {
         const onBackdrop = event.target === event.currentTarget;
         pressedOnBackdrop.current = onBackdrop;
@@ -162,7 +163,7 @@ export function ModalFrame({
       dialog={dialog}
       onBackdropClick={closeOnBackdrop ? onClose : undefined}
       backdropGesture="press"
-      backdropClassName="fixed inset-0 z-50 flex items-center justify-center bg-slate-900/50 p-4 dark:bg-black/70"
+      backdropClassName="fixed inset-0 z-50 flex items-center-safe justify-center bg-slate-900/50 p-4 dark:bg-black/70"
       panelClassName={`flex max-h-[90vh] w-full ${width === 'lg' ? 'max-w-2xl' : 'max-w-lg'} flex-col overflow-hidden rounded-2xl border border-slate-200 bg-white shadow-2xl outline-none dark:border-slate-700 dark:bg-slate-900`}
     >
       <div className="flex items-start gap-3 border-b border-slate-100 px-6 py-4 dark:border-slate-800">
