@@ -1,7 +1,7 @@
 // Every screen and dialog of a small minute book, opened one after another in either engine, and
 // the walk by Tab through the controls each of them shows: for the tests of what the keyboard
 // reaches and sees.
-import { button, callInPage, createFirstCorporation, dialog, nav, poll, q, type Engine } from './engines';
+import { button, callInPage, createFirstCorporation, dialog, expectReload, nav, poll, q, type Engine } from './engines';
 
 export const PASSWORD = 'minute book passphrase';
 
@@ -286,14 +286,11 @@ export async function walkEveryState(engine: Engine, walk: (state: string) => Pr
   const [first] = await callInPage<{ id: string }[]>(engine, 'list_corporations');
   await seedMinuteBook((command, args) => callInPage(engine, command, args), first.id);
   // The page loaded again on the book (a narrow page draws no sidebar until its menu opens).
-  await engine.evaluate(`window.__beforeReload = true; setTimeout(() => location.reload(), 0); return null;`);
-  await poll(
-    () =>
-      engine
-        .evaluate<boolean>(`return window.__beforeReload !== true && !!document.querySelector('[data-activity]');`)
-        .catch(() => false),
-    (back) => back,
+  await expectReload(
+    engine,
+    () => engine.evaluate(`setTimeout(() => location.reload(), 0); return null;`),
     120_000,
+    '[data-activity]',
   );
   for (const state of SCREENS) {
     await state.open(engine);
