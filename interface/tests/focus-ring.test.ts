@@ -9,18 +9,9 @@ import { spawnSync } from 'node:child_process';
 
 import { afterAll, describe, expect, it, vi } from 'vitest';
 
-import {
-  haveWebDriver,
-  paintedScreenshot,
-  poll,
-  pressInWindow,
-  startChromium,
-  startWindow,
-  windowDisplay,
-  type Engine,
-} from './engines';
+import { haveWebDriver, poll, pressInWindow, startChromium, startWindow, windowDisplay, type Engine } from './engines';
 import { binary } from './support';
-import { focusedStop, walkByTab, walkEveryState, type Stop } from './tabWalk';
+import { stepByKey, walkByTab, walkEveryState, type Stop } from './tabWalk';
 
 vi.setConfig({ testTimeout: 900_000, hookTimeout: 180_000 });
 
@@ -32,12 +23,21 @@ interface Image {
   rgba: Buffer;
 }
 
-// A PNG image as its pixels (ImageMagick), its size read from the image's header.
-function decode(png: Buffer): Image {
-  const width = png.readUInt32BE(16);
-  const height = png.readUInt32BE(20);
-  const run = spawnSync('convert', ['png:-', '-depth', '8', 'rgba:-'], { input: png, maxBuffer: 1 << 28 });
+// The part of the view around a control, in the view's pixels.
+interface Clip {
+  left: number;
+  top: number;
+  width: number;
+  height: number;
+}
+
+// A PNG image as its pixels (ImageMagick), cut to `clip` where given (a screenshot of the
+// whole view), else its size read from the image's header.
+function decode(png: Buffer, clip?: Clip): Image {
+  const crop = clip ? ['-crop', `${clip.width}x${clip.height}+${clip.left}+${clip.top}`, '+repage'] : [];
+  const run = spawnSync('convert', ['png:-', ...crop, '-depth', '8', 'rgba:-'], { input: png, maxBuffer: 1 << 26 });
   if (run.status !== 0) throw new Error(String(run.stderr));
+  const [width, height] = clip ? [clip.width, clip.height] : [png.readUInt32BE(16), png.readUInt32BE(20)];
   return { width, height, rgba: run.stdout };
 }
 
@@ -70,6 +70,21 @@ function ownColour(image: Image, box: Box): Colour {
   return key.split(',').map(Number) as Colour;
 }
 
+interface Size {
+  width: number;
+  height: number;
+}
+
+// The control's box and a margin round it, inside the view.
+const MARGIN = 8;
+function clipAround(box: Stop['box'], view: Size): Clip {
+  const left = Math.max(0, Math.floor(box.left) - MARGIN);
+  const top = Math.max(0, Math.floor(box.top) - MARGIN);
+  const right = Math.min(view.width, Math.ceil(box.left + box.width) + MARGIN);
+  const bottom = Math.min(view.height, Math.ceil(box.top + box.height) + MARGIN);
+  return { left, top, width: Math.max(1, right - left), height: Math.max(1, bottom - top) };
+}
+
 interface Box {
   left: number;
   top: number;
@@ -80,13 +95,13 @@ interface Box {
 // The sides of the control, in the view, where no pixel of a probe across the edge (from two
 // pixels outside to six inside, at a quarter, half and three quarters of the side) is a ring's:
 // changed by focus, contrasting 3:1 with its unfocused colour and with the control's own.
-// Sides outside the view are not judged.
-function unringedSides(focused: Image, unfocused: Image, stop: Stop): string[] {
+// Sides outside the view are not judged. The images are the view cut to `clip`.
+function unringedSides(focused: Image, unfocused: Image, stop: Stop, clip: Clip, view: Size): string[] {
   const box: Box = {
-    left: Math.max(0, Math.round(stop.box.left)),
-    top: Math.max(0, Math.round(stop.box.top)),
-    right: Math.min(focused.width, Math.round(stop.box.left + stop.box.width)),
-    bottom: Math.min(focused.height, Math.round(stop.box.top + stop.box.height)),
+    left: Math.max(0, Math.round(stop.box.left) - clip.left),
+    top: Math.max(0, Math.round(stop.box.top) - clip.top),
+    right: Math.min(focused.width, Math.round(stop.box.left + stop.box.width) - clip.left),
+    bottom: Math.min(focused.height, Math.round(stop.box.top + stop.box.height) - clip.top),
   };
   if (box.right - box.left < 4 || box.bottom - box.top < 4) return ['the control is not in view'];
   const own = ownColour(unfocused, box);
@@ -108,9 +123,9 @@ function unringedSides(focused: Image, unfocused: Image, stop: Stop): string[] {
   const y = (along: number) => box.top + Math.floor(height * along);
   const sides: [string, boolean, (along: number, depth: number) => [number, number]][] = [
     ['top', stop.box.top >= 0, (along, depth) => [x(along), box.top + depth]],
-    ['bottom', stop.box.top + stop.box.height <= focused.height, (along, depth) => [x(along), box.bottom - 1 - depth]],
+    ['bottom', stop.box.top + stop.box.height <= view.height, (along, depth) => [x(along), box.bottom - 1 - depth]],
     ['left', stop.box.left >= 0, (along, depth) => [box.left + depth, y(along)]],
-    ['right', stop.box.left + stop.box.width <= focused.width, (along, depth) => [box.right - 1 - depth, y(along)]],
+    ['right', stop.box.left + stop.box.width <= view.width, (along, depth) => [box.right - 1 - depth, y(along)]],
   ];
   return sides.filter(([, inView, pixel]) => !probe(inView, pixel)).map(([side]) => side);
 }
@@ -146,24 +161,35 @@ describe.skipIf(!binary).each(ENGINES)('the focus ring in $name', ({ name, start
       );
       const tab = name === 'chromium' ? () => engine.press('Tab') : () => pressInWindow(display(), 'Tab');
       const back = name === 'chromium' ? () => engine.press('Shift+Tab') : () => pressInWindow(display(), 'shift+Tab');
-      // The view once transitions have ended, the way the engine has painted it; in the window a
-      // frame some time after the change, waited for until `painted` holds (or given up).
-      const settled = () =>
-        poll(
-          () => engine.evaluate<boolean>(`return document.getAnimations().every((a) => a.playState !== 'running');`),
-          (still) => still,
-          5_000,
-        ).catch(() => true);
-      const view = async (painted: (image: Image) => boolean) => {
-        await settled();
-        let image: Image | undefined;
-        await paintedScreenshot(
-          engine,
-          '/html',
-          (png) => painted((image = decode(png))),
-          name === 'chromium' ? 0 : 3_000,
-        );
-        return image!;
+      const viewSize = await engine.evaluate<Size>(`return { width: innerWidth, height: innerHeight };`);
+      // The control's part of the view once its transitions have ended (endless ones, a
+      // spinner's, aside) and a frame has been drawn since; in the window, whose view may show
+      // a frame drawn before the change, taken again until `painted` holds (or given up).
+      const settled = `const ending = document.getAnimations().filter((a) => a.playState === 'running'
+          && a.effect && a.effect.getComputedTiming().endTime !== Infinity);
+        await Promise.race([Promise.all(ending.map((a) => a.finished.catch(() => {}))), new Promise((r) => setTimeout(r, 5000))]);
+        await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+        return true;`;
+      const shot = async (clip: Clip): Promise<Image> =>
+        engine.page
+          ? decode(
+              await engine.page.screenshot({
+                clip: { x: clip.left, y: clip.top, width: clip.width, height: clip.height },
+                animations: 'disabled',
+                caret: 'hide',
+              }),
+            )
+          : decode(await engine.screenshot('/html'), clip);
+      const view = async (clip: Clip, painted: (image: Image) => boolean) => {
+        await engine.evaluate<boolean>(settled);
+        let image = await shot(clip);
+        if (name === 'chromium') return image;
+        await poll(
+          async () => painted((image = await shot(clip))),
+          (held) => held,
+          3_000,
+        ).catch(() => false);
+        return image;
       };
 
       const measured = new Set<string>();
@@ -184,25 +210,16 @@ describe.skipIf(!binary).each(ENGINES)('the focus ring in $name', ({ name, start
           // The unfocused picture: the focus on the control before it (or after it, where the
           // one before lies over it), then the key back to this one.
           const [away, home] = before && overlap(before.box, stop.box) ? [tab, back] : [back, tab];
-          await away();
-          const left = await poll(
-            () => focusedStop(engine),
-            (found) => found?.id !== stop.id,
-            5_000,
-          ).catch(() => null);
+          const left = (await stepByKey(engine, away, stop.id)).stop;
           // A field of several parts moves among them: it is measured in the other engine.
           if (!left || left.id === stop.id) return;
-          const unfocused = await view(() => true);
-          await home();
-          const again = await poll(
-            () => focusedStop(engine),
-            (found) => found?.id === stop.id,
-            5_000,
-          ).catch(() => null);
+          const clip = clipAround(stop.box, viewSize);
+          const unfocused = await view(clip, () => true);
+          const again = (await stepByKey(engine, home, left.id)).stop;
           // A control that moved meanwhile (a list scrolled) is measured at its next sight.
-          if (!again || JSON.stringify(again.box) !== JSON.stringify(stop.box)) return;
-          let sides: string[] = [];
-          await view((image) => (sides = unringedSides(image, unfocused, stop)).length === 0);
+          if (!again || again.id !== stop.id || JSON.stringify(again.box) !== JSON.stringify(stop.box)) return;
+          const sidesIn = (image: Image) => unringedSides(image, unfocused, stop, clip, viewSize);
+          const sides = sidesIn(await view(clip, (image) => sidesIn(image).length === 0));
           measured.add(look);
           if (sides.length > 0) faults.push(`${state}: "${stop.name}" (${stop.tag}) unringed on ${sides.join(', ')}`);
         });

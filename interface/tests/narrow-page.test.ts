@@ -10,27 +10,36 @@ import { walkByTab, walkEveryState } from './tabWalk';
 
 vi.setConfig({ testTimeout: 600_000, hookTimeout: 180_000 });
 
-// What of the focused control lies outside the view or a box that clips it, by more than a
-// pixel's rounding; a control larger than the box (a long text field, which scrolls itself)
-// need only fill it in that direction. Boxes outside a fixed layer do not clip it.
+// Where the focused control lies outside what can be seen of it, by more than a pixel's
+// rounding: the page cut by every box round it that clips it (boxes outside a fixed layer do
+// not clip it). A control larger than that (a long text field, a card taller than a short
+// page) must show over at least three quarters of it in that direction, as scrolled by the
+// focus.
 const CLIPPED_SCRIPT = `const element = document.activeElement;
   const r = element.getBoundingClientRect();
-  const cut = [];
-  const outside = (box, what) => {
-    // A data table's rows and cells scroll sideways with the table.
-    const across = element.closest('table') ? false : r.width > box.right - box.left ? r.left > box.left + 1 || r.right < box.right - 1
-      : r.left < box.left - 1 || r.right > box.right + 1;
-    const down = r.height > box.bottom - box.top ? r.top > box.top + 1 || r.bottom < box.bottom - 1
-      : r.top < box.top - 1 || r.bottom > box.bottom + 1;
-    if (across || down) cut.push(what);
-  };
-  outside({ left: 0, top: 0, right: innerWidth, bottom: innerHeight }, 'the page');
+  const seen = { left: 0, top: 0, right: innerWidth, bottom: innerHeight };
+  const clippers = ['the page'];
   for (let box = element; box.parentElement && getComputedStyle(box).position !== 'fixed'; ) {
     box = box.parentElement;
     const style = getComputedStyle(box);
-    if (style.overflowX !== 'visible' || style.overflowY !== 'visible') outside(box.getBoundingClientRect(), '<' + box.tagName.toLowerCase() + ' class="' + box.className + '">');
+    if (style.overflowX === 'visible' && style.overflowY === 'visible') continue;
+    const b = box.getBoundingClientRect();
+    seen.left = Math.max(seen.left, b.left);
+    seen.top = Math.max(seen.top, b.top);
+    seen.right = Math.min(seen.right, b.right);
+    seen.bottom = Math.min(seen.bottom, b.bottom);
+    clippers.push('<' + box.tagName.toLowerCase() + ' class="' + box.className + '">');
   }
-  return cut;`;
+  const cut = (start, end, from, to) =>
+    end - start > to - from ? Math.min(end, to) - Math.max(start, from) < 0.75 * (to - from)
+      : start < from - 1 || end > to + 1;
+  // A data table's rows and cells scroll sideways with the table.
+  const across = !element.closest('table') && cut(r.left, r.right, seen.left, seen.right);
+  const down = cut(r.top, r.bottom, seen.top, seen.bottom);
+  if (!across && !down) return null;
+  const span = (a, b) => Math.round(a) + '..' + Math.round(b);
+  return span(r.left, r.right) + ' × ' + span(r.top, r.bottom) + ' in ' + span(seen.left, seen.right) + ' × '
+    + span(seen.top, seen.bottom) + ', seen through ' + clippers.join(' in ');`;
 
 // The controls the page shows that the keyboard could reach (an open dialog's, when one is
 // open): the walk must find every one.
@@ -80,8 +89,8 @@ describe.skipIf(!binary).each([
         current,
         () => current.press('Tab'),
         async (stop) => {
-          for (const box of await current.evaluate<string[]>(CLIPPED_SCRIPT))
-            faults.push(`${state}: "${stop.name}" is cut by ${box}`);
+          const cut = await current.evaluate<string | null>(CLIPPED_SCRIPT);
+          if (cut) faults.push(`${state}: "${stop.name}" is cut off: ${cut}`);
         },
         200,
       );

@@ -108,6 +108,30 @@ const FOCUSED_SCRIPT = `const element = document.activeElement;
 
 export const focusedStop = (engine: Engine) => engine.evaluate<Stop | null>(FOCUSED_SCRIPT);
 
+// The keys the page has taken (counted as they come down) and the focused element: a key's
+// default action, the focus moved, is done by the time the count shows it.
+const KEYS_SCRIPT = `if (!window.__walkKeys) {
+    window.__walkKeys = { count: 0 };
+    window.addEventListener('keydown', () => window.__walkKeys.count++, true);
+  }
+  return window.__walkKeys.count;`;
+const STEP_SCRIPT = `return { keys: window.__walkKeys ? window.__walkKeys.count : 0, stop: (() => {${FOCUSED_SCRIPT}})() };`;
+
+export interface Step {
+  keys: number;
+  stop: Stop | null;
+}
+
+// Presses a key and answers the focused element once the page has taken the key (more than
+// `keys`, the count before it; read when not given) or the focus has come into the page from
+// outside it (a Tab that leaves the page reaches no page).
+export async function stepByKey(engine: Engine, key: () => Promise<void>, last?: number, keys?: number): Promise<Step> {
+  const before = keys ?? (await engine.evaluate<number>(KEYS_SCRIPT));
+  await key();
+  const read = () => engine.evaluate<Step>(STEP_SCRIPT);
+  return poll(read, (found) => found.keys > before || (found.stop?.id ?? 0) !== (last ?? 0), 10_000).catch(read);
+}
+
 // Presses Tab until the focus comes back to a control it has been on (a dialog's wrap, or the
 // page's after it has left the page once); `visit` sees each control on the way. Answers them
 // in their order.
@@ -121,14 +145,11 @@ export async function walkByTab(
   const seen = new Set<number>();
   let outside = 0;
   let last: number | undefined;
+  let keys = await engine.evaluate<number>(KEYS_SCRIPT);
   for (let press = 0; press < limit; press++) {
-    await tab();
-    // The focus has moved once the focused element is another than before the key.
-    const stop = await poll(
-      () => focusedStop(engine),
-      (found) => (found?.id ?? 0) !== last,
-      5_000,
-    ).catch(() => focusedStop(engine));
+    const step = await stepByKey(engine, tab, last, keys);
+    const stop = step.stop;
+    keys = step.keys;
     // A field of several parts (a date's day, month and year) keeps the focus through them.
     if (stop && stop.id === last) continue;
     last = stop?.id ?? 0;
@@ -140,6 +161,8 @@ export async function walkByTab(
     seen.add(stop.id);
     stops.push(stop);
     await visit(stop);
+    // The keys `visit` pressed, if any, are counted already.
+    keys = await engine.evaluate<number>(KEYS_SCRIPT);
   }
   return stops;
 }

@@ -186,7 +186,8 @@ export function ModalFrame({
       </div>
       <div className="flex-1 overflow-y-auto px-6 py-5">{children}</div>
       {footer ? (
-        <div className="flex items-center justify-end gap-3 border-t border-slate-100 bg-slate-50/60 px-6 py-4 dark:border-slate-800 dark:bg-slate-900/60">
+        // On a narrow page the footer's buttons go onto more rows rather than out of the card.
+        <div className="flex flex-wrap items-center justify-end gap-3 border-t border-slate-100 bg-slate-50/60 px-6 py-4 dark:border-slate-800 dark:bg-slate-900/60">
           {footer}
         </div>
       ) : null}
