@@ -4,7 +4,7 @@
 // of the control's four sides the ring holds a pixel that contrasts at least 3:1 both with
 // what was drawn there unfocused and with the control's own colour. Each look of a control
 // (its element, role and classes) is measured once per engine and theme; the walk still goes
-// through every control.
+// through every control. The window walks a screen or dialog of each kind (see WINDOW_STATES).
 import { spawnSync } from 'node:child_process';
 
 import { afterAll, describe, expect, it, vi } from 'vitest';
@@ -130,16 +130,37 @@ function unringedSides(focused: Image, unfocused: Image, stop: Stop, clip: Clip,
   return sides.filter(([, inView, pixel]) => !probe(inView, pixel)).map(([side]) => side);
 }
 
+// The window, slower to drive, walks a screen or dialog of each kind of control: the shell's,
+// the record cards and forms, the tabs, a table, the Documents buttons, the settings, the
+// password fields and the lock screen. Chromium walks them all.
+const WINDOW_STATES = new Set([
+  'dashboard',
+  'corporation form',
+  'directors',
+  'director form',
+  'cap table',
+  'meeting details',
+  'compliance day',
+  'document view',
+  'settings',
+  'password dialog',
+  'lock screen',
+]);
 const ENGINES = [
-  { name: 'chromium' as const, start: () => startChromium({ width: 1280, height: 800 }) },
-  { name: 'webkitgtk' as const, start: () => startWindow(display()) },
+  {
+    name: 'chromium' as const,
+    start: () => startChromium({ width: 1280, height: 800 }),
+    walked: undefined,
+    least: 150,
+  },
+  { name: 'webkitgtk' as const, start: () => startWindow(display()), walked: WINDOW_STATES, least: 60 },
 ];
 const THEMES = [
   { theme: 'light', dark: false },
   { theme: 'dark', dark: true },
 ];
 
-describe.skipIf(!binary).each(ENGINES)('the focus ring in $name', ({ name, start }) => {
+describe.skipIf(!binary).each(ENGINES)('the focus ring in $name', ({ name, start, walked, least }) => {
   const engines: Engine[] = [];
   afterAll(async () => {
     for (const engine of engines) await engine.close();
@@ -200,32 +221,36 @@ describe.skipIf(!binary).each(ENGINES)('the focus ring in $name', ({ name, start
         b.left < a.left + a.width + 2 &&
         a.top < b.top + b.height + 2 &&
         b.top < a.top + a.height + 2;
-      await walkEveryState(engine, async (state) => {
-        let previous: Stop | undefined;
-        const stops = await walkByTab(engine, tab, async (stop) => {
-          const look = `${stop.tag} ${stop.role} ${stop.className}`;
-          const before = previous;
-          previous = stop;
-          if (measured.has(look)) return;
-          // The unfocused picture: the focus on the control before it (or after it, where the
-          // one before lies over it), then the key back to this one.
-          const [away, home] = before && overlap(before.box, stop.box) ? [tab, back] : [back, tab];
-          const left = (await stepByKey(engine, away, stop.id)).stop;
-          // A field of several parts moves among them: it is measured in the other engine.
-          if (!left || left.id === stop.id) return;
-          const clip = clipAround(stop.box, viewSize);
-          const unfocused = await view(clip, () => true);
-          const again = (await stepByKey(engine, home, left.id)).stop;
-          // A control that moved meanwhile (a list scrolled) is measured at its next sight.
-          if (!again || again.id !== stop.id || JSON.stringify(again.box) !== JSON.stringify(stop.box)) return;
-          const sidesIn = (image: Image) => unringedSides(image, unfocused, stop, clip, viewSize);
-          const sides = sidesIn(await view(clip, (image) => sidesIn(image).length === 0));
-          measured.add(look);
-          if (sides.length > 0) faults.push(`${state}: "${stop.name}" (${stop.tag}) unringed on ${sides.join(', ')}`);
-        });
-        reached += stops.length;
-      });
-      expect(reached).toBeGreaterThan(150);
+      await walkEveryState(
+        engine,
+        async (state) => {
+          let previous: Stop | undefined;
+          const stops = await walkByTab(engine, tab, async (stop) => {
+            const look = `${stop.tag} ${stop.role} ${stop.className}`;
+            const before = previous;
+            previous = stop;
+            if (measured.has(look)) return;
+            // The unfocused picture: the focus on the control before it (or after it, where the
+            // one before lies over it), then the key back to this one.
+            const [away, home] = before && overlap(before.box, stop.box) ? [tab, back] : [back, tab];
+            const left = (await stepByKey(engine, away, stop.id)).stop;
+            // A field of several parts moves among them: it is measured in the other engine.
+            if (!left || left.id === stop.id) return;
+            const clip = clipAround(stop.box, viewSize);
+            const unfocused = await view(clip, () => true);
+            const again = (await stepByKey(engine, home, left.id)).stop;
+            // A control that moved meanwhile (a list scrolled) is measured at its next sight.
+            if (!again || again.id !== stop.id || JSON.stringify(again.box) !== JSON.stringify(stop.box)) return;
+            const sidesIn = (image: Image) => unringedSides(image, unfocused, stop, clip, viewSize);
+            const sides = sidesIn(await view(clip, (image) => sidesIn(image).length === 0));
+            measured.add(look);
+            if (sides.length > 0) faults.push(`${state}: "${stop.name}" (${stop.tag}) unringed on ${sides.join(', ')}`);
+          });
+          reached += stops.length;
+        },
+        walked,
+      ).catch((failure: Error) => faults.push(failure.message));
+      expect(reached).toBeGreaterThan(least);
       expect(faults).toEqual([]);
     },
   );

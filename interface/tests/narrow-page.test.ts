@@ -16,6 +16,11 @@ vi.setConfig({ testTimeout: 600_000, hookTimeout: 180_000 });
 // page) must show over at least three quarters of it in that direction, as scrolled by the
 // focus.
 const CLIPPED_SCRIPT = `const element = document.activeElement;
+  // The page scrolls smoothly to the focus: measured once it has come to rest.
+  for (let frames = 0, last = -1; frames < 120 && scrollY !== last; frames++) {
+    last = scrollY;
+    await new Promise((resolve) => requestAnimationFrame(resolve));
+  }
   const r = element.getBoundingClientRect();
   const seen = { left: 0, top: 0, right: innerWidth, bottom: innerHeight };
   const clippers = ['the page'];
@@ -33,16 +38,21 @@ const CLIPPED_SCRIPT = `const element = document.activeElement;
   const cut = (start, end, from, to) =>
     end - start > to - from ? Math.min(end, to) - Math.max(start, from) < 0.75 * (to - from)
       : start < from - 1 || end > to + 1;
+  // The engine scrolls a text box only as far as its caret; its first lines in sight will do,
+  // and it scrolls its text itself.
+  const textBox = element.tagName === 'TEXTAREA';
   // A data table's rows and cells scroll sideways with the table.
   const across = !element.closest('table') && cut(r.left, r.right, seen.left, seen.right);
-  const down = cut(r.top, r.bottom, seen.top, seen.bottom);
+  const down = textBox
+    ? Math.min(r.bottom, seen.bottom) - Math.max(r.top, seen.top) < Math.min(r.height, 40)
+    : cut(r.top, r.bottom, seen.top, seen.bottom);
   if (!across && !down) return null;
   const span = (a, b) => Math.round(a) + '..' + Math.round(b);
   return span(r.left, r.right) + ' × ' + span(r.top, r.bottom) + ' in ' + span(seen.left, seen.right) + ' × '
     + span(seen.top, seen.bottom) + ', seen through ' + clippers.join(' in ');`;
 
 // The controls the page shows that the keyboard could reach (an open dialog's, when one is
-// open): the walk must find every one.
+// open), each with the controls inside it the walk has numbered: the walk must find every one.
 const FOCUSABLE_SCRIPT = `const dialogs = document.querySelectorAll('[role="dialog"]');
   const scope = dialogs.length > 0 ? dialogs[dialogs.length - 1] : document;
   const controls = scope.querySelectorAll('button, a[href], input, select, textarea, [tabindex]');
@@ -53,8 +63,15 @@ const FOCUSABLE_SCRIPT = `const dialogs = document.querySelectorAll('[role="dial
       && !(element.type === 'file' && element.classList.contains('hidden')))
     .map((element) => {
       if (!window.__walkIds.has(element)) window.__walkIds.set(element, (window.__walkCount = (window.__walkCount || 0) + 1));
-      return { id: window.__walkIds.get(element), name: (element.getAttribute('aria-label') || element.textContent || element.getAttribute('placeholder') || element.tagName).trim().slice(0, 40) };
+      const within = [...element.querySelectorAll('*')].map((inner) => window.__walkIds.get(inner)).filter(Boolean);
+      return { id: window.__walkIds.get(element), within, name: (element.getAttribute('aria-label') || element.textContent || element.getAttribute('placeholder') || element.tagName).trim().slice(0, 40) };
     });`;
+
+interface Control {
+  id: number;
+  name: string;
+  within: number[];
+}
 
 // The boxes that scroll sideways, other than the data tables' own.
 const SIDEWAYS_SCRIPT = `const found = [];
@@ -82,7 +99,7 @@ describe.skipIf(!binary).each([
     const current = engine;
     const faults: string[] = [];
     await walkEveryState(current, async (state) => {
-      const shown = await current.evaluate<{ id: number; name: string }[]>(FOCUSABLE_SCRIPT);
+      const shown = await current.evaluate<Control[]>(FOCUSABLE_SCRIPT);
       for (const box of await current.evaluate<string[]>(SIDEWAYS_SCRIPT))
         faults.push(`${state}: ${box} scrolls sideways`);
       const stops = await walkByTab(
@@ -94,10 +111,21 @@ describe.skipIf(!binary).each([
         },
         200,
       );
+      // A control drawn anew meanwhile (a list's row once the list has reloaded) is another
+      // element: only those shown both before and after the walk must have been reached.
+      const after = await current.evaluate<Control[]>(FOCUSABLE_SCRIPT);
       const reached = new Set(stops.map((stop) => stop.id));
+      // A list's row is in the Tab order only while the focus was last in it; a row whose own
+      // controls were reached is reached, its arrow keys taking the user on from there.
+      const inside = new Map(after.map((control) => [control.id, control.within]));
       for (const control of shown)
-        if (!reached.has(control.id)) faults.push(`${state}: "${control.name}" is not reached by Tab`);
-    });
+        if (
+          inside.has(control.id) &&
+          !reached.has(control.id) &&
+          !inside.get(control.id)!.some((id) => reached.has(id))
+        )
+          faults.push(`${state}: "${control.name}" is not reached by Tab`);
+    }).catch((failure: Error) => faults.push(failure.message));
     expect(faults).toEqual([]);
   });
 });

@@ -301,8 +301,13 @@ export const SCREENS: State[] = [
 ];
 
 // The welcome dialog of an empty data folder, walked by `walk`, and then the minute book
-// created and the page loaded on it; then every screen and dialog walked in turn.
-export async function walkEveryState(engine: Engine, walk: (state: string) => Promise<void>): Promise<void> {
+// created and the page loaded on it; then every screen and dialog walked in turn, or of them
+// only those `walked` names (the others opened and closed on the way).
+export async function walkEveryState(
+  engine: Engine,
+  walk: (state: string) => Promise<void>,
+  walked?: ReadonlySet<string>,
+): Promise<void> {
   await seenNow(engine, dialog('Welcome to QuillStack'));
   await walk('welcome dialog');
   await createFirstCorporation(engine, 'Aspen Holdings Inc.', 'BC1234567');
@@ -316,8 +321,11 @@ export async function walkEveryState(engine: Engine, walk: (state: string) => Pr
     '[data-activity]',
   );
   for (const state of SCREENS) {
-    await state.open(engine);
-    await walk(state.name);
+    // A state that cannot be reached (its control missing or covered) ends the walk, named.
+    await state.open(engine).catch((failure: unknown) => {
+      throw new Error(`${state.name} could not be opened: ${String(failure).split('\n')[0]}`);
+    });
+    if (!walked || walked.has(state.name)) await walk(state.name);
     // What opens on the focus (the search's panel) closes as it leaves; a dialog takes its Escape.
     if (!state.close) await engine.evaluate(`document.activeElement?.blur(); return null;`);
     await state.close?.(engine);
