@@ -130,19 +130,14 @@ function unringedSides(focused: Image, unfocused: Image, stop: Stop, clip: Clip,
   return sides.filter(([, inView, pixel]) => !probe(inView, pixel)).map(([side]) => side);
 }
 
-// The window, slower to drive, walks a screen or dialog of each kind of control: the shell's,
-// the record cards and forms, the tabs, a table, the Documents buttons, the settings, the
-// password fields and the lock screen. Chromium walks them all.
+// The window, slower to drive, walks a screen or dialog of each kind of control: the shell's
+// sidebar and header, a record form's fields, tabs and buttons, the record cards, a table, the
+// Documents buttons, the password fields and the lock screen. Chromium walks them all.
 const WINDOW_STATES = new Set([
-  'dashboard',
   'corporation form',
   'directors',
-  'director form',
   'cap table',
-  'meeting details',
-  'compliance day',
   'document view',
-  'settings',
   'password dialog',
   'lock screen',
 ]);
@@ -232,8 +227,15 @@ describe.skipIf(!binary).each(ENGINES)('the focus ring in $name', ({ name, start
             if (measured.has(look)) return;
             // The unfocused picture: the focus on the control before it (or after it, where the
             // one before lies over it), then the key back to this one.
-            const [away, home] = before && overlap(before.box, stop.box) ? [tab, back] : [back, tab];
-            const left = (await stepByKey(engine, away, stop.id)).stop;
+            let [away, home] = before && overlap(before.box, stop.box) ? [tab, back] : [back, tab];
+            let left = (await stepByKey(engine, away, stop.id)).stop;
+            // The control the focus went to lies over this one (a field it stands in, first focused by
+            // the dialog): the other way then.
+            if (left && left.id !== stop.id && overlap(left.box, stop.box)) {
+              if ((await stepByKey(engine, home, left.id)).stop?.id !== stop.id) return;
+              [away, home] = [home, away];
+              left = (await stepByKey(engine, away, stop.id)).stop;
+            }
             // A field of several parts moves among them: it is measured in the other engine.
             if (!left || left.id === stop.id) return;
             const clip = clipAround(stop.box, viewSize);
