@@ -9,7 +9,16 @@ import { spawnSync } from 'node:child_process';
 
 import { afterAll, describe, expect, it, vi } from 'vitest';
 
-import { haveWebDriver, poll, pressInWindow, startChromium, startWindow, windowDisplay, type Engine } from './engines';
+import {
+  expectReload,
+  haveWebDriver,
+  poll,
+  pressInWindow,
+  startChromium,
+  startWindow,
+  windowDisplay,
+  type Engine,
+} from './engines';
 import { binary } from './support';
 import { stepByKey, walkByTab, walkEveryState, type Stop } from './tabWalk';
 
@@ -166,13 +175,19 @@ describe.skipIf(!binary).each(ENGINES)('the focus ring in $name', ({ name, start
     async ({ dark }) => {
       const engine = await start();
       engines.push(engine);
-      await engine.evaluate(
-        `localStorage.setItem('quillstack-dark-mode', args[0]); setTimeout(() => location.reload(), 0); return null;`,
-        [String(dark)],
+      // The page loaded again in the theme, back on the welcome dialog of its empty data.
+      await expectReload(
+        engine,
+        () =>
+          engine.evaluate(
+            `localStorage.setItem('quillstack-dark-mode', args[0]); setTimeout(() => location.reload(), 0); return null;`,
+            [String(dark)],
+          ),
+        120_000,
+        '[role="dialog"]',
       );
       await poll(
-        () =>
-          engine.evaluate<boolean>(`return document.documentElement.classList.contains('dark');`).catch(() => !dark),
+        () => engine.evaluate<boolean>(`return document.documentElement.classList.contains('dark');`),
         (isDark) => isDark === dark,
       );
       const tab = name === 'chromium' ? () => engine.press('Tab') : () => pressInWindow(display(), 'Tab');
