@@ -22,7 +22,7 @@ import {
   type LucideIcon,
 } from 'lucide-react';
 import type { ParseKeys } from 'i18next';
-import { useEffect, useId, useMemo, useRef, type KeyboardEvent, type ReactNode, type RefObject } from 'react';
+import { useEffect, useId, useMemo, useRef, useState, type KeyboardEvent, type ReactNode, type RefObject } from 'react';
 import { useTranslation } from '../i18n';
 
 import type { Corporation, Director, Document, Meeting, Resolution } from '../data-access/types';
@@ -92,8 +92,38 @@ function titleSize(title: string): string {
   return 'text-base';
 }
 
-function Sidebar({ view, onViewChange, currentCorporation, sidebarOpen, onSidebarOpenChange, dark }: LayoutProps) {
+// Below this width (a page zoomed to 400% and more) the sidebar folds away behind the header's
+// menu button, and opens over the page with its labels.
+const NARROW_QUERY = '(max-width: 767px)';
+
+function useNarrowPage(): boolean {
+  const [narrow, setNarrow] = useState(() => window.matchMedia(NARROW_QUERY).matches);
+  useEffect(() => {
+    const query = window.matchMedia(NARROW_QUERY);
+    const changed = () => setNarrow(query.matches);
+    query.addEventListener('change', changed);
+    return () => query.removeEventListener('change', changed);
+  }, []);
+  return narrow;
+}
+
+interface SidebarProps extends LayoutProps {
+  narrow: boolean;
+  // On a narrow page: whether the folded sidebar is open, and its closing.
+  menuOpen: boolean;
+  onMenuClose: (returnFocus: boolean) => void;
+}
+
+function Sidebar(props: SidebarProps) {
+  const { view, onViewChange, currentCorporation, onSidebarOpenChange, dark, narrow, menuOpen, onMenuClose } = props;
   const { t } = useTranslation();
+  const sidebarOpen = narrow || props.sidebarOpen;
+  const aside = useRef<HTMLElement>(null);
+  // The opened menu takes the focus on the current screen's entry.
+  useEffect(() => {
+    if (narrow && menuOpen) aside.current?.querySelector<HTMLElement>('[aria-current="page"], [data-nav]')?.focus();
+  }, [narrow, menuOpen]);
+  if (narrow && !menuOpen) return null;
   const logo = currentCorporation?.logo ? currentCorporation.logo : null;
   const title = logo && currentCorporation ? currentCorporation.name : 'QuillStack';
 
@@ -104,7 +134,10 @@ function Sidebar({ view, onViewChange, currentCorporation, sidebarOpen, onSideba
       className={`sidebar-item w-full ${view === target ? 'active' : ''} ${sidebarOpen ? '' : 'justify-center'}`}
       title={sidebarOpen ? undefined : t(labelKey)}
       aria-current={view === target ? 'page' : undefined}
-      onClick={() => onViewChange(target)}
+      onClick={() => {
+        if (narrow) onMenuClose(false);
+        onViewChange(target);
+      }}
       data-nav={target}
     >
       <Icon size={18} className="shrink-0" />
@@ -114,8 +147,25 @@ function Sidebar({ view, onViewChange, currentCorporation, sidebarOpen, onSideba
 
   return (
     <aside
-      className={`flex shrink-0 flex-col border-e border-border bg-card transition-[width] duration-300 ease-out ${sidebarOpen ? 'w-64' : 'w-[72px]'}`}
+      ref={aside}
+      id="sidebar"
+      className={`flex shrink-0 flex-col border-e border-border bg-card ${
+        narrow
+          ? 'fixed inset-y-0 start-0 z-50 w-64 max-w-full overflow-y-auto shadow-lg'
+          : `transition-[width] duration-300 ease-out ${sidebarOpen ? 'w-64' : 'w-[72px]'}`
+      }`}
       data-sidebar={sidebarOpen ? 'expanded' : 'collapsed'}
+      onKeyDown={(event) => {
+        if (narrow && keyName(event) === 'Escape') {
+          event.preventDefault();
+          onMenuClose(true);
+        }
+      }}
+      // The menu over the page closes once the focus leaves it.
+      onBlur={(event) => {
+        const next = event.relatedTarget;
+        if (narrow && next instanceof Node && !event.currentTarget.contains(next)) onMenuClose(false);
+      }}
     >
       <div
         className={`flex h-16 shrink-0 items-center gap-3 border-b border-border ${sidebarOpen ? 'px-5' : 'justify-center'}`}
@@ -145,7 +195,7 @@ function Sidebar({ view, onViewChange, currentCorporation, sidebarOpen, onSideba
         )}
       </div>
 
-      <nav className="flex-1 space-y-1 overflow-y-auto px-3 py-4">
+      <nav className={`flex-1 space-y-1 px-3 py-4 ${narrow ? '' : 'overflow-y-auto'}`}>
         <p className="mb-2 h-4 px-3 text-[11px] font-semibold uppercase tracking-wider text-muted-foreground">
           {sidebarOpen ? t('app.mainMenu') : ''}
         </p>
@@ -158,7 +208,7 @@ function Sidebar({ view, onViewChange, currentCorporation, sidebarOpen, onSideba
           type="button"
           className={`sidebar-item w-full ${sidebarOpen ? '' : 'justify-center'}`}
           title={sidebarOpen ? t('common.collapse') : t('common.expand')}
-          onClick={() => onSidebarOpenChange(!sidebarOpen)}
+          onClick={() => (narrow ? onMenuClose(true) : onSidebarOpenChange(!sidebarOpen))}
           data-sidebar-toggle
         >
           {sidebarOpen ? <X size={18} className="shrink-0" /> : <Menu size={18} className="shrink-0" />}
@@ -187,7 +237,7 @@ function CorporationSwitcher({
   };
   return (
     <div
-      className="relative"
+      className="min-w-0 max-md:flex-1 md:relative"
       data-dropdown="corp"
       onKeyDown={(event) => {
         if (keyName(event) === 'Escape' && switcherOpen) {
@@ -199,7 +249,7 @@ function CorporationSwitcher({
       <button
         ref={button}
         type="button"
-        className="flex w-40 items-center justify-between gap-2 rounded-lg border border-border bg-card px-3 py-2 text-sm font-medium text-foreground hover:bg-muted xl:w-[220px]"
+        className="flex w-full items-center justify-between gap-2 rounded-lg border border-border bg-card px-3 py-2 text-sm font-medium text-foreground hover:bg-muted md:w-40 xl:w-[220px]"
         aria-haspopup="listbox"
         aria-expanded={switcherOpen}
         onClick={() => onSwitcherOpenChange(!switcherOpen)}
@@ -215,7 +265,7 @@ function CorporationSwitcher({
       {switcherOpen && (
         <>
           <div className="fixed inset-0 z-40" onClick={() => onSwitcherOpenChange(false)} />
-          <div className="absolute inset-s-0 top-full z-50 mt-2 w-64 overflow-hidden rounded-xl border border-border bg-card shadow-lg animate-fadeIn">
+          <div className="absolute top-full z-50 mt-2 overflow-hidden max-md:inset-x-3 md:inset-s-0 md:w-64 rounded-xl border border-border bg-card shadow-lg animate-fadeIn">
             <p
               id={headingId}
               className="border-b border-border px-4 py-2.5 text-[11px] font-semibold uppercase tracking-wider text-muted-foreground"
@@ -493,7 +543,7 @@ function GlobalSearch(props: LayoutProps & { switcherButton: RefObject<HTMLButto
   return (
     <div
       ref={wrapper}
-      className="relative min-w-0 max-w-xl flex-1"
+      className="relative min-w-0 max-w-xl flex-1 max-md:order-last max-md:max-w-none max-md:basis-full"
       onFocus={() => onSearchOpenChange(true)}
       onBlur={(event) => {
         const next = event.relatedTarget;
@@ -540,13 +590,36 @@ function GlobalSearch(props: LayoutProps & { switcherButton: RefObject<HTMLButto
   );
 }
 
-function Header(props: LayoutProps) {
+interface HeaderProps extends LayoutProps {
+  narrow: boolean;
+  menuOpen: boolean;
+  onMenuOpen: () => void;
+  menuButton: RefObject<HTMLButtonElement | null>;
+}
+
+function Header(props: HeaderProps) {
   const { view, onViewChange, corporations, hasPassword, onLock, dark, onDarkChange } = props;
   const { t } = useTranslation();
   const active = view === 'corporations';
   const switcherButton = useRef<HTMLButtonElement>(null);
   return (
-    <header className="flex h-16 shrink-0 items-center gap-3 border-b border-border bg-card px-4 lg:px-6">
+    // On a narrow page the header's controls wrap: the search takes a row of its own.
+    <header className="relative flex shrink-0 items-center gap-2 border-b border-border bg-card px-4 max-md:flex-wrap max-md:py-2 md:h-16 md:gap-3 lg:px-6">
+      {props.narrow && (
+        <button
+          ref={props.menuButton}
+          type="button"
+          className="shrink-0 rounded-lg p-2 text-muted-foreground hover:bg-muted hover:text-foreground"
+          title={t('app.mainMenu')}
+          aria-label={t('app.mainMenu')}
+          aria-expanded={props.menuOpen}
+          aria-controls="sidebar"
+          onClick={props.onMenuOpen}
+          data-menu-button
+        >
+          <Menu size={18} />
+        </button>
+      )}
       <button
         type="button"
         className={`flex shrink-0 items-center gap-2 rounded-lg px-3 py-2 text-sm font-medium transition-colors ${
@@ -567,10 +640,10 @@ function Header(props: LayoutProps) {
           {corporations.length}
         </span>
       </button>
-      <div className="h-6 w-px shrink-0 bg-border" />
+      <div className="h-6 w-px shrink-0 bg-border max-md:hidden" />
       <CorporationSwitcher {...props} button={switcherButton} />
       <GlobalSearch {...props} switcherButton={switcherButton} />
-      <div className="ms-auto flex shrink-0 items-center gap-1">
+      <div className="flex shrink-0 items-center gap-1 md:ms-auto">
         {hasPassword() && (
           <button
             type="button"
@@ -599,14 +672,28 @@ function Header(props: LayoutProps) {
 }
 
 export function Layout(props: LayoutProps) {
+  const narrow = useNarrowPage();
+  const [menuOpen, setMenuOpen] = useState(false);
+  const menuButton = useRef<HTMLButtonElement>(null);
+  const closeMenu = (returnFocus: boolean) => {
+    setMenuOpen(false);
+    if (returnFocus) menuButton.current?.focus();
+  };
   return (
     <div className="flex h-screen overflow-hidden bg-background text-foreground">
-      <Sidebar {...props} />
+      {narrow && menuOpen && <div className="fixed inset-0 z-40 bg-slate-900/50" onClick={() => closeMenu(false)} />}
+      <Sidebar {...props} narrow={narrow} menuOpen={menuOpen} onMenuClose={closeMenu} />
       <div className="flex min-w-0 flex-1 flex-col">
-        <Header {...props} />
+        <Header
+          {...props}
+          narrow={narrow}
+          menuOpen={menuOpen}
+          onMenuOpen={() => setMenuOpen(true)}
+          menuButton={menuButton}
+        />
         {/* Takes the focus, out of the Tab order, where no control is left to take it (a dialog closed
             with nothing to go back to, a screen drawn without a control). */}
-        <main tabIndex={-1} className="flex-1 overflow-y-auto p-6 outline-none lg:p-8">
+        <main tabIndex={-1} className="flex-1 overflow-y-auto p-4 outline-none md:p-6 lg:p-8">
           <div className="mx-auto max-w-6xl">{props.children}</div>
         </main>
       </div>

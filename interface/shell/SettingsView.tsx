@@ -126,9 +126,10 @@ function SectionCard(props: {
 // `titleId` names the row's own control by the row's visible title.
 function Row(props: { icon: ReactNode; title: string; text: string; titleId?: string; children?: ReactNode }) {
   return (
-    <div className="flex items-center gap-4 rounded-lg bg-muted/50 p-4">
+    // On a narrow page the row's controls wrap below its title.
+    <div className="flex flex-wrap items-center gap-4 rounded-lg bg-muted/50 p-4">
       <div className="text-muted-foreground">{props.icon}</div>
-      <div className="min-w-0 flex-1">
+      <div className="min-w-0 flex-1 basis-40">
         <p id={props.titleId} className="font-medium text-foreground">
           {props.title}
         </p>

@@ -27,10 +27,10 @@ import {
   type EngineName,
 } from './engines';
 import { binary, callCommand, startLoopback, type LoopbackServer } from './support';
+import { PASSWORD, seedMinuteBook } from './tabWalk';
 
 const chromiumPath = process.env.QUILLSTACK_CHROMIUM ?? '/usr/bin/chromium';
 const axeSource = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
-const PASSWORD = 'minute book passphrase';
 
 type Table = typeof enTranslation;
 interface Variant {
@@ -98,79 +98,8 @@ function text(table: Table, key: string): string {
   return node;
 }
 
-async function seed(server: LoopbackServer): Promise<string> {
-  return (await seedWith((command, args) => callCommand(server, command, args))).corporationId;
-}
-
-// The minute book the tests look at, stored through `call`.
-async function seedWith(
-  call: <T>(command: string, args: Record<string, unknown>) => Promise<T>,
-): Promise<{ corporationId: string }> {
-  const corporation = await call<{ id: string }>('create_corporation', {
-    input: {
-      name: 'Aspen Holdings Inc.',
-      registrationNumber: 'BC1234567',
-      incorporationDate: '2020-01-15',
-      jurisdiction: 'Ontario, Canada',
-    },
-  });
-  const corporationId = corporation.id;
-  await call('create_corporation', {
-    input: {
-      name: 'Birch Ventures Ltd.',
-      registrationNumber: 'ON-77',
-      incorporationDate: '2021-06-01',
-      jurisdiction: 'Ontario, Canada',
-    },
-  });
-  await call('set_setting', { key: 'onboarding_completed', value: true });
-  for (const [name, status] of [
-    ['Ada Byron', 'Active'],
-    ['Charles Babbage', 'Inactive'],
-  ]) {
-    await call('create_director', {
-      input: { corporationId, name, position: 'Director', appointmentDate: '2021-01-15', status },
-    });
-  }
-  const year = new Date().getFullYear();
-  const month = String(new Date().getMonth() + 1).padStart(2, '0');
-  await call('create_meeting', {
-    input: { corporationId, date: `${year}-${month}-10`, attendees: 'Ada Byron', summary: 'Annual meeting' },
-  });
-  for (const [title, status] of [
-    ['Approve budget', 'Approved'],
-    ['Appoint auditor', 'Pending'],
-    ['Issue shares', 'Executed'],
-    ['Sell property', 'Rejected'],
-  ]) {
-    await call('create_resolution', {
-      input: { corporationId, date: `${year}-${month}-12`, title, description: `${title} for the year`, status },
-    });
-  }
-  for (const [requirement, status] of [
-    ['Annual Return', 'In Progress'],
-    ['Tax filing', 'Compliant'],
-    ['Registered office notice', 'Non-Compliant'],
-  ]) {
-    await call('create_compliance_item', {
-      input: { corporationId, requirement, status, dueDate: `${year}-${month}-15`, notes: 'Due this month' },
-    });
-  }
-  await call('create_recurring_event', {
-    input: { name: 'Annual general meeting', month: 6, day: 30, description: 'Hold it by the end of June' },
-  });
-  await call('create_document', {
-    input: { corporationId, name: 'By-law No. 1', content: 'General by-law of the corporation.', category: 'Bylaws' },
-  });
-  await call('create_shareholding_with_ledger', {
-    input: { corporationId, shareholderName: 'Ada Byron', shares: 600, shareType: 'Common', certificateNumber: 'C-1' },
-    transactionDate: `${year}-${month}-01`,
-  });
-  await call('create_shareholding_with_ledger', {
-    input: { corporationId, shareholderName: 'Charles Babbage', shares: 400, shareType: 'Preferred' },
-    transactionDate: `${year}-${month}-02`,
-  });
-  return { corporationId };
+function seed(server: LoopbackServer): Promise<string> {
+  return seedMinuteBook((command, args) => callCommand(server, command, args));
 }
 
 async function newContext(browser: Browser, variant: Variant): Promise<BrowserContext> {
@@ -846,7 +775,7 @@ describe.skipIf(!binary).each(['chromium', 'webkitgtk'] as EngineName[])(
         await waitFor('//*[@data-empty-state]');
         found.push(...(await readerViolations('no corporation')));
 
-        await seedWith(call);
+        await seedMinuteBook(call);
         await reload();
         await waitFor('//*[@data-activity]');
         found.push(...(await readerViolations('dashboard')));

@@ -119,15 +119,21 @@ export async function createFirstCorporation(engine: Engine, name: string, regis
   );
 }
 
-// Runs an action that makes the page load again, and waits until the interface is back.
-export async function expectReload(engine: Engine, action: () => Promise<unknown>, timeout = 120_000): Promise<void> {
+// Runs an action that makes the page load again, and waits until the interface is back: until
+// it shows `shown` (by default the sidebar, which a narrow page folds away).
+export async function expectReload(
+  engine: Engine,
+  action: () => Promise<unknown>,
+  timeout = 120_000,
+  shown = '[data-nav]',
+): Promise<void> {
   await engine.evaluate(`window.__beforeReload = true;`);
   await action();
   await poll(
     // A call that meets the page between two loads counts as not back yet.
     () =>
       engine
-        .evaluate<boolean>(`return window.__beforeReload !== true && !!document.querySelector('[data-nav]');`)
+        .evaluate<boolean>(`return window.__beforeReload !== true && !!document.querySelector(args[0]);`, [shown])
         .catch(() => false),
     (back) => back,
     timeout,

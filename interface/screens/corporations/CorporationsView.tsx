@@ -281,14 +281,19 @@ export function CorporationsView({
             </button>
           </div>
 
-          <div {...tabListProps} className="flex gap-1 overflow-x-auto border-b border-border px-4">
+          {/* The bar's line is drawn inside it, under the tabs' own: a tab standing over a border
+              below the bar would have its bottom cut by the scrolling bar. */}
+          <div
+            {...tabListProps}
+            className="flex gap-1 overflow-x-auto px-4 shadow-[inset_0_-1px_0_var(--color-border)]"
+          >
             {tabs.map((entry) => (
               <button
                 key={entry.id}
                 type="button"
                 {...tabProps(tab === entry.id)}
                 onClick={() => setTab(entry.id)}
-                className={`-mb-px inline-flex items-center gap-2 whitespace-nowrap border-b-2 px-3 py-3 text-sm font-medium transition-colors ${
+                className={`inline-flex items-center gap-2 whitespace-nowrap border-b-2 px-3 py-3 text-sm font-medium transition-colors ${
                   tab === entry.id
                     ? 'border-accent-corporations text-accent-corporations'
                     : 'border-transparent text-muted-foreground hover:text-foreground'
@@ -663,7 +668,7 @@ function CorporationCard({
       data-record-id={corporation.id}
       onClick={onSelect}
       onKeyDown={onKeyDown}
-      className={`card group relative cursor-pointer p-5 transition-all focus:outline-none focus-visible:ring-2 focus-visible:ring-accent-corporations ${
+      className={`card group relative cursor-pointer p-5 transition-all ${
         selected ? 'border-accent-corporations! ring-2 ring-accent-corporations/30' : 'hover:-translate-y-0.5'
       }`}
     >

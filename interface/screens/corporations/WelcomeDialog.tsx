@@ -89,105 +89,113 @@ export function WelcomeDialog({ onComplete, onSkip }: WelcomeDialogProps) {
 
   return (
     <Modal dialog={dialog} widthClass="max-w-md">
-      <div className="flex flex-col items-center border-b border-border px-6 pb-5 pt-7 text-center">
-        <div className="mb-3 flex h-14 w-14 items-center justify-center rounded-2xl bg-accent-corporations/10 text-accent-corporations">
-          <Building2 className="h-7 w-7" aria-hidden="true" />
+      {/* The heading scrolls with the fields, so that on a short page the buttons below stay in
+          sight and the fields keep the rest. */}
+      <div className="min-h-0 flex-1 overflow-y-auto">
+        <div className="flex flex-col items-center border-b border-border px-6 pb-5 pt-7 text-center">
+          <div className="mb-3 flex h-14 w-14 items-center justify-center rounded-2xl bg-accent-corporations/10 text-accent-corporations">
+            <Building2 className="h-7 w-7" aria-hidden="true" />
+          </div>
+          <h2 {...dialog.titleProps} className="text-xl font-semibold text-foreground">
+            {t('welcome.title')}
+          </h2>
+          <p className="mt-1 text-sm text-muted-foreground">{t('welcome.subtitle')}</p>
         </div>
-        <h2 {...dialog.titleProps} className="text-xl font-semibold text-foreground">
-          {t('welcome.title')}
-        </h2>
-        <p className="mt-1 text-sm text-muted-foreground">{t('welcome.subtitle')}</p>
+
+        <form
+          id="welcome-form"
+          className="space-y-4 px-6 py-5"
+          noValidate
+          onSubmit={(event) => {
+            event.preventDefault();
+            if (!creating) void create();
+          }}
+        >
+          <p className="text-sm font-medium text-foreground">{t('welcome.setupFirst')}</p>
+          <ErrorBanner text={error} />
+          <div>
+            <FieldLabel htmlFor="welcome-name" required>
+              {t('corporations.corporationName')}
+            </FieldLabel>
+            <input
+              id="welcome-name"
+              {...marks('welcome-name')}
+              data-dialog-initial-focus
+              type="text"
+              className={inputClass}
+              placeholder="Acme Corporation Inc."
+              value={name}
+              disabled={locked}
+              onChange={(event) => setName(event.target.value)}
+            />
+          </div>
+          <div>
+            <FieldLabel htmlFor="welcome-registration" required>
+              {t('corporations.registrationNumber')}
+            </FieldLabel>
+            <input
+              id="welcome-registration"
+              {...marks('welcome-registration')}
+              type="text"
+              className={inputClass}
+              placeholder="BC1234567"
+              value={registrationNumber}
+              disabled={locked}
+              onChange={(event) => setRegistrationNumber(event.target.value)}
+            />
+          </div>
+          <div>
+            <FieldLabel htmlFor="welcome-jurisdiction" required>
+              {t('corporations.jurisdiction')}
+            </FieldLabel>
+            <select
+              id="welcome-jurisdiction"
+              {...marks('welcome-jurisdiction')}
+              className={inputClass}
+              value={jurisdiction}
+              disabled={locked}
+              onChange={(event) => setJurisdiction(event.target.value)}
+            >
+              <option value="">{t('welcome.selectJurisdiction')}</option>
+              {JURISDICTION_CODES.map((code) => {
+                const info = JURISDICTIONS[code];
+                return (
+                  <optgroup
+                    key={code}
+                    label={`${info.flag} ${t(`jurisdictions.${code}`, { defaultValue: info.name })}`}
+                  >
+                    {info.subJurisdictions.map((region) => (
+                      <option key={region} value={`${region}, ${info.name}`}>
+                        {region}
+                      </option>
+                    ))}
+                  </optgroup>
+                );
+              })}
+            </select>
+          </div>
+          <p className="text-xs text-muted-foreground">{t('welcome.moreDetailsLater')}</p>
+        </form>
       </div>
-
-      <form
-        className="space-y-4 overflow-y-auto px-6 py-5"
-        noValidate
-        onSubmit={(event) => {
-          event.preventDefault();
-          if (!creating) void create();
-        }}
-      >
-        <p className="text-sm font-medium text-foreground">{t('welcome.setupFirst')}</p>
-        <ErrorBanner text={error} />
-        <div>
-          <FieldLabel htmlFor="welcome-name" required>
-            {t('corporations.corporationName')}
-          </FieldLabel>
-          <input
-            id="welcome-name"
-            {...marks('welcome-name')}
-            data-dialog-initial-focus
-            type="text"
-            className={inputClass}
-            placeholder="Acme Corporation Inc."
-            value={name}
-            disabled={locked}
-            onChange={(event) => setName(event.target.value)}
-          />
-        </div>
-        <div>
-          <FieldLabel htmlFor="welcome-registration" required>
-            {t('corporations.registrationNumber')}
-          </FieldLabel>
-          <input
-            id="welcome-registration"
-            {...marks('welcome-registration')}
-            type="text"
-            className={inputClass}
-            placeholder="BC1234567"
-            value={registrationNumber}
-            disabled={locked}
-            onChange={(event) => setRegistrationNumber(event.target.value)}
-          />
-        </div>
-        <div>
-          <FieldLabel htmlFor="welcome-jurisdiction" required>
-            {t('corporations.jurisdiction')}
-          </FieldLabel>
-          <select
-            id="welcome-jurisdiction"
-            {...marks('welcome-jurisdiction')}
-            className={inputClass}
-            value={jurisdiction}
-            disabled={locked}
-            onChange={(event) => setJurisdiction(event.target.value)}
-          >
-            <option value="">{t('welcome.selectJurisdiction')}</option>
-            {JURISDICTION_CODES.map((code) => {
-              const info = JURISDICTIONS[code];
-              return (
-                <optgroup key={code} label={`${info.flag} ${t(`jurisdictions.${code}`, { defaultValue: info.name })}`}>
-                  {info.subJurisdictions.map((region) => (
-                    <option key={region} value={`${region}, ${info.name}`}>
-                      {region}
-                    </option>
-                  ))}
-                </optgroup>
-              );
-            })}
-          </select>
-        </div>
-        <p className="text-xs text-muted-foreground">{t('welcome.moreDetailsLater')}</p>
-
-        <div className="grid grid-cols-2 gap-3 pt-1">
-          <button type="button" className={secondaryButtonClass} disabled={locked} onClick={() => void skip()}>
-            {t('welcome.skipForNow')}
-          </button>
-          <button
-            type="submit"
-            className="btn-primary inline-flex items-center justify-center gap-2"
-            disabled={creating}
-          >
-            {creating ? (
-              <>
-                <Spinner /> {t('welcome.creating')}
-              </>
-            ) : (
-              t('welcome.createAndStart')
-            )}
-          </button>
-        </div>
-      </form>
+      <div className="grid shrink-0 grid-cols-2 gap-3 border-t border-border px-6 py-4">
+        <button type="button" className={secondaryButtonClass} disabled={locked} onClick={() => void skip()}>
+          {t('welcome.skipForNow')}
+        </button>
+        <button
+          type="submit"
+          form="welcome-form"
+          className="btn-primary inline-flex items-center justify-center gap-2"
+          disabled={creating}
+        >
+          {creating ? (
+            <>
+              <Spinner /> {t('welcome.creating')}
+            </>
+          ) : (
+            t('welcome.createAndStart')
+          )}
+        </button>
+      </div>
     </Modal>
   );
 }

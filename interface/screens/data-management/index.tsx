@@ -341,7 +341,7 @@ export function DataManagementSection({
         title={t('settings.data.exportContent')}
         text={t('settings.data.exportContentDesc')}
       >
-        <div className="flex gap-3">
+        <div className="flex flex-wrap gap-3">
           <button
             type="button"
             className={choice(!includeFiles)}

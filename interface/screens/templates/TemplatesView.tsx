@@ -303,7 +303,7 @@ function TemplateEditor(props: TemplateEditorProps) {
           <p className="mt-0.5 text-xs text-muted-foreground">{t('templates.replacePlaceholders')}</p>
           <textarea
             aria-label={t('templates.fillDetails')}
-            className="mt-4 h-96 w-full resize-y rounded-lg border border-border bg-muted/30 p-4 font-mono text-[13px] leading-relaxed text-foreground focus:border-primary focus:outline-none focus:ring-3 focus:ring-primary/10"
+            className="mt-4 h-96 max-h-[50vh] w-full resize-y rounded-lg border border-border bg-muted/30 p-4 font-mono text-[13px] leading-relaxed text-foreground"
             value={props.text}
             spellCheck={false}
             onChange={(event) => props.onText(event.target.value)}
@@ -311,7 +311,7 @@ function TemplateEditor(props: TemplateEditorProps) {
         </section>
       </div>
 
-      <div className="sticky bottom-0 -mx-6 mt-6 flex justify-end gap-3 border-t border-border bg-background/95 px-6 py-4 backdrop-blur">
+      <div className="sticky bottom-0 -mx-4 mt-6 flex justify-end gap-3 border-t border-border bg-background/95 px-4 py-4 backdrop-blur md:-mx-6 md:px-6">
         <button type="button" className={secondaryButton} onClick={props.onBack}>
           {t('common.cancel')}
         </button>

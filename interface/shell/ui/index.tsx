@@ -48,7 +48,7 @@ export function FormError({ text, tone = 'soft' }: { text: string; tone?: keyof 
 }
 
 export const inputClass =
-  'w-full rounded-lg border border-border bg-card px-3.5 py-2.5 text-sm text-foreground placeholder:text-muted-foreground/70 focus:border-primary focus:outline-none focus:ring-3 focus:ring-primary/10 disabled:cursor-not-allowed disabled:opacity-60';
+  'w-full rounded-lg border border-border bg-card px-3.5 py-2.5 text-sm text-foreground placeholder:text-muted-foreground/70 disabled:cursor-not-allowed disabled:opacity-60';
 
 export const labelClass = 'mb-1.5 block text-sm font-medium text-foreground';
 
@@ -83,10 +83,10 @@ export function RequiredMark({ required, className }: { required?: boolean; clas
 
 // The backdrop of the settings dialogs, darker and more blurred.
 export const blurredBackdropClass =
-  'fixed inset-0 z-50 flex items-center justify-center bg-black/50 p-4 backdrop-blur-sm';
+  'fixed inset-0 z-50 flex items-center-safe justify-center bg-black/50 p-4 backdrop-blur-sm';
 
 const defaultBackdropClass =
-  'fixed inset-0 z-50 flex items-center justify-center bg-slate-900/50 p-4 backdrop-blur-[2px]';
+  'fixed inset-0 z-50 flex items-center-safe justify-center bg-slate-900/50 p-4 backdrop-blur-[2px]';
 
 interface ModalProps {
   dialog: ModalDialog;
@@ -120,7 +120,8 @@ export function Modal({
     <div
       {...dialog.dialogProps}
       {...dialogAttributes}
-      className={`${backdropClassName} outline-none`}
+      // A card taller than a small page scrolls with its backdrop, its top never out of reach.
+      className={`${backdropClassName} overflow-y-auto outline-none`}
       onPointerDown={(event) => {
         const onBackdrop = event.target === event.currentTarget;
         pressedOnBackdrop.current = onBackdrop;
@@ -175,7 +176,7 @@ export function ModalFrame({
       dialog={dialog}
       onBackdropClick={closeOnBackdrop ? onClose : undefined}
       backdropGesture="press"
-      backdropClassName="fixed inset-0 z-50 flex items-center justify-center bg-slate-900/50 p-4 dark:bg-black/70"
+      backdropClassName="fixed inset-0 z-50 flex items-center-safe justify-center bg-slate-900/50 p-4 dark:bg-black/70"
       panelClassName={`flex max-h-[90vh] w-full ${width === 'lg' ? 'max-w-2xl' : 'max-w-lg'} flex-col overflow-hidden rounded-2xl border border-slate-200 bg-white shadow-2xl outline-none dark:border-slate-700 dark:bg-slate-900`}
     >
       <div className="flex items-start gap-3 border-b border-slate-100 px-6 py-4 dark:border-slate-800">
@@ -200,7 +201,8 @@ export function ModalFrame({
         {children}
       </div>
       {footer ? (
-        <div className="flex items-center justify-end gap-3 border-t border-slate-100 bg-slate-50/60 px-6 py-4 dark:border-slate-800 dark:bg-slate-900/60">
+        // On a narrow page the footer's buttons go onto more rows rather than out of the card.
+        <div className="flex flex-wrap items-center justify-end gap-3 border-t border-slate-100 bg-slate-50/60 px-6 py-4 dark:border-slate-800 dark:bg-slate-900/60">
           {footer}
         </div>
       ) : null}

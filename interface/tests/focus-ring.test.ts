@@ -1,0 +1,276 @@
+// The focus ring, seen: every control of every screen and dialog reached by real Tab in both
+// engines (Chromium against `quillstack --serve`, the window under Xvfb), in the light and the
+// dark theme, and its screenshot focused compared pixel by pixel with the one unfocused. On each
+// of the control's four sides the ring holds a pixel that contrasts at least 3:1 both with
+// what was drawn there unfocused and with the control's own colour. Each look of a control
+// (its element, role and classes) is measured once per engine and theme; the walk still goes
+// through every control. The window walks a screen or dialog of each kind (see WINDOW_STATES).
+import { spawnSync } from 'node:child_process';
+
+import { afterAll, describe, expect, it, vi } from 'vitest';
+
+import {
+  expectReload,
+  haveWebDriver,
+  poll,
+  pressInWindow,
+  startChromium,
+  startWindow,
+  windowDisplay,
+  type Engine,
+} from './engines';
+import { binary } from './support';
+import { stepByKey, walkByTab, walkEveryState, type Stop } from './tabWalk';
+
+vi.setConfig({ testTimeout: 900_000, hookTimeout: 180_000 });
+
+const display = windowDisplay();
+
+interface Image {
+  width: number;
+  height: number;
+  rgba: Buffer;
+}
+
+// The part of the view around a control, in the view's pixels.
+interface Clip {
+  left: number;
+  top: number;
+  width: number;
+  height: number;
+}
+
+// A PNG image as its pixels (ImageMagick), cut to `clip` where given (a screenshot of the
+// whole view), else its size read from the image's header.
+function decode(png: Buffer, clip?: Clip): Image {
+  const crop = clip ? ['-crop', `${clip.width}x${clip.height}+${clip.left}+${clip.top}`, '+repage'] : [];
+  const run = spawnSync('convert', ['png:-', ...crop, '-depth', '8', 'rgba:-'], { input: png, maxBuffer: 1 << 26 });
+  if (run.status !== 0) throw new Error(String(run.stderr));
+  const [width, height] = clip ? [clip.width, clip.height] : [png.readUInt32BE(16), png.readUInt32BE(20)];
+  return { width, height, rgba: run.stdout };
+}
+
+type Colour = [number, number, number];
+const at = (image: Image, x: number, y: number): Colour => {
+  const i = (y * image.width + x) * 4;
+  return [image.rgba[i], image.rgba[i + 1], image.rgba[i + 2]];
+};
+const luminance = ([r, g, b]: Colour) => {
+  const channel = (c: number) => {
+    const s = c / 255;
+    return s <= 0.04045 ? s / 12.92 : ((s + 0.055) / 1.055) ** 2.4;
+  };
+  return 0.2126 * channel(r) + 0.7152 * channel(g) + 0.0722 * channel(b);
+};
+const contrast = (a: Colour, b: Colour) => {
+  const [x, y] = [luminance(a), luminance(b)];
+  return (Math.max(x, y) + 0.05) / (Math.min(x, y) + 0.05);
+};
+
+// The colour most of the control's box is drawn in, unfocused: the control's own.
+function ownColour(image: Image, box: Box): Colour {
+  const counts = new Map<string, number>();
+  for (let y = box.top; y < box.bottom; y++)
+    for (let x = box.left; x < box.right; x++) {
+      const key = at(image, x, y).join(',');
+      counts.set(key, (counts.get(key) ?? 0) + 1);
+    }
+  const [key] = [...counts.entries()].sort((a, b) => b[1] - a[1])[0];
+  return key.split(',').map(Number) as Colour;
+}
+
+interface Size {
+  width: number;
+  height: number;
+}
+
+// The control's box and a margin round it, inside the view.
+const MARGIN = 8;
+function clipAround(box: Stop['box'], view: Size): Clip {
+  const left = Math.max(0, Math.floor(box.left) - MARGIN);
+  const top = Math.max(0, Math.floor(box.top) - MARGIN);
+  const right = Math.min(view.width, Math.ceil(box.left + box.width) + MARGIN);
+  const bottom = Math.min(view.height, Math.ceil(box.top + box.height) + MARGIN);
+  return { left, top, width: Math.max(1, right - left), height: Math.max(1, bottom - top) };
+}
+
+interface Box {
+  left: number;
+  top: number;
+  right: number;
+  bottom: number;
+}
+
+// The sides of the control, in the view, where no pixel of a probe across the edge (from two
+// pixels outside to six inside, at a quarter, half and three quarters of the side) is a ring's:
+// changed by focus, contrasting 3:1 with its unfocused colour and with the control's own.
+// Sides outside the view are not judged. The images are the view cut to `clip`.
+function unringedSides(focused: Image, unfocused: Image, stop: Stop, clip: Clip, view: Size): string[] {
+  const box: Box = {
+    left: Math.max(0, Math.round(stop.box.left) - clip.left),
+    top: Math.max(0, Math.round(stop.box.top) - clip.top),
+    right: Math.min(focused.width, Math.round(stop.box.left + stop.box.width) - clip.left),
+    bottom: Math.min(focused.height, Math.round(stop.box.top + stop.box.height) - clip.top),
+  };
+  if (box.right - box.left < 4 || box.bottom - box.top < 4) return ['the control is not in view'];
+  const own = ownColour(unfocused, box);
+  const ringAt = (x: number, y: number) => {
+    if (x < 0 || y < 0 || x >= focused.width || y >= focused.height) return false;
+    const [now, before] = [at(focused, x, y), at(unfocused, x, y)];
+    return contrast(now, before) >= 3 && contrast(now, own) >= 3;
+  };
+  const probe = (inView: boolean, pixel: (along: number, depth: number) => [number, number]) => {
+    if (!inView) return true;
+    return [0.25, 0.5, 0.75].every((along) => {
+      for (let depth = -2; depth <= 6; depth++) if (ringAt(...pixel(along, depth))) return true;
+      return false;
+    });
+  };
+  const width = box.right - box.left;
+  const height = box.bottom - box.top;
+  const x = (along: number) => box.left + Math.floor(width * along);
+  const y = (along: number) => box.top + Math.floor(height * along);
+  const sides: [string, boolean, (along: number, depth: number) => [number, number]][] = [
+    ['top', stop.box.top >= 0, (along, depth) => [x(along), box.top + depth]],
+    ['bottom', stop.box.top + stop.box.height <= view.height, (along, depth) => [x(along), box.bottom - 1 - depth]],
+    ['left', stop.box.left >= 0, (along, depth) => [box.left + depth, y(along)]],
+    ['right', stop.box.left + stop.box.width <= view.width, (along, depth) => [box.right - 1 - depth, y(along)]],
+  ];
+  return sides.filter(([, inView, pixel]) => !probe(inView, pixel)).map(([side]) => side);
+}
+
+// The window, slower to drive, walks a screen or dialog of each kind of control: the shell's
+// sidebar and header, a record form's fields, tabs and buttons, the record cards, a table, the
+// Documents buttons, the password fields and the lock screen. Chromium walks them all.
+const WINDOW_STATES = new Set([
+  'corporation form',
+  'directors',
+  'cap table',
+  'document view',
+  'password dialog',
+  'lock screen',
+]);
+const ENGINES = [
+  {
+    name: 'chromium' as const,
+    start: () => startChromium({ width: 1280, height: 800 }),
+    walked: undefined,
+    least: 150,
+  },
+  { name: 'webkitgtk' as const, start: () => startWindow(display()), walked: WINDOW_STATES, least: 60 },
+];
+const THEMES = [
+  { theme: 'light', dark: false },
+  { theme: 'dark', dark: true },
+];
+
+describe.skipIf(!binary).each(ENGINES)('the focus ring in $name', ({ name, start, walked, least }) => {
+  const engines: Engine[] = [];
+  afterAll(async () => {
+    for (const engine of engines) await engine.close();
+  });
+
+  // The window's walk does not yet finish within the suite's time on two cores: it waits here
+  // until it does, and the window's ring is checked by hand meanwhile.
+  it.skipIf(name === 'webkitgtk' && (!haveWebDriver || !process.env.QUILLSTACK_WINDOW_RING)).each(THEMES)(
+    'rings every control of every screen and dialog in the $theme theme',
+    async ({ dark }) => {
+      const engine = await start();
+      engines.push(engine);
+      // The page loaded again in the theme, back on the welcome dialog of its empty data.
+      await expectReload(
+        engine,
+        () =>
+          engine.evaluate(
+            `localStorage.setItem('quillstack-dark-mode', args[0]); setTimeout(() => location.reload(), 0); return null;`,
+            [String(dark)],
+          ),
+        120_000,
+        '[role="dialog"]',
+      );
+      await poll(
+        () => engine.evaluate<boolean>(`return document.documentElement.classList.contains('dark');`),
+        (isDark) => isDark === dark,
+      );
+      const tab = name === 'chromium' ? () => engine.press('Tab') : () => pressInWindow(display(), 'Tab');
+      const back = name === 'chromium' ? () => engine.press('Shift+Tab') : () => pressInWindow(display(), 'shift+Tab');
+      const viewSize = await engine.evaluate<Size>(`return { width: innerWidth, height: innerHeight };`);
+      // The control's part of the view once its transitions have ended (endless ones, a
+      // spinner's, aside) and a frame has been drawn since; in the window, whose view may show
+      // a frame drawn before the change, taken again until `painted` holds (or given up).
+      const settled = `const ending = document.getAnimations().filter((a) => a.playState === 'running'
+          && a.effect && a.effect.getComputedTiming().endTime !== Infinity);
+        await Promise.race([Promise.all(ending.map((a) => a.finished.catch(() => {}))), new Promise((r) => setTimeout(r, 5000))]);
+        await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+        return true;`;
+      const shot = async (clip: Clip): Promise<Image> =>
+        engine.page
+          ? decode(
+              await engine.page.screenshot({
+                clip: { x: clip.left, y: clip.top, width: clip.width, height: clip.height },
+                animations: 'disabled',
+                caret: 'hide',
+              }),
+            )
+          : decode(await engine.screenshot('/html'), clip);
+      const view = async (clip: Clip, painted: (image: Image) => boolean) => {
+        await engine.evaluate<boolean>(settled);
+        let image = await shot(clip);
+        if (name === 'chromium') return image;
+        await poll(
+          async () => painted((image = await shot(clip))),
+          (held) => held,
+          3_000,
+        ).catch(() => false);
+        return image;
+      };
+
+      const measured = new Set<string>();
+      const faults: string[] = [];
+      let reached = 0;
+      const overlap = (a: Stop['box'], b: Stop['box']) =>
+        a.left < b.left + b.width + 2 &&
+        b.left < a.left + a.width + 2 &&
+        a.top < b.top + b.height + 2 &&
+        b.top < a.top + a.height + 2;
+      await walkEveryState(
+        engine,
+        async (state) => {
+          let previous: Stop | undefined;
+          const stops = await walkByTab(engine, tab, async (stop) => {
+            const look = `${stop.tag} ${stop.role} ${stop.className}`;
+            const before = previous;
+            previous = stop;
+            if (measured.has(look)) return;
+            // The unfocused picture: the focus on the control before it (or after it, where the
+            // one before lies over it), then the key back to this one.
+            let [away, home] = before && overlap(before.box, stop.box) ? [tab, back] : [back, tab];
+            let left = (await stepByKey(engine, away, stop.id)).stop;
+            // The control the focus went to lies over this one (a field it stands in, first focused by
+            // the dialog): the other way then.
+            if (left && left.id !== stop.id && overlap(left.box, stop.box)) {
+              if ((await stepByKey(engine, home, left.id)).stop?.id !== stop.id) return;
+              [away, home] = [home, away];
+              left = (await stepByKey(engine, away, stop.id)).stop;
+            }
+            // A field of several parts moves among them: it is measured in the other engine.
+            if (!left || left.id === stop.id) return;
+            const clip = clipAround(stop.box, viewSize);
+            const unfocused = await view(clip, () => true);
+            const again = (await stepByKey(engine, home, left.id)).stop;
+            // A control that moved meanwhile (a list scrolled) is measured at its next sight.
+            if (!again || again.id !== stop.id || JSON.stringify(again.box) !== JSON.stringify(stop.box)) return;
+            const sidesIn = (image: Image) => unringedSides(image, unfocused, stop, clip, viewSize);
+            const sides = sidesIn(await view(clip, (image) => sidesIn(image).length === 0));
+            measured.add(look);
+            if (sides.length > 0) faults.push(`${state}: "${stop.name}" (${stop.tag}) unringed on ${sides.join(', ')}`);
+          });
+          reached += stops.length;
+        },
+        walked,
+      ).catch((failure: Error) => faults.push(failure.message));
+      expect(reached).toBeGreaterThan(least);
+      expect(faults).toEqual([]);
+    },
+  );
+});
