@@ -170,8 +170,8 @@ describe.skipIf(!binary).each(ENGINES)('the focus ring in $name', ({ name, start
     for (const engine of engines) await engine.close();
   });
 
-  // The window's walk does not yet finish within the suite's time on two cores: it waits here
-  // until it does, and the window's ring is checked by hand meanwhile.
+  // The window's walk does not yet finish within the suite's time on two cores: it runs only
+  // when QUILLSTACK_WINDOW_RING is set.
   it.skipIf(name === 'webkitgtk' && (!haveWebDriver || !process.env.QUILLSTACK_WINDOW_RING)).each(THEMES)(
     'rings every control of every screen and dialog in the $theme theme',
     async ({ dark }) => {
