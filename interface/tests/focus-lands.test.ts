@@ -11,6 +11,7 @@ import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from 'vitest
 import {
   button,
   callInPage,
+  confirmInPage,
   dialog,
   expectReload,
   haveWebDriver,
@@ -252,9 +253,10 @@ describe.skipIf(!binary).each(engines)('the focus in %s', (name) => {
         (file) => file !== undefined,
         60_000,
       );
-      await expectReload(engine, () =>
-        engine.upload('//input[@data-testid="import-json-input"]', join(engine.saveDir, backup!)),
-      );
+      await expectReload(engine, async () => {
+        await engine.upload('//input[@data-testid="import-json-input"]', join(engine.saveDir, backup!));
+        await confirmInPage(engine);
+      });
       const now = await focusWhen((state) => state.where === 'in main');
       expect(now.where).toBe('in main');
       // The screen's first stop of the Tab order.

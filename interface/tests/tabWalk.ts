@@ -1,7 +1,18 @@
 // Every screen and dialog of a small minute book, opened one after another in either engine, and
 // the walk by Tab through the controls each of them shows: for the tests of what the keyboard
 // reaches and sees.
-import { button, callInPage, createFirstCorporation, dialog, expectReload, nav, poll, q, type Engine } from './engines';
+import {
+  button,
+  callInPage,
+  createFirstCorporation,
+  dialog,
+  expectReload,
+  nav,
+  poll,
+  q,
+  recordButton,
+  type Engine,
+} from './engines';
 
 export const PASSWORD = 'minute book passphrase';
 
@@ -237,10 +248,10 @@ export const SCREENS: State[] = [
   },
   screen('meetings', 'minutes', 'meetings'),
   modal('meeting form', button('Record Meeting')),
-  modal('meeting details', button('View')),
+  modal('meeting details', recordButton('View')),
   screen('resolutions', 'resolutions'),
   modal('resolution form', button('Add Resolution')),
-  modal('resolution details', button('View')),
+  modal('resolution details', recordButton('View')),
   screen('compliance', 'compliance'),
   modal('compliance form', button('Add Item')),
   modal('compliance day', '//button[@data-day="15"]'),
