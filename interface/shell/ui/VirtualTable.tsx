@@ -43,7 +43,9 @@ export function VirtualTable<T>({
       </tr>
     ) : null;
   return (
-    <div className="overflow-x-auto">
+    // Positioned, so text kept for screen readers alone (placed absolutely) stays inside the
+    // table's own sideways scroll instead of widening the page.
+    <div className="relative overflow-x-auto">
       <table className="w-full text-sm" aria-rowcount={items.length + 1} aria-label={label} {...tableAttributes}>
         <thead>
           <tr aria-rowindex={1}>{head}</tr>
