@@ -3,21 +3,34 @@
 //   command loading the same rows into the same schema, with the server's peak memory;
 // - set_setting with one 40 MiB string and with an array of 800,000 small objects: time and
 //   the server's peak memory.
+// - a token holder's calls while another local process floods the port with 3,000 connections
+//   (idle, sending a byte a second, or half-closed after the start of a head) and reopens each
+//   one closed, the server limited to 1,024 open files: on new connections and on one kept
+//   alive, median and worst (goal: new 1 s, kept-alive 500 ms at the worst).
 // Both the program under test and the previous one (--baseline) are measured.
-// Usage: serve_bench [--new PATH] [--baseline PATH]
+// Usage: serve_bench [--new PATH] [--baseline PATH] [--only floods]
+#include <arpa/inet.h>
 #include <curl/curl.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/epoll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <thread>
 #include <vector>
 
 #include "commands/migration.h"
@@ -77,9 +90,15 @@ class Server {
     waitpid(pid_, nullptr, 0);
   }
 
-  // Posts one call; answers the time it took and checks that it succeeded.
-  double call(const std::string& command, const std::string& body) {
-    CURL* curl = curl_easy_init();
+  pid_t pid() const { return pid_; }
+  const std::string& base() const { return base_; }
+
+  // Posts one call; answers the time it took and checks that it succeeded. On `kept`, the
+  // connection of the calls before is used again, if it is still open.
+  double call(const std::string& command, const std::string& body, CURL* kept = nullptr) {
+    CURL* curl = kept ? kept : curl_easy_init();
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, 60L);
+    if (!kept) curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
     std::string answer;
     const std::string url = base_ + "/invoke/" + command;
     const std::string header = "X-QuillStack-Token: " + token_;
@@ -101,7 +120,7 @@ class Server {
     long status = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     curl_slist_free_all(headers);
-    curl_easy_cleanup(curl);
+    if (!kept) curl_easy_cleanup(curl);
     if (rc != CURLE_OK || status != 200) {
       throw std::runtime_error(command + " failed: " + std::to_string(status) + " " +
                                answer.substr(0, 300));
@@ -356,18 +375,175 @@ std::pair<double, double> parse_seconds(const std::string& body) {
   return {quick, tree};
 }
 
+// ---- floods -----------------------------------------------------------------------------------
+
+enum class Flood { Idle, ByteASecond, HalfClosed };
+
+const char* flood_name(Flood kind) {
+  switch (kind) {
+    case Flood::Idle:
+      return "idle";
+    case Flood::ByteASecond:
+      return "a byte a second";
+    default:
+      return "half-closed";
+  }
+}
+
+// In a process of its own: holds `count` connections to the port, each doing what `kind` says,
+// and opens a new one for each the server closes, until killed.
+[[noreturn]] void run_flood(int port, size_t count, Flood kind) {
+  rlimit files{};
+  ::getrlimit(RLIMIT_NOFILE, &files);
+  files.rlim_cur = std::min<rlim_t>(files.rlim_max, 8192);
+  ::setrlimit(RLIMIT_NOFILE, &files);
+  const int poll = ::epoll_create1(EPOLL_CLOEXEC);
+  const std::string_view head = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+  std::map<int, size_t> sent;  // each connection's bytes of `head` sent
+  const auto open_one = [&] {
+    const bool nonblocking = kind == Flood::Idle;
+    const int fd =
+        ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | (nonblocking ? SOCK_NONBLOCK : 0), 0);
+    if (fd < 0) return;
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool connected = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    if (kind == Flood::HalfClosed && connected) {
+      ::send(fd, head.data(), head.size(), MSG_NOSIGNAL);
+      ::shutdown(fd, SHUT_WR);
+    }
+    epoll_event event{};
+    event.events = EPOLLIN | EPOLLRDHUP;
+    event.data.fd = fd;
+    ::epoll_ctl(poll, EPOLL_CTL_ADD, fd, &event);
+    sent[fd] = 0;
+  };
+  for (size_t i = 0; i < count; ++i) open_one();
+  auto next_byte = Clock::now();
+  epoll_event events[256];
+  while (true) {
+    const int n = ::epoll_wait(poll, events, 256, 50);
+    for (int i = 0; i < n; ++i) {
+      const int fd = events[i].data.fd;
+      ::epoll_ctl(poll, EPOLL_CTL_DEL, fd, nullptr);
+      ::close(fd);
+      sent.erase(fd);
+      open_one();
+    }
+    while (sent.size() < count) open_one();
+    if (kind == Flood::ByteASecond && Clock::now() >= next_byte) {
+      next_byte += std::chrono::seconds(1);
+      for (auto& [fd, bytes] : sent) {
+        ::send(fd, head.data() + bytes % head.size(), 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+        ++bytes;
+      }
+    }
+  }
+}
+
+struct Spread {
+  double median = 0;
+  double worst = 0;
+  int failed = 0;
+};
+
+Spread spread_of(std::vector<double> times, int failed) {
+  Spread s;
+  s.failed = failed;
+  if (times.empty()) return s;
+  std::sort(times.begin(), times.end());
+  s.median = times[times.size() / 2];
+  s.worst = times.back();
+  return s;
+}
+
+struct FloodFigures {
+  Spread fresh;
+  Spread kept;
+};
+
+// The token holder's calls under the flood: on new connections, and on one kept alive that
+// made its first call before the flood began.
+FloodFigures under_flood(const std::string& binary, Flood kind) {
+  const fs::path dir = scratch_dir("flood");
+  FloodFigures figures;
+  {
+    Server server(binary, dir);
+    const rlimit desktop{1024, 1024};
+    ::prlimit(server.pid(), RLIMIT_NOFILE, &desktop, nullptr);
+    const std::string port_text = server.base().substr(server.base().rfind(':') + 1);
+    CURL* kept = curl_easy_init();
+    server.call("get_setting", R"({"key":"k"})", kept);
+    const pid_t flood = ::fork();
+    if (flood == 0) run_flood(std::stoi(port_text), 3000, kind);
+    // The flood fills every place and reopens what is closed for a while before the calls.
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    std::vector<double> fresh, kept_times;
+    int fresh_failed = 0, kept_failed = 0;
+    for (int i = 0; i < 20; ++i) {
+      try {
+        fresh.push_back(server.call("get_setting", R"({"key":"k"})"));
+      } catch (const std::exception&) {
+        ++fresh_failed;
+      }
+      try {
+        kept_times.push_back(server.call("get_setting", R"({"key":"k"})", kept));
+      } catch (const std::exception&) {
+        ++kept_failed;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ::kill(flood, SIGKILL);
+    ::waitpid(flood, nullptr, 0);
+    curl_easy_cleanup(kept);
+    figures.fresh = spread_of(fresh, fresh_failed);
+    figures.kept = spread_of(kept_times, kept_failed);
+  }
+  fs::remove_all(dir);
+  return figures;
+}
+
+void report_floods(const std::string& current, const std::string& baseline) {
+  const auto text = [](const Spread& s) {
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "median %.0f ms, worst %.0f ms%s", s.median * 1000,
+                  s.worst * 1000,
+                  s.failed ? (", " + std::to_string(s.failed) + " failed").c_str() : "");
+    return std::string(buf);
+  };
+  for (const Flood kind : {Flood::Idle, Flood::ByteASecond, Flood::HalfClosed}) {
+    const FloodFigures now = under_flood(current, kind);
+    const FloodFigures before = under_flood(baseline, kind);
+    std::printf(
+        "flood of 3,000 %s connections: new connection program %s | baseline %s (goal: worst "
+        "1000 ms); kept alive program %s | baseline %s (goal: worst 500 ms)\n",
+        flood_name(kind), text(now.fresh).c_str(), text(before.fresh).c_str(),
+        text(now.kept).c_str(), text(before.kept).c_str());
+    std::fflush(stdout);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::string current = "build/quillstack";
   std::string baseline = "/work/baseline/build/quillstack";
+  std::string only;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string arg = argv[i];
     if (arg == "--new") current = argv[i + 1];
     if (arg == "--baseline") baseline = argv[i + 1];
+    if (arg == "--only") only = argv[i + 1];
   }
   curl_global_init(CURL_GLOBAL_DEFAULT);
   std::printf("program %s, baseline %s\n", current.c_str(), baseline.c_str());
+  if (only != "large") report_floods(current, baseline);
+  if (only == "floods") {
+    curl_global_cleanup();
+    return 0;
+  }
 
   // Units per MiB, from a small backup.
   const double unit_bytes = static_cast<double>(restore_body(make_backup(1000)).size()) / 1000;

@@ -122,6 +122,12 @@ std::optional<std::string> read_call_body(const httplib::Request& req, httplib::
     refuse(res, 413, body_too_large_text());
     return std::nullopt;
   }
+  if (!complete && GuardedServer::current_body_chunk_line_malformed()) {
+    refuse(res, 400,
+           "Bad request: a chunk size line must be hexadecimal digits, with an optional "
+           "extension after ';'");
+    return std::nullopt;
+  }
   if (!complete) {
     refuse(res, 400, "The request body did not arrive whole");
     return std::nullopt;

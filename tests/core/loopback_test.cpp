@@ -683,11 +683,18 @@ TEST(Loopback, AnAuthorisedKeptAliveConnectionOutlastsAConnectionChurn) {
   EXPECT_LE(thread_count(server.pid()), threads_before + 2);
 }
 
+// What each connection of a flood does once open.
+enum class FloodKind {
+  Idle,        // sends nothing
+  HalfClosed,  // sends the start of a head, then ends its sending side
+};
+
 // A local process that takes every place it can: it holds `count` plain connections to the port
-// open, sending nothing, and opens a new one for each the server closes, until it is stopped.
+// open and opens a new one for each the server closes, until it is stopped.
 class ConnectionFlood {
  public:
-  ConnectionFlood(int port, size_t count) : port_(port), epoll_(::epoll_create1(EPOLL_CLOEXEC)) {
+  ConnectionFlood(int port, size_t count, FloodKind kind = FloodKind::Idle)
+      : port_(port), kind_(kind), epoll_(::epoll_create1(EPOLL_CLOEXEC)) {
     for (size_t i = 0; i < count; ++i) open_one();
     thread_ = std::thread([this] { run(); });
   }
@@ -708,7 +715,8 @@ class ConnectionFlood {
 
  private:
   void open_one() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    const bool idle = kind_ == FloodKind::Idle;
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | (idle ? SOCK_NONBLOCK : 0), 0);
     if (fd < 0) {
       ++missing_;
       return;
@@ -717,8 +725,13 @@ class ConnectionFlood {
     addr.sin_family = AF_INET;
     addr.sin_port = htons(static_cast<uint16_t>(port_));
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    // Connects in the background; a connect that fails shows as a hang-up below.
-    ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    // An idle one connects in the background; a connect that fails shows as a hang-up below.
+    const bool connected = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    if (!idle && connected) {
+      constexpr std::string_view kStart = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+      ::send(fd, kStart.data(), kStart.size(), MSG_NOSIGNAL);
+      ::shutdown(fd, SHUT_WR);
+    }
     epoll_event event{};
     event.events = EPOLLIN | EPOLLRDHUP;
     event.data.fd = fd;
@@ -747,6 +760,7 @@ class ConnectionFlood {
   }
 
   int port_;
+  FloodKind kind_;
   int epoll_;
   std::set<int> open_;
   size_t missing_ = 0;
@@ -761,13 +775,17 @@ std::string milliseconds_text(std::chrono::steady_clock::duration d) {
   return std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(d).count()) + " ms";
 }
 
-// A local process holds 1,500 connections open and reopens each one the server closes, while
-// the server may open no more than 1,024 files (the usual desktop limit). Every file the page
-// saves meanwhile is written, through its kept-alive connection and through new ones; the
-// kept-alive connection's calls are answered within 2 s, a new connection's within 5 s; the
-// server's threads and open files stay within a few times its connection limit throughout, and
-// go back to what they were once the flood ends.
-TEST(Loopback, AConnectionFloodKeepsTheServersThreadsAndFilesBoundedAndEverySaveWritten) {
+class LoopbackFlood : public ::testing::TestWithParam<FloodKind> {};
+
+// A local process holds 1,500 connections open (idle, or half-closed after the start of a
+// head) and reopens each one the server closes, while the server may open no more than 1,024
+// files (the usual desktop limit). Every file the page saves meanwhile is written, through its
+// kept-alive connection and through new ones; the kept-alive connection's calls are answered
+// within 2 s, a new connection's within 5 s. The server's threads are those it started with
+// (its workers, one per connection place, the lobby's and the accepting one): never one more;
+// its open files stay within twice its connection limit above those at rest; both are back to
+// what they were once the flood ends.
+TEST_P(LoopbackFlood, KeepsTheServersThreadsAndFilesBoundedAndEverySaveWritten) {
   // The flood's own connections need more than the usual open-file limit of this process.
   rlimit own{};
   ::getrlimit(RLIMIT_NOFILE, &own);
@@ -802,7 +820,7 @@ TEST(Loopback, AConnectionFloodKeepsTheServersThreadsAndFilesBoundedAndEverySave
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   const size_t files_at_rest = open_file_count(pid);
-  const size_t bound = 3 * ConnectionLimits{}.max_connections;
+  const size_t files_bound = files_at_rest + 2 * ConnectionLimits{}.max_connections;
 
   std::mutex notes_mutex;
   std::vector<std::string> failures, saved;
@@ -845,8 +863,8 @@ TEST(Loopback, AConnectionFloodKeepsTheServersThreadsAndFilesBoundedAndEverySave
     }
   });
 
-  const auto flood_ends = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  ConnectionFlood flood(ep.port, 1500);
+  const auto flood_ends = std::chrono::steady_clock::now() + std::chrono::seconds(8);
+  ConnectionFlood flood(ep.port, 1500, GetParam());
 
   // New connections of the page's, one save each.
   std::thread newcomers([&] {
@@ -896,11 +914,17 @@ TEST(Loopback, AConnectionFloodKeepsTheServersThreadsAndFilesBoundedAndEverySave
   std::cout << "Under the flood: at most " << peak_threads << " threads and " << peak_files
             << " open files (at rest " << threads_at_rest << " and " << files_at_rest << "); "
             << reopened << " connections reopened, " << saved.size() << " saves" << std::endl;
-  EXPECT_LE(peak_threads.load(), bound);
-  EXPECT_LE(peak_files.load(), bound);
+  EXPECT_LE(peak_threads.load(), threads_at_rest);
+  EXPECT_LE(peak_files.load(), files_bound);
   EXPECT_LE(thread_count(pid), threads_at_rest);
   EXPECT_LE(open_file_count(pid), files_at_rest);
 }
+
+INSTANTIATE_TEST_SUITE_P(Loopback, LoopbackFlood,
+                         ::testing::Values(FloodKind::Idle, FloodKind::HalfClosed),
+                         [](const auto& info) {
+                           return info.param == FloodKind::Idle ? "Idle" : "HalfClosed";
+                         });
 
 // The report fonts go out as the installed files are, the page's files to a caller without
 // Brotli decompressed and whole, however many ask at once; nothing unlisted is served.
