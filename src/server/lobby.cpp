@@ -79,22 +79,16 @@ void Lobby::admit(int socket) {
 }
 
 bool Lobby::make_room() {
-  ClientConnection* partial = nullptr;
   ClientConnection* busy = nullptr;
   for (auto& [arrival, connection] : open_) {
     if (connection->trusted || connection->evicted) continue;
-    if (connection->at_worker) {
-      if (!busy) busy = connection.get();
-    } else if (!connection->request_began && !has_unread_bytes(connection->socket)) {
-      close_waiting(*connection, std::nullopt);
+    if (!connection->at_worker) {
+      // A request under way is answered before its connection goes.
+      const bool began = connection->request_began || has_unread_bytes(connection->socket);
+      close_waiting(*connection, began ? std::optional(eviction_refusal()) : std::nullopt);
       return true;
-    } else if (!partial) {
-      partial = connection.get();
     }
-  }
-  if (partial) {
-    close_waiting(*partial, eviction_refusal());
-    return true;
+    if (!busy) busy = connection.get();
   }
   if (!busy) return false;
   // Its worker sees the connection end and gives the socket back.

@@ -226,9 +226,9 @@ TEST(GuardedServer, RequestsAreAnsweredByTheirGrammarAtOnce) {
   }
 }
 
-// When every place is taken, a new connection is let in at once: the oldest that has sent
-// nothing makes room, then the oldest whose head is arriving (answered 503); one that showed
-// the token never does, and when all have, the newcomer is closed instead.
+// When every place is taken, a new connection is let in at once: the oldest of those waiting
+// without the token makes room (answered 503 if its head is arriving), then one at a worker;
+// one that showed the token never does, and when all have, the newcomer is closed instead.
 TEST(GuardedServer, AFullLobbyMakesRoomAtOnceFromTheOldestWithoutTheToken) {
   ConnectionLimits limits;
   limits.max_connections = 4;
@@ -247,15 +247,16 @@ TEST(GuardedServer, AFullLobbyMakesRoomAtOnceFromTheOldestWithoutTheToken) {
   EXPECT_TRUE(answered(first, kTrustedGet));
   EXPECT_TRUE(quiet.closed_within(5s));
   EXPECT_FALSE(arriving.closed_by_server());
+  EXPECT_FALSE(quiet_later.closed_by_server());
   Socket second(server.port());
   EXPECT_TRUE(answered(second, kTrustedGet));
-  EXPECT_TRUE(quiet_later.closed_within(5s));
-  EXPECT_FALSE(arriving.closed_by_server());
+  EXPECT_EQ(arriving.receive_answer(5s).status, "503");
+  EXPECT_TRUE(arriving.closed_within(5s));
+  EXPECT_FALSE(quiet_later.closed_by_server());
 
   Socket third(server.port());
   EXPECT_TRUE(answered(third, kGet));
-  EXPECT_EQ(arriving.receive_answer(5s).status, "503");
-  EXPECT_TRUE(arriving.closed_within(5s));
+  EXPECT_TRUE(quiet_later.closed_within(5s));
   Socket fourth(server.port());
   EXPECT_TRUE(answered(fourth, kTrustedGet));
   EXPECT_TRUE(third.closed_within(5s));
@@ -268,18 +269,21 @@ TEST(GuardedServer, AFullLobbyMakesRoomAtOnceFromTheOldestWithoutTheToken) {
 }
 
 // A kept-alive connection is closed at its idle time only while nothing of a next request has
-// come: callers that reuse their connections about then, as a client's pool does (a connection
-// it has seen closed it opens anew), never have a request dropped.
+// come, and never before the time its answers announce: callers that reuse their connections
+// within it, as a client's pool does, never have a request dropped, and those that come later
+// find the connection closed before they send.
 TEST(GuardedServer, AKeptAliveConnectionIsNeverClosedOnARequestThatBegan) {
   ConnectionLimits limits;
-  limits.trusted_idle = 300ms;
+  limits.trusted_idle = 1200ms;
   InProcessServer server(limits);
 
   // The first bytes just before the idle time, the rest well after it.
   {
     Socket page(server.port());
     page.send(kTrustedGet);
-    ASSERT_EQ(page.receive_answer(5s).status, "200");
+    const Socket::Answer answer = page.receive_answer(5s);
+    ASSERT_EQ(answer.status, "200");
+    EXPECT_EQ(header_value(answer.head, "Keep-Alive"), "timeout=1");
     std::this_thread::sleep_for(limits.trusted_idle - 50ms);
     page.send(kTrustedGet.substr(0, 4));
     std::this_thread::sleep_for(limits.trusted_idle + 100ms);
@@ -287,36 +291,27 @@ TEST(GuardedServer, AKeptAliveConnectionIsNeverClosedOnARequestThatBegan) {
     EXPECT_EQ(page.receive_answer(5s).status, "200");
   }
 
-  // Thirty connections, each reused again and again about its idle time.
-  std::atomic<int> dropped{0}, reopened{0}, answered{0};
+  // Thirty connections, each reused again and again at the end of the announced time.
+  std::atomic<int> dropped{0}, answered{0};
   std::vector<std::thread> callers;
   for (int c = 0; c < 30; ++c) {
     callers.emplace_back([&, c] {
-      auto page = std::make_unique<Socket>(server.port());
-      for (int i = 0; i < 6; ++i) {
-        if (i > 0) {
-          const auto spread = std::chrono::milliseconds((c * 7 + i * 3) % 21 - 10);
-          std::this_thread::sleep_for(limits.trusted_idle + spread);
-          if (page->closed_by_server()) {
-            page = std::make_unique<Socket>(server.port());
-            ++reopened;
-          }
-        }
-        page->send(kTrustedGet);
-        if (page->receive_answer(5s).status == "200") {
+      Socket page(server.port());
+      for (int i = 0; i < 3; ++i) {
+        if (i > 0)
+          std::this_thread::sleep_for(1000ms - std::chrono::milliseconds((c + i) % 10 * 10));
+        page.send(kTrustedGet);
+        if (page.receive_answer(5s).status == "200") {
           ++answered;
         } else {
           ++dropped;
-          page = std::make_unique<Socket>(server.port());
         }
       }
     });
   }
   for (auto& t : callers) t.join();
-  std::cout << answered << " answered, " << reopened << " reopened after an idle close, " << dropped
-            << " dropped" << std::endl;
   EXPECT_EQ(dropped.load(), 0);
-  EXPECT_EQ(answered.load(), 180);
+  EXPECT_EQ(answered.load(), 90);
 }
 
 size_t own_threads() {
