@@ -143,9 +143,11 @@ void Lobby::watch() {
     std::lock_guard lock(mutex_);
     const auto now = Clock::now();
     for (int i = 0; i < n; ++i) {
-      if (events[i].data.u64 == 0) return;
+      // Copied out: the kernel's event structure is packed, its number not aligned.
+      const uint64_t arrival = events[i].data.u64;
+      if (arrival == 0) return;
       // The connection may have left the lobby since the event.
-      const auto it = open_.find(events[i].data.u64);
+      const auto it = open_.find(arrival);
       if (it == open_.end() || it->second->at_worker) continue;
       take_in(*it->second, now);
     }
