@@ -623,7 +623,6 @@ function scriptFace(ch: string): FaceKey | null {
   return face;
 }
 
-const RTL_MARK = '\u200f';
 const LTR_MARK = '\u200e';
 const ATTACHES = /^[\p{M}\u200c\u200d\ufe00-\ufe0f]$/u;
 const EMOJI = /^\p{Emoji_Presentation}/u;
@@ -682,8 +681,8 @@ const covers = (font: Font, text: string): boolean =>
 // character goes down its own chain of faces (its script's face, or for a mark of no script the
 // faces of the scripts that use it, then Noto Sans, Helvetica, the symbol faces and the faces of
 // the text on either side) to the first that has it, and prints as a box when none has.
-function itemsOf(line: string, weight: Weight, lost: Set<string>): Item[] {
-  const { levels } = embeddingLevels(line);
+function itemsOf(line: string, weight: Weight, lost: Set<string>, given?: ArrayLike<number>): Item[] {
+  const levels = given ?? embeddingLevels(line).levels;
   const items: Item[] = [];
   let unit = 0;
   for (const ch of line) {
@@ -857,7 +856,8 @@ function copyOrder(items: Item[]): string {
 
 // A line that is not plain, split into runs in visual order, with widths in ems.
 export function layoutLine(line: string, weight: Weight, helveticaWidth: (text: string) => number): LineLayout {
-  const cacheKey = `${weight}\u0000${line}`;
+  const levels = wrappedLevels.get(line);
+  const cacheKey = `${weight}\u0000${levels ? levels.join(',') : ''}\u0000${line}`;
   const known = layouts.get(cacheKey);
   if (known) {
     for (const name of known.missing) missing.add(name);
@@ -865,7 +865,7 @@ export function layoutLine(line: string, weight: Weight, helveticaWidth: (text: 
   }
   provisional = false;
   const lost = new Set<string>();
-  const logicalItems = itemsOf(line, weight, lost);
+  const logicalItems = itemsOf(line, weight, lost, levels);
   const visual = visualOrder(logicalItems);
   const runs: Run[] = [];
   let width = 0;
@@ -920,29 +920,55 @@ export function characters(text: string): string[] {
 
 const HAS_RTL = /[\u0590-\u08ff\ufb1d-\ufdff\ufe70-\ufeff\u{10800}-\u{10fff}\u{1e800}-\u{1efff}]/u;
 
+// The bidirectional levels of each wrapped line of a paragraph that mixes directions, as the
+// whole paragraph resolves them: a line laid out on its own would take the digits at its start
+// for left to right, and lose the direction of the words on the line before. Kept by the line's
+// text, which is all that comes back to the drawing call.
+const wrappedLevels = new Map<string, Uint8Array>();
+
+// Unicode rule L1: blanks at a line's end stand at the paragraph's level.
+function lineLevels(paragraph: string, levels: Uint8Array, base: number, start: number, end: number): Uint8Array {
+  const own = levels.slice(start, end);
+  for (let k = own.length - 1; k >= 0 && /\s/.test(paragraph[start + k]); k -= 1) own[k] = base;
+  return own;
+}
+
+function keepParagraphLevels(paragraph: string, lines: string[]): void {
+  if (lines.length < 2 || !HAS_RTL.test(paragraph)) return;
+  const { levels, paragraphs } = embeddingLevels(paragraph);
+  const base = paragraphs[0]?.level ?? 0;
+  let cursor = 0;
+  for (const line of lines) {
+    const start = paragraph.indexOf(line, cursor);
+    if (start < 0) continue;
+    cursor = start + line.length;
+    if (wrappedLevels.size > 20000) wrappedLevels.clear();
+    wrappedLevels.set(line, lineLevels(paragraph, levels, base, start, cursor));
+  }
+}
+
 // Own line breaks end lines, words fill greedily, and a word wider than the whole width breaks
-// between characters (never inside a character's cluster). A line of a paragraph that mixes
-// directions starts with the paragraph's direction mark, so that it is laid out in the
-// paragraph's direction whatever word it starts with.
-function wrapMixed(text: string, width: number, measure: (line: string) => number): string[] {
+// between characters (never inside a character's cluster). `measure` gives a line's drawn width;
+// a line Helvetica prints whole is as wide as its words and blanks together.
+export function wrapLines(text: string, width: number, measure: (line: string) => number): string[] {
   const out: string[] = [];
   for (const paragraph of text.split('\n')) {
-    const mark = HAS_RTL.test(paragraph)
-      ? embeddingLevels(paragraph).paragraphs[0]?.level === 1
-        ? RTL_MARK
-        : LTR_MARK
-      : '';
     const first = out.length;
+    const additive = plain(paragraph);
     let line = '';
+    let lineWidth = 0;
     for (const word of paragraph.split(' ')) {
       const candidate = line === '' ? word : `${line} ${word}`;
-      if (measure(candidate) <= width || (line === '' && word === '')) {
+      const candidateWidth = additive && line !== '' ? lineWidth + measure(` ${word}`) : measure(candidate);
+      if (candidateWidth <= width || (line === '' && word === '')) {
         line = candidate;
+        lineWidth = candidateWidth;
         continue;
       }
       if (line !== '') out.push(line);
       line = '';
-      if (measure(word) <= width) {
+      lineWidth = measure(word);
+      if (lineWidth <= width) {
         line = word;
         continue;
       }
@@ -955,9 +981,10 @@ function wrapMixed(text: string, width: number, measure: (line: string) => numbe
         piece += segment;
       }
       line = piece;
+      lineWidth = measure(piece);
     }
     out.push(line);
-    if (mark !== '' && out.length - first > 1) for (let i = first; i < out.length; i += 1) out[i] = mark + out[i];
+    keepParagraphLevels(paragraph, out.slice(first));
   }
   return out;
 }
@@ -1300,8 +1327,6 @@ export function installScripts(doc: jsPDF): void {
   for (const [token, [callback]] of Object.entries(events.getTopics().preProcessText ?? {}))
     if (callback === arabicForms) events.unsubscribe(token);
   const originalText = doc.text.bind(doc) as TextFn;
-  const originalUnitWidth = doc.getStringUnitWidth.bind(doc);
-  const originalSplit = doc.splitTextToSize.bind(doc);
   // The table layout asks for the list of fonts for every cell it styles, and the writer
   // builds it anew each time; it changes only when a font is added.
   const originalFontList = doc.getFontList.bind(doc);
@@ -1313,26 +1338,27 @@ export function installScripts(doc: jsPDF): void {
     return originalAddFont(...args);
   };
   const weight = (): Weight => (doc.getFont().fontStyle === 'bold' ? 'bold' : 'normal');
-  // Helvetica's widths are kept by Unicode character, so text is measured as typed, not in
-  // its single-byte form.
-  const helvetica = (w: Weight) => (text: string) => helveticaEms(text, w);
-  const layout = (line: string, w: Weight = weight()) => layoutLine(line, w, helvetica(w));
+  // Every line is measured, wrapped, cut and aligned by its drawn advances: Helvetica's own
+  // widths by Unicode character, or the shaped runs of a line that needs other faces. The
+  // writer's table rounds them, and right-aligned text would end past its edge.
+  const measure = (line: string, w: Weight = weight()): number =>
+    plain(line) ? helveticaEms(line, w) : layoutLine(line, w, (text) => helveticaEms(text, w)).width;
+  const layout = (line: string, w: Weight = weight()) => layoutLine(line, w, (text) => helveticaEms(text, w));
 
   doc.getStringUnitWidth = (text: string, options?: { fontName?: string; fontStyle?: string }) => {
-    if (ASCII.test(text)) return originalUnitWidth(text, options);
-    const { clean, encoded } = prepared(text);
-    if (encoded !== null) return originalUnitWidth(clean, options);
     const w: Weight = options?.fontStyle === 'bold' ? 'bold' : options?.fontStyle ? 'normal' : weight();
-    return Math.max(...clean.split('\n').map((line) => layout(line, w).width));
+    const clean = ASCII.test(text) ? text : prepared(text).clean;
+    let widest = 0;
+    for (const line of clean.split('\n')) widest = Math.max(widest, measure(line, w));
+    return widest;
   };
 
   // The table layout hands a cell's lines over as an array; each is split on its own.
   const splitOne = (text: string, width: number, options?: { fontSize?: number }): string[] => {
-    if (ASCII.test(text)) return originalSplit(text, width, options) as string[];
-    const { clean, encoded } = prepared(text);
-    if (encoded !== null) return originalSplit(clean, width, options) as string[];
+    const clean = ASCII.test(text) ? text : prepared(text).clean;
     const size = options?.fontSize ?? doc.getFontSize();
-    return wrapMixed(clean, width, (line) => (plain(line) ? helvetica(weight())(line) : layout(line).width) * size);
+    const w = weight();
+    return wrapLines(clean, width, (line) => measure(line, w) * size);
   };
   (doc as unknown as { splitTextToSize: unknown }).splitTextToSize = (
     text: string | string[],
@@ -1342,9 +1368,7 @@ export function installScripts(doc: jsPDF): void {
     Array.isArray(text) ? text.flatMap((t) => splitOne(String(t), width, options)) : splitOne(text, width, options);
 
   (doc as unknown as { text: TextFn }).text = (text, x, y, options = {}) => {
-    if (Array.isArray(text) ? text.every((t) => ASCII.test(t)) : ASCII.test(text))
-      return originalText(text, x, y, options);
-    const lines = (Array.isArray(text) ? text : [text]).map((t) => prepared(t).clean);
+    const lines = (Array.isArray(text) ? text : [text]).map((t) => (ASCII.test(t) ? t : prepared(t).clean));
     const size = doc.getFontSize();
     const step = size * doc.getLineHeightFactor();
     const align = options.align ?? 'left';
@@ -1355,7 +1379,7 @@ export function installScripts(doc: jsPDF): void {
       .forEach((line, i) => {
         const lineY = y + i * step;
         if (plain(line)) {
-          originalText(toSingleByte(line), leftOf(helvetica(weight())(line) * size), lineY, rest);
+          originalText(toSingleByte(line), leftOf(helveticaEms(line, weight()) * size), lineY, rest);
           return;
         }
         const { runs, width, rtl, text: typed } = layout(line);
