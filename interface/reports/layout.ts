@@ -485,7 +485,8 @@ export function drawTable(doc: jsPDF, spec: TableSpec): number {
     fontSize: TABLE_FONT_SIZE,
     ...(spec.cellPadding === undefined ? {} : { cellPadding: spec.cellPadding }),
     // Wrapped to the cell's own text width: the plug-in's line breaking allows one point more.
-    overflow: (text: string | string[], width: number) => doc.splitTextToSize(text, width) as string[],
+    overflow: (text: string | string[], width: number): string[] =>
+      doc.splitTextToSize(Array.isArray(text) ? text.join('\n') : text, width),
   };
   autoTable(doc, {
     startY: spec.startY,
