@@ -110,6 +110,7 @@ const footerCases: [string, () => Uint8Array, number][] = [
 ];
 
 const AVIATO = 'M10: Special meeting to ratify the AVIATO Fund LP transfer of the preferred shares to the trust';
+const ATTENDING = 'Anna Müller, John Smith, Carol White, Dan Green, Eve Black, Frank Stone, Grace Hall, Henry Ford';
 
 describe('text ends at its edge', () => {
   it.each(footerCases)(
@@ -127,8 +128,9 @@ describe('text ends at its edge', () => {
   );
 
   it('the minute book: the contents numbers end at 552, a cut summary stays inside its cell', async () => {
-    const meetings = ['Board', 'Anna Müller', 'Anna Müller, John Smith', 'Anna Müller, John Smith, Carol White'].map(
-      (who, i) => meeting(`2024-0${i + 1}-01`, who, AVIATO),
+    // Attendee lists whose length leaves the summary column just narrower than the cut summary.
+    const meetings = [51, 59, 78, 88].map((length, i) =>
+      meeting(`2024-0${i + 1}-01`, ATTENDING.slice(0, length), AVIATO),
     );
     const bytes = await withReportFonts(() =>
       buildMinuteBookSummaryPdf({
