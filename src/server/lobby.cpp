@@ -14,6 +14,10 @@ namespace {
 // How often the lobby looks for connections past their time when no socket stirs.
 constexpr int kTickMilliseconds = 50;
 
+// The moment a new connection has for its head to arrive before it is among the first to make
+// room.
+constexpr std::chrono::milliseconds kLobbyGrace{50};
+
 // Bytes the peer has sent that are not read yet.
 bool has_unread_bytes(int socket) {
   int pending = 0;
@@ -79,16 +83,36 @@ void Lobby::admit(int socket) {
 }
 
 bool Lobby::make_room() {
+  // The connection that goes: of those waiting without the token, one that has had its moment
+  // first (sent nothing since it came, or its head is arriving for long, a trickle), then the
+  // newest; those that sent nothing before those whose head is arriving; the oldest first
+  // within each. A caller's new connection, whose head arrives at once, thus outlasts any
+  // crowd of others. Only when none waits, one at a worker goes.
+  const auto now = Clock::now();
+  ClientConnection* chosen = nullptr;
+  std::pair<int, Clock::time_point> chosen_rank{};
   ClientConnection* busy = nullptr;
   for (auto& [arrival, connection] : open_) {
     if (connection->trusted || connection->evicted) continue;
-    if (!connection->at_worker) {
-      // A request under way is answered before its connection goes.
-      const bool began = connection->request_began || has_unread_bytes(connection->socket);
-      close_waiting(*connection, began ? std::optional(eviction_refusal()) : std::nullopt);
-      return true;
+    if (connection->at_worker) {
+      if (!busy) busy = connection.get();
+      continue;
     }
-    if (!busy) busy = connection.get();
+    const bool began = connection->request_began || has_unread_bytes(connection->socket);
+    const Clock::time_point since =
+        connection->request_began ? *connection->request_began : connection->waiting_since;
+    const bool had_its_moment = now - since >= kLobbyGrace;
+    const std::pair rank{(had_its_moment ? 0 : 2) + (began ? 1 : 0), since};
+    if (!chosen || rank < chosen_rank) {
+      chosen = connection.get();
+      chosen_rank = rank;
+    }
+  }
+  if (chosen) {
+    // A request under way is answered before its connection goes.
+    const bool began = chosen->request_began || has_unread_bytes(chosen->socket);
+    close_waiting(*chosen, began ? std::optional(eviction_refusal()) : std::nullopt);
+    return true;
   }
   if (!busy) return false;
   // Its worker sees the connection end and gives the socket back.

@@ -4,9 +4,10 @@
 // the head is complete (or refused) it is handed to a worker, and after its answer it waits
 // here again. A connection that idles past its time, or whose head does not arrive whole in
 // time, is closed here; one whose request has begun is answered first. When every place is
-// taken, the oldest connection that has not shown the token makes room at once: one waiting
-// here (answered 503 if its head is arriving), else one at a worker. A connection that showed
-// the token is never closed to make room.
+// taken, a connection that has not shown the token makes room at once: the oldest waiting
+// here (answered 503 if its head is arriving), those that have had a moment for their head
+// before the newest, else one at a worker. A connection that showed the token is never closed
+// to make room.
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>

@@ -226,9 +226,9 @@ TEST(GuardedServer, RequestsAreAnsweredByTheirGrammarAtOnce) {
   }
 }
 
-// When every place is taken, a new connection is let in at once: the oldest of those waiting
-// without the token makes room (answered 503 if its head is arriving), then one at a worker;
-// one that showed the token never does, and when all have, the newcomer is closed instead.
+// When every place is taken, a new connection is let in at once: of those waiting without the
+// token, the oldest that sent nothing makes room, then one whose head is arriving (answered
+// 503); one that showed the token never does, and when all have, the newcomer is closed.
 TEST(GuardedServer, AFullLobbyMakesRoomAtOnceFromTheOldestWithoutTheToken) {
   ConnectionLimits limits;
   limits.max_connections = 4;
@@ -250,13 +250,13 @@ TEST(GuardedServer, AFullLobbyMakesRoomAtOnceFromTheOldestWithoutTheToken) {
   EXPECT_FALSE(quiet_later.closed_by_server());
   Socket second(server.port());
   EXPECT_TRUE(answered(second, kTrustedGet));
-  EXPECT_EQ(arriving.receive_answer(5s).status, "503");
-  EXPECT_TRUE(arriving.closed_within(5s));
-  EXPECT_FALSE(quiet_later.closed_by_server());
+  EXPECT_TRUE(quiet_later.closed_within(5s));
+  EXPECT_FALSE(arriving.closed_by_server());
 
   Socket third(server.port());
   EXPECT_TRUE(answered(third, kGet));
-  EXPECT_TRUE(quiet_later.closed_within(5s));
+  EXPECT_EQ(arriving.receive_answer(5s).status, "503");
+  EXPECT_TRUE(arriving.closed_within(5s));
   Socket fourth(server.port());
   EXPECT_TRUE(answered(fourth, kTrustedGet));
   EXPECT_TRUE(third.closed_within(5s));
