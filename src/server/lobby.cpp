@@ -98,7 +98,9 @@ bool Lobby::make_room() {
       if (!busy) busy = connection.get();
       continue;
     }
-    const bool began = connection->request_began || has_unread_bytes(connection->socket);
+    // As the lobby has taken its bytes in: asking the kernel of each would slow every
+    // admission under a flood.
+    const bool began = connection->request_began.has_value();
     const Clock::time_point since =
         connection->request_began ? *connection->request_began : connection->waiting_since;
     const bool had_its_moment = now - since >= kLobbyGrace;
