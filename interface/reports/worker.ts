@@ -60,13 +60,13 @@ scope.onmessage = ({ data }) => {
     void inTurn(async () => (await loaded).scripts.prepareReportFonts(data.printed, () => reportsAsked > 0));
     return;
   }
-  const { id, report, args } = data;
+  const { id, report, args, locale } = data;
   reportsAsked += 1;
   inTurn(async () => {
     const { builders, scripts } = await loaded;
     reportsAsked -= 1;
     const build = (builders as unknown as Record<ReportName, Builder>)[report];
-    return scripts.buildWithFonts(() => build(...args), args);
+    return scripts.buildWithFonts(() => builders.inReportLocale(locale, () => build(...args)), args);
   }).then(
     ({ bytes, missingPackages }) => scope.postMessage({ kind: 'done', id, bytes, missingPackages }, [bytes.buffer]),
     (error: unknown) =>

@@ -50,7 +50,7 @@ import { MinuteBookSection, exportMinuteBookSummary } from './MinuteBookSection'
 import { blurredBackdropClass, ErrorBanner, FormError, Modal, VirtualList } from './ui';
 import { useModalDialog } from './useModalDialog';
 import { useUpdater } from './useUpdater';
-import { STORAGE_KEYS, formatLocalDate } from './utils';
+import { DATE_AND_TIME, STORAGE_KEYS, dateFormat, formatLocalDate } from './utils';
 
 export interface SettingsViewProps {
   auditLogs: AuditLog[];
@@ -667,7 +667,7 @@ export function SettingsView(props: SettingsViewProps) {
                       </span>
                       <span className="min-w-0 font-medium wrap-anywhere text-foreground">{entry.entity}</span>
                       <span className="ms-auto shrink-0 text-xs text-muted-foreground">
-                        {new Date(entry.timestamp).toLocaleString(i18n.resolvedLanguage)}
+                        {dateFormat(i18n.resolvedLanguage, DATE_AND_TIME).format(new Date(entry.timestamp))}
                       </span>
                     </div>
                     <p className="text-sm wrap-anywhere text-foreground">{entry.details}</p>

@@ -2,6 +2,7 @@
 // days, the focus rules of dialogs, the names of the keys pressed, and the names of the
 // preferences kept in local storage.
 import { AUDIT_LOG_LIMITS } from '../data-access/api';
+import { fourDigitYear, numberingSystem } from './ui/digits';
 
 // ---- Calendar dates ----
 
@@ -9,9 +10,14 @@ const CALENDAR_DATE = /^(\d{4})-(\d{2})-(\d{2})$/;
 
 // Making a date formatter costs far more than using one, so each locale and set of options
 // gets one, kept for the page's life: a list of a thousand dated rows then makes only a few.
-// `format(date)` of the answer writes what `toLocaleDateString(locale, options)` does, and
-// with `DATE_AND_TIME` what `toLocaleString(locale)` does.
-const dateFormats = new Map<string, Intl.DateTimeFormat>();
+// `format(date)` of the answer writes what `toLocaleDateString(locale, options)` does with the
+// language's numbering system named (`numberingSystem`), and with `DATE_AND_TIME` what
+// `toLocaleString(locale)` does; a year is always written with four digits.
+export interface DateFormat {
+  format(date?: Date | number): string;
+  formatToParts(date?: Date | number): Intl.DateTimeFormatPart[];
+}
+const dateFormats = new Map<string, DateFormat>();
 export const DATE_AND_TIME: Intl.DateTimeFormatOptions = Object.freeze({
   year: 'numeric',
   month: 'numeric',
@@ -20,14 +26,33 @@ export const DATE_AND_TIME: Intl.DateTimeFormatOptions = Object.freeze({
   minute: 'numeric',
   second: 'numeric',
 });
-export function dateFormat(locale?: string, options: Intl.DateTimeFormatOptions = {}): Intl.DateTimeFormat {
+export function dateFormat(locale?: string, options: Intl.DateTimeFormatOptions = {}): DateFormat {
   const key = `${locale ?? ''}|${JSON.stringify(options)}`;
   let format = dateFormats.get(key);
   if (!format) {
-    format = new Intl.DateTimeFormat(locale, options);
+    format = fourDigitYears(locale, options);
     dateFormats.set(key, format);
   }
   return format;
+}
+
+// The platform writes the year 12 as "12"; its year part is padded to four digits. Only a
+// moment near or before the year 1000 needs its parts taken apart.
+function fourDigitYears(locale: string | undefined, options: Intl.DateTimeFormatOptions): DateFormat {
+  const platform = new Intl.DateTimeFormat(locale, { ...options, numberingSystem: numberingSystem(locale) });
+  const formatToParts = (date?: Date | number) =>
+    platform
+      .formatToParts(date)
+      .map((part) => (part.type === 'year' ? { ...part, value: fourDigitYear(part.value, locale) } : part));
+  return {
+    formatToParts,
+    format: (date) =>
+      new Date(date ?? Date.now()).getFullYear() > 1001
+        ? platform.format(date)
+        : formatToParts(date)
+            .map((part) => part.value)
+            .join(''),
+  };
 }
 
 // A "YYYY-MM-DD" text names a day of the user's own calendar, so it becomes local midnight of
