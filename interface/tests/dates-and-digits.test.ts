@@ -191,13 +191,13 @@ describe.skipIf(!binary).each(engines)('dates and digits in %s', (name) => {
       expect(await fieldError('director-appointed')).toEqual({ invalid: 'true', text: language.invalid });
       expect(await engine.count(form)).toBe(1);
       expect(await stored()).toBe('2023-03-16');
-      await speak('en');
     },
   );
 
   it.skipIf(skip)('a stored year 0012 shows with four digits; a digit typed and erased keeps it', async () => {
     await call('update_director', { id: directorId, input: { appointmentDate: '0012-03-15' } });
-    await expectReload(engine, () => engine.evaluate(`setTimeout(() => location.reload(), 50);`));
+    // The page reads the stored day anew, in English.
+    await speak('en');
     await engine.click(nav('directors'));
     await poll(
       () => engine.evaluate<string>(`return document.body.innerText;`),
@@ -266,6 +266,5 @@ describe.skipIf(!binary).each(engines)('dates and digits in %s', (name) => {
     );
     expect(label).toContain('١٥');
     expect(label).not.toMatch(/[0-9]{2}/);
-    await speak('en');
   });
 });
