@@ -12,6 +12,7 @@ import { linkButton, primaryButton, secondaryButton } from '../documents/ui';
 import { BackChevron, inputClass, labelClass } from '../../shell/ui';
 import { storeDocument, type StoredDocument } from '../documents/storeDocument';
 import { useInlinePanel } from '../../shell/useModalDialog';
+import { dateFormat } from '../../shell/utils';
 import { resolveJurisdictionCode } from './jurisdiction';
 import {
   ALL_CATEGORIES,
@@ -58,7 +59,7 @@ export function TemplatesView({ setDocuments, selectedCorporationId, corporation
     stored.current = [];
     setOpenId(template.id);
     setText(template.content);
-    setDocumentName(`${template.name} - ${new Date().toLocaleDateString(locale)}`);
+    setDocumentName(`${template.name} - ${dateFormat(locale).format(new Date())}`);
   };
 
   const save = async () => {
