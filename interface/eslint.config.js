@@ -18,6 +18,12 @@ export default defineConfig(
       parserOptions: { projectService: true, tsconfigRootDir: import.meta.dirname },
       globals: { ...globals.browser, ...globals.node },
     },
+    rules: {
+      // Errors travel as text: a call to the core rejects with the core's own text, and a
+      // screen's write throws the text the form then shows.
+      '@typescript-eslint/only-throw-error': 'off',
+      '@typescript-eslint/prefer-promise-reject-errors': 'off',
+    },
   },
   // Hooks live in .ts files too (useModalDialog, useScrollRegion).
   { files: ['**/*.{ts,tsx}'], extends: [reactHooks.configs.flat.recommended] },

@@ -432,10 +432,10 @@ async function loadFaces(ids: Iterable<string>): Promise<void> {
 }
 
 // Every string anywhere in a report's data, once per object.
-function eachString(printed: unknown, use: (text: string) => void): void {
+function eachString(printed: unknown, take: (text: string) => void): void {
   const seen = new Set<object>();
   const visit = (value: unknown): void => {
-    if (typeof value === 'string') use(value);
+    if (typeof value === 'string') take(value);
     else if (value !== null && typeof value === 'object' && !seen.has(value)) {
       seen.add(value);
       for (const item of Object.values(value)) visit(item);
@@ -1001,7 +1001,7 @@ interface PutFontArgs {
 
 // The writer's table of fonts, which becomes each page's font resources.
 const fontTables = new WeakMap<object, Record<string, JsPdfFont>>();
-(jsPDF.API as unknown as { events: unknown[] }).events.push([
+jsPDF.API.events.push([
   'addFonts',
   function (this: object, data: { fonts: Record<string, JsPdfFont> }) {
     fontTables.set(this, data.fonts);
