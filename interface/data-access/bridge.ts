@@ -45,7 +45,7 @@ if (typeof window !== 'undefined' && !windowBridge()) {
   });
 }
 export const pageLoopbackToken = (): string => loopbackToken;
-export function useLoopbackToken(token: string): void {
+export function adoptLoopbackToken(token: string): void {
   loopbackToken = token;
   tokenRefused = false;
 }

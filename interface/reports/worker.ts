@@ -2,7 +2,7 @@
 // answering while a long minute book is made. The page sends the builder's name and its
 // records. The thread reads the font route itself (the loopback server and the window's own
 // scheme both answer a worker's requests), so the page never holds the font files.
-import { shell, useLoopbackToken } from '../data-access/bridge';
+import { shell, adoptLoopbackToken } from '../data-access/bridge';
 import { pageFontSource } from './fontSource';
 import type { ReportName, WorkerAnswer, WorkerAsk } from './workerProtocol';
 
@@ -43,7 +43,7 @@ const inTurn = <T>(step: () => Promise<T>): Promise<T> => {
 
 scope.onmessage = ({ data }) => {
   if (data.kind === 'write') {
-    useLoopbackToken(data.token);
+    adoptLoopbackToken(data.token);
     shell.writeFile(data.path, data.bytes).then(
       () => scope.postMessage({ kind: 'written', id: data.id }),
       (error: unknown) =>

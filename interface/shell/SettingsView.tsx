@@ -388,7 +388,7 @@ export function SettingsView(props: SettingsViewProps) {
                 key={language.code}
                 type="button"
                 aria-pressed={current}
-                onClick={() => setAppLanguage(language.code)}
+                onClick={() => void setAppLanguage(language.code)}
                 className={`rounded-lg border p-3 text-start ${
                   current ? 'border-primary bg-primary/10 ring-1 ring-primary' : 'border-border hover:bg-muted'
                 }`}

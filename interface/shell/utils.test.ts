@@ -65,7 +65,7 @@ describe('readAuditLogLimit', () => {
       clear: () => store.clear(),
       key: () => null,
       length: 0,
-    } as Storage;
+    };
   });
 
   it.each([

@@ -221,7 +221,7 @@ async function forEachBounded<T>(items: readonly T[], task: (item: T) => Promise
   };
   const results = await Promise.allSettled(Array.from({ length: WIPE_CALLS_IN_FLIGHT }, worker));
   const failure = results.find((result) => result.status === 'rejected');
-  if (failure) throw (failure as PromiseRejectedResult).reason;
+  if (failure) throw failure.reason;
 }
 
 // Lists one family and deletes what it lists until the list comes back empty, since a list
