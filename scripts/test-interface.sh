@@ -33,11 +33,10 @@ if [[ ! -f node_modules/.package-lock.json || package-lock.json -nt node_modules
   npm ci --no-audit --no-fund
 fi
 
-# Test files side by side where the cores allow: each one drives the program, a browser or
-# Xvfb and a web process, which wait on each other more than they compute, so two files share
-# two cores; above 8 cores, one file for every four.
-cores="$(nproc)"
-workers="${QUILLSTACK_TEST_WORKERS:-$((cores >= 8 ? cores / 4 : (cores >= 2 ? 2 : 1)))}"
+# Test files side by side only where the cores allow: each one drives the program, a browser
+# or Xvfb and a web process, and a starved one times out. One file at a time below 8 cores.
+workers="${QUILLSTACK_TEST_WORKERS:-$(($(nproc) / 4))}"
+((workers >= 1)) || workers=1
 
 mkdir -p "$build/artifacts"
 QUILLSTACK_TEST_WORKERS="$workers" QUILLSTACK_BIN="$build/quillstack" QUILLSTACK_ARTIFACTS="$build/artifacts" \
