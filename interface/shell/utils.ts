@@ -100,6 +100,13 @@ export function focusInView(element: HTMLElement, block: ScrollLogicalPosition =
   element.focus({ preventScroll: true });
 }
 
+// Whether the focus has fallen where no control holds it: to the page's body (its control
+// removed or disabled) or to the main content, which takes it where nothing else is left.
+export function focusFell(): boolean {
+  const active = document.activeElement;
+  return !active || active === document.body || active.matches('main');
+}
+
 // ---- The focus after the page loads again ----
 
 const FOCUS_AFTER_RELOAD = 'quillstack_focus_after_reload';
@@ -111,26 +118,35 @@ export function reloadPage(): void {
   window.location.reload();
 }
 
-// Called once the screens are shown after the page loaded: gives the first control of the main
-// content the focus, once the screen is drawn, where the page was loaded again by reloadPage. A focus the user (or a dialog) has put elsewhere meanwhile stays there.
+// Called once the screens are shown after the page loaded: gives the screen shown the focus
+// (see focusScreenWhenDrawn) where the page was loaded again by reloadPage.
 export function focusAfterReload(main: HTMLElement | null): () => void {
-  if (sessionStorage.getItem(FOCUS_AFTER_RELOAD) === null || !main) return () => {};
+  if (sessionStorage.getItem(FOCUS_AFTER_RELOAD) === null) return () => {};
   // The request stays until it is met: the screens may be drawn anew (the data loading) first.
-  const done = () => {
+  return focusScreenWhenDrawn(main, () => sessionStorage.removeItem(FOCUS_AFTER_RELOAD));
+}
+
+// Gives the first control of the main content the focus once the screen is drawn (a screen
+// just chosen may still be loading), where the focus has fallen: the control that chose it left
+// with the menu, panel or dialog it was in. A focus the user (or a dialog) has put elsewhere
+// meanwhile stays there. `done` is called once either is so.
+export function focusScreenWhenDrawn(main: HTMLElement | null, done: () => void = () => {}): () => void {
+  if (!main) return () => {};
+  const finish = () => {
     observer.disconnect();
-    sessionStorage.removeItem(FOCUS_AFTER_RELOAD);
+    done();
   };
   const observer = new MutationObserver(() => place());
   const place = () => {
     if (!main.isConnected) return;
-    if (document.activeElement && document.activeElement !== document.body) {
-      done();
+    if (!focusFell()) {
+      finish();
       return;
     }
     // A screen drawn without a control of its own leaves it to the main content.
     const first = focusablesIn(main)[0] ?? (main.querySelector('[data-screen]') ? main : undefined);
     if (!first) return;
-    done();
+    finish();
     focusInView(first);
   };
   observer.observe(main, { childList: true, subtree: true, attributes: true });
