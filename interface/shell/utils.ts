@@ -127,27 +127,34 @@ export function focusAfterReload(main: HTMLElement | null): () => void {
 }
 
 // Gives the first control of the main content the focus once the screen is drawn (a screen
-// just chosen may still be loading), where the focus has fallen: the control that chose it left
-// with the menu, panel or dialog it was in. A focus the user (or a dialog) has put elsewhere
-// meanwhile stays there. `done` is called once either is so.
+// just chosen may still be loading, its controls disabled while it reads its list), where the
+// focus has fallen: the control that chose it left with the menu, panel or dialog it was in. A
+// screen drawn without a control yet leaves the focus on the main content meanwhile. A focus
+// the user (or a dialog) has put elsewhere stays there. `done` is called once the focus is placed.
 export function focusScreenWhenDrawn(main: HTMLElement | null, done: () => void = () => {}): () => void {
   if (!main) return () => {};
-  const finish = () => {
-    observer.disconnect();
-    done();
+  let placed = false;
+  const settle = () => {
+    if (!placed) done();
+    placed = true;
   };
   const observer = new MutationObserver(() => place());
   const place = () => {
     if (!main.isConnected) return;
     if (!focusFell()) {
-      finish();
+      observer.disconnect();
+      settle();
       return;
     }
-    // A screen drawn without a control of its own leaves it to the main content.
-    const first = focusablesIn(main)[0] ?? (main.querySelector('[data-screen]') ? main : undefined);
-    if (!first) return;
-    finish();
-    focusInView(first);
+    const first = focusablesIn(main)[0];
+    if (first) {
+      observer.disconnect();
+      settle();
+      focusInView(first);
+    } else if (main.querySelector('[data-screen]')) {
+      settle();
+      if (document.activeElement !== main) focusInView(main);
+    }
   };
   observer.observe(main, { childList: true, subtree: true, attributes: true });
   place();
