@@ -31,15 +31,16 @@ const display = windowDisplay();
 const engines: EngineName[] = ['chromium', 'webkitgtk'];
 const XDOTOOL_KEYS = { Enter: 'Return', ArrowDown: 'Down' } as const;
 
-// Where the focus is: on the body, the main content, a control in it (whether it is the main
-// content's first stop of the Tab order) or elsewhere, and the control's text.
+// Where the focus is: on the body, the main content, a control in it or elsewhere, and the
+// control's text; `first`: whether it is the main content's first stop of the Tab order, or the
+// main content itself on a screen without one.
 const FOCUSED = `const element = document.activeElement;
   if (!element || element === document.body) return { where: 'body' };
   const main = document.querySelector('main');
-  if (element === main) return { where: 'main' };
-  if (!main.contains(element)) return { where: 'elsewhere', text: (element.textContent ?? '').trim() };
   const stops = Array.from(main.querySelectorAll('a[href], button:not([disabled]), input:not([disabled]), select, textarea, [tabindex]:not([tabindex="-1"])'))
     .filter((stop) => stop.getClientRects().length > 0);
+  if (element === main) return { where: 'main', first: stops.length === 0 };
+  if (!main.contains(element)) return { where: 'elsewhere', text: (element.textContent ?? '').trim() };
   return { where: 'in main', first: stops[0] === element, text: (element.textContent ?? '').trim() };`;
 
 interface Focused {
@@ -88,7 +89,8 @@ describe.skipIf(!binary).each(engines)('the focus kept in %s', (name) => {
     await engine?.close();
   });
 
-  it.skipIf(skip)(`"Create & Start" leaves the focus on the dashboard's first control`, async () => {
+  // The new corporation's dashboard has no control of its own: the main content takes the focus.
+  it.skipIf(skip)(`"Create & Start" leaves the focus on the dashboard`, async () => {
     const welcome = dialog('Welcome to QuillStack');
     await count(welcome, (n) => n > 0, 120_000);
     await engine.typeInto(byId('welcome-name'), 'Alder Kept Ltd.');
@@ -98,7 +100,7 @@ describe.skipIf(!binary).each(engines)('the focus kept in %s', (name) => {
     await key('Enter');
     await count(welcome, (n) => n === 0);
     await count('//*[@data-screen="dashboard"]', (n) => n > 0);
-    expect(await focusWhen((now) => now.where === 'in main')).toMatchObject({ where: 'in main', first: true });
+    expect(await focusWhen((now) => now.first === true)).toEqual({ where: 'main', first: true });
   });
 
   describe('with a record of each kind', () => {
