@@ -116,7 +116,7 @@ describe.skipIf(!binary)('what a screen reader is told', () => {
       (n) => n > 0,
       60_000,
     );
-    expect((await told(welcome)).described).toBe('Your corporate minute book, simplified.');
+    const description = (await told(welcome)).described;
     await engine.evaluate(`document.getElementById('welcome-name').focus(); return null;`);
     await engine.press('Enter');
     await poll(
@@ -128,6 +128,7 @@ describe.skipIf(!binary)('what a screen reader is told', () => {
       required: 'true',
       described: 'Please enter a corporation name',
     });
+    expect(description).toBe('Your corporate minute book, simplified.');
   });
 
   describe('with records', () => {
@@ -158,12 +159,13 @@ describe.skipIf(!binary)('what a screen reader is told', () => {
       await engine.press('Enter');
       const confirm = dialog('Delete Document');
       await shown(confirm);
-      expect((await told(confirm)).described).toMatch(/Lease/);
+      const described = (await told(confirm)).described;
       await engine.press('Escape');
       await poll(
         () => engine.count(confirm),
         (n) => n === 0,
       );
+      expect(described).toMatch(/Lease/);
     });
 
     it('the template editor names its field by its label alone, required', async () => {
