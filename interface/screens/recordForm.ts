@@ -6,6 +6,8 @@ import { useEffect, useRef, useState } from 'react';
 import { useTranslation } from '../i18n';
 import { exportPdf } from '../reports/save';
 import { fieldErrorAttributes, type DateFieldBinding } from '../shell/ui';
+import { useBusy } from '../shell/useBusy';
+import { focusInView } from '../shell/utils';
 import type { ReportName } from '../reports/workerProtocol';
 import { storeAndReload } from './recordWrites';
 
@@ -137,7 +139,7 @@ export function useRecordForm<V>(
       .filter(([key, element]) => refusedFields.has(key) && element.isConnected)
       .map(([, element]) => element)
       .sort((one, other) => (one.compareDocumentPosition(other) & Node.DOCUMENT_POSITION_FOLLOWING ? -1 : 1));
-    refused[0]?.focus();
+    if (refused[0]) focusInView(refused[0]);
   }, [refusals]);
 
   // What the field `key` (its element `id`) shows a screen reader and gives the form: whether
@@ -253,27 +255,13 @@ export function useRecordForm<V>(
   };
 }
 
-// A flag set while `run`'s step runs, cleared however it ends.
-export function useBusy(): [boolean, (step: () => Promise<unknown>) => Promise<void>] {
-  const [busy, setBusy] = useState(false);
-  const run = async (step: () => Promise<unknown>) => {
-    setBusy(true);
-    try {
-      await step();
-    } finally {
-      setBusy(false);
-    }
-  };
-  return [busy, run];
-}
-
 // A screen's PDF export with its busy flag: the report is built on the report thread from
 // the builder's name and records, saved under `fileName`, and any failure is told in
-// `failureText`.
+// `failureText`. The button pressed has the focus back once it is enabled again.
 export function useReportExport(
   failureText: string,
 ): [boolean, (report: ReportName, args: unknown[], fileName: string) => Promise<void>] {
-  const [exporting, run] = useBusy();
+  const [exporting, run] = useBusy(true);
   const exportReport = (report: ReportName, args: unknown[], fileName: string) =>
     run(() => exportPdf({ report, args }, fileName, failureText));
   return [exporting, exportReport];

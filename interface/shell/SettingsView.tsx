@@ -47,6 +47,7 @@ import { AboutSection } from './AboutSection';
 import { hashPassword } from './crypto';
 import { askConfirmation } from './dialogs';
 import { MinuteBookSection, exportMinuteBookSummary } from './MinuteBookSection';
+import { useBusy } from './useBusy';
 import { blurredBackdropClass, ErrorBanner, FormError, Modal, VirtualList } from './ui';
 import { useModalDialog } from './useModalDialog';
 import { useUpdater } from './useUpdater';
@@ -159,7 +160,7 @@ export function SettingsView(props: SettingsViewProps) {
 
   const [openSections, setOpenSections] = useState<Set<SectionId>>(() => new Set(SECTION_IDS));
   const [auditOpen, setAuditOpen] = useState(false);
-  const [minuteBookBusy, setMinuteBookBusy] = useState(false);
+  const [minuteBookBusy, runMinuteBookExport] = useBusy(true);
   const [mode, setMode] = useState<PasswordDialogMode | null>(null);
   const [password, setPassword] = useState('');
   const [confirmation, setConfirmation] = useState('');
@@ -316,12 +317,9 @@ export function SettingsView(props: SettingsViewProps) {
 
   const exportMinuteBook = async () => {
     if (!selectedCorporation) return;
-    setMinuteBookBusy(true);
-    try {
-      await exportMinuteBookSummary(selectedCorporation, props, t('settings.errors.minuteBookExportFailed'));
-    } finally {
-      setMinuteBookBusy(false);
-    }
+    await runMinuteBookExport(() =>
+      exportMinuteBookSummary(selectedCorporation, props, t('settings.errors.minuteBookExportFailed')),
+    );
   };
 
   const runPasswordAction = () => {
@@ -553,7 +551,9 @@ export function SettingsView(props: SettingsViewProps) {
               {dialogTitle}
             </h3>
           </div>
-          <p className="mb-4 text-sm text-muted-foreground">{dialogText}</p>
+          <p {...passwordDialog.descriptionProps} className="mb-4 text-sm text-muted-foreground">
+            {dialogText}
+          </p>
           <FormError tone="translucent" text={dialogError} />
           {/* A form for the browser's password filling; Enter submits nothing. */}
           <form onSubmit={(event) => event.preventDefault()}>
@@ -627,7 +627,9 @@ export function SettingsView(props: SettingsViewProps) {
               <h3 {...auditDialog.titleProps} className="text-lg font-semibold">
                 {t('settings.auditLog.title')}
               </h3>
-              <p className="text-sm text-muted-foreground">{t('settings.auditLog.totalEntries', { count })}</p>
+              <p {...auditDialog.descriptionProps} className="text-sm text-muted-foreground">
+                {t('settings.auditLog.totalEntries', { count })}
+              </p>
             </div>
             <button type="button" className={buttonClass} onClick={() => void exportAuditLog()}>
               <Download size={16} />

@@ -493,7 +493,9 @@ export function FreshStartDialog({ t, state, update, reloadData }: FreshStartDia
           {t('settings.data.freshStart')}
         </h3>
       </div>
-      <p className="mb-4 text-sm text-muted-foreground">{t('settings.confirmations.freshStart')}</p>
+      <p {...dialog.descriptionProps} className="mb-4 text-sm text-muted-foreground">
+        {t('settings.confirmations.freshStart')}
+      </p>
       <FormError tone="translucent" text={state.error} />
       <label className="mb-1 block text-sm font-medium" htmlFor="fresh-start-word">
         {t('settings.confirmations.freshStartDouble')}
