@@ -8,12 +8,11 @@ import { api, DEFAULT_LOCK_SETTINGS } from '../data-access/api';
 import { loopbackTokenRefused } from '../data-access/bridge';
 import type { LockSettings } from '../data-access/types';
 import { hashPassword, passwordHashNeedsUpgrade, verifyPassword } from './crypto';
+import { passwordRefusal } from './passwordRule';
 import { STORAGE_KEYS, keyName } from './utils';
 
 export const INITIAL_LOCK_SETTINGS: LockSettings = { ...DEFAULT_LOCK_SETTINGS };
 
-const MIN_PASSWORD_LENGTH = 12;
-const MAX_PASSWORD_LENGTH = 256;
 const FREE_ATTEMPTS = 4;
 const MAX_WAIT_SECONDS = 30;
 
@@ -75,9 +74,8 @@ export function LockScreen({ onUnlock }: { onUnlock: () => void | Promise<void> 
   }, [waitSeconds]);
 
   const setUp = useCallback(async () => {
-    if (password.length < MIN_PASSWORD_LENGTH) return setError(t('lockScreen.errors.passwordMinLength'));
-    if (password.length > MAX_PASSWORD_LENGTH) return setError(t('lockScreen.errors.passwordMaxLength'));
-    if (password !== confirmation) return setError(t('lockScreen.errors.passwordsNoMatch'));
+    const refusal = passwordRefusal(password, confirmation, t, 'lockScreen');
+    if (refusal) return setError(refusal);
     setBusy(true);
     try {
       const passwordHash = await hashPassword(password);
@@ -239,7 +237,6 @@ export function LockScreen({ onUnlock }: { onUnlock: () => void | Promise<void> 
               type={showPassword ? 'text' : 'password'}
               className="pe-11"
               value={password}
-              maxLength={MAX_PASSWORD_LENGTH}
               autoFocus
               autoComplete={setupMode ? 'new-password' : 'current-password'}
               placeholder={setupMode ? t('lockScreen.createPasswordPlaceholder') : t('lockScreen.passwordPlaceholder')}
@@ -271,7 +268,6 @@ export function LockScreen({ onUnlock }: { onUnlock: () => void | Promise<void> 
                 type={showPassword ? 'text' : 'password'}
                 className="mb-4"
                 value={confirmation}
-                maxLength={MAX_PASSWORD_LENGTH}
                 autoComplete="new-password"
                 placeholder={t('settings.password.confirmPasswordPlaceholder')}
                 onChange={(event) => {
