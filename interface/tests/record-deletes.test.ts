@@ -12,7 +12,6 @@ import { jaTranslation } from '../i18n/ja';
 import {
   callInPage,
   createFirstCorporation,
-  expectReload,
   haveWebDriver,
   nav,
   poll,
@@ -337,13 +336,15 @@ describe.skipIf(!binary).each<EngineName>(['chromium', 'webkitgtk'])('a record d
       added.set(screen, id);
       expect(await storedIds(list)).toContain(id);
     }
-    const loadIn = (code: string) =>
-      expectReload(engine, () =>
-        engine.evaluate(
-          `localStorage.setItem('quillstack_language', args[0]); setTimeout(() => location.reload(), 50);`,
-          [code],
-        ),
+    // The program started again in the language, its lists read afresh.
+    const loadIn = async (code: string) => {
+      await engine.evaluate(`localStorage.setItem('quillstack_language', args[0]);`, [code]);
+      await engine.restart();
+      await poll(
+        () => engine.count('//*[@data-screen="dashboard"]'),
+        (n) => n > 0,
       );
+    };
     await loadIn(language);
     for (const { screen, open, list } of SCREENS) {
       const id = added.get(screen) ?? '';
@@ -362,14 +363,14 @@ describe.skipIf(!binary).each<EngineName>(['chromium', 'webkitgtk'])('a record d
         expect(await focused()).toMatchObject({ label: table.common.delete });
         await key('Enter');
       }
-      // The window's native box asked first; its texts are read at each call to the window.
-      const asked = name === 'chromium' ? 0 : 1;
-      const told = await poll(
-        () => engine.evaluate('return null;').then(() => engine.dialogs.slice(asked)),
-        (texts) => texts.length > 0,
-      );
-      expect(told, screen).toEqual([table.common.deletedListNotRefreshed]);
-      expect(await engine.evaluate<number>(`return window.__failedCalls;`), screen).toBe(1);
+      // The window's native box asks first; its texts are read at each call to the window.
+      const asked = name === 'chromium' ? [] : [expect.any(String)];
+      const told = () => engine.evaluate('return null;').then(() => [...engine.dialogs]);
+      await poll(told, (texts) => texts.length > asked.length).catch(() => undefined);
+      expect(
+        { told: await told(), failed: await engine.evaluate<number>(`return window.__failedCalls;`) },
+        screen,
+      ).toEqual({ told: [...asked, table.common.deletedListNotRefreshed], failed: 1 });
       expect(await storedIds(list), screen).not.toContain(id);
     }
     await loadIn('en');
