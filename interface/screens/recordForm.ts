@@ -188,8 +188,9 @@ export function useRecordForm<V>(
   // Stores the record (an update while editing, else a create) and awaits the reload; then the
   // form closes. A failure is worded by `failureText` and shown in the form, which stays open
   // with its values. Options: `tell`, for a screen that tells failures in an alert box (told
-  // even when the form has been closed meanwhile); `kept`, told the id of a stored record that
-  // the open form now edits because a later step failed.
+  // even when the form has been closed meanwhile; a refused field is told in the form, as on
+  // every screen); `kept`, told the id of a stored record that the open form now edits because
+  // a later step failed.
   const save = async (
     create: () => Promise<{ id: string }>,
     change: (id: string) => Promise<unknown>,
@@ -210,12 +211,8 @@ export function useRecordForm<V>(
     if (first) {
       setRefusedFields(refused);
       setRefusals((count) => count + 1);
-      const text = refusalText(...first);
-      if (tell) tell(text);
-      else {
-        setErrorText(text);
-        setBannerTellsRefusals(true);
-      }
+      setErrorText(refusalText(...first));
+      setBannerTellsRefusals(true);
       return;
     }
     setError('');

@@ -8,13 +8,15 @@ import { api, DEFAULT_LOCK_SETTINGS } from '../data-access/api';
 import { loopbackTokenRefused } from '../data-access/bridge';
 import type { LockSettings } from '../data-access/types';
 import { hashPassword, passwordHashNeedsUpgrade, verifyPassword } from './crypto';
+<<<<<<< HEAD
 import { fieldErrorAttributes, fieldErrorId } from './ui';
+=======
+import { passwordRefusal } from './passwordRule';
+>>>>>>> u49a
 import { STORAGE_KEYS, keyName } from './utils';
 
 export const INITIAL_LOCK_SETTINGS: LockSettings = { ...DEFAULT_LOCK_SETTINGS };
 
-const MIN_PASSWORD_LENGTH = 12;
-const MAX_PASSWORD_LENGTH = 256;
 const FREE_ATTEMPTS = 4;
 const MAX_WAIT_SECONDS = 30;
 
@@ -85,9 +87,14 @@ export function LockScreen({ onUnlock }: { onUnlock: () => void | Promise<void> 
   }, [waitSeconds]);
 
   const setUp = useCallback(async () => {
+<<<<<<< HEAD
     if (password.length < MIN_PASSWORD_LENGTH) return refuse('lock-password', t('lockScreen.errors.passwordMinLength'));
     if (password.length > MAX_PASSWORD_LENGTH) return refuse('lock-password', t('lockScreen.errors.passwordMaxLength'));
     if (password !== confirmation) return refuse('lock-confirm', t('lockScreen.errors.passwordsNoMatch'));
+=======
+    const refusal = passwordRefusal(password, confirmation, t, 'lockScreen');
+    if (refusal) return setError(refusal);
+>>>>>>> u49a
     setBusy(true);
     try {
       const passwordHash = await hashPassword(password);
@@ -252,7 +259,6 @@ export function LockScreen({ onUnlock }: { onUnlock: () => void | Promise<void> 
               type={showPassword ? 'text' : 'password'}
               className="pe-11"
               value={password}
-              maxLength={MAX_PASSWORD_LENGTH}
               autoFocus
               autoComplete={setupMode ? 'new-password' : 'current-password'}
               placeholder={setupMode ? t('lockScreen.createPasswordPlaceholder') : t('lockScreen.passwordPlaceholder')}
@@ -285,7 +291,6 @@ export function LockScreen({ onUnlock }: { onUnlock: () => void | Promise<void> 
                 type={showPassword ? 'text' : 'password'}
                 className="mb-4"
                 value={confirmation}
-                maxLength={MAX_PASSWORD_LENGTH}
                 autoComplete="new-password"
                 placeholder={t('settings.password.confirmPasswordPlaceholder')}
                 onChange={(event) => {

@@ -47,6 +47,7 @@ import { AboutSection } from './AboutSection';
 import { hashPassword } from './crypto';
 import { askConfirmation } from './dialogs';
 import { MinuteBookSection, exportMinuteBookSummary } from './MinuteBookSection';
+import { passwordRefusal } from './passwordRule';
 import { useBusy } from './useBusy';
 import { blurredBackdropClass, ErrorBanner, FormError, Modal, VirtualList } from './ui';
 import { useModalDialog } from './useModalDialog';
@@ -81,8 +82,6 @@ const AUTO_LOCK_CHOICES = [
   [30, 'settings.time.30minutes'],
   [60, 'settings.time.1hour'],
 ] as const;
-const MIN_PASSWORD_LENGTH = 12;
-const MAX_PASSWORD_LENGTH = 256;
 const INITIAL_APP_VERSION = '0.1.0';
 
 // The stored limit when the integer at the start of its text is one of the two offered.
@@ -233,9 +232,8 @@ export function SettingsView(props: SettingsViewProps) {
   };
 
   const savePassword = async () => {
-    if (password.length < MIN_PASSWORD_LENGTH) return setDialogError(t('settings.errors.passwordMinLength'));
-    if (password.length > MAX_PASSWORD_LENGTH) return setDialogError(t('settings.errors.passwordMaxLength'));
-    if (password !== confirmation) return setDialogError(t('settings.errors.passwordsNoMatch'));
+    const refusal = passwordRefusal(password, confirmation, t, 'settings');
+    if (refusal) return setDialogError(refusal);
     try {
       const passwordHash = await hashPassword(password);
       await api.lockSettings.inTurn(async () =>
@@ -555,8 +553,15 @@ export function SettingsView(props: SettingsViewProps) {
             {dialogText}
           </p>
           <FormError tone="translucent" text={dialogError} />
-          {/* A form for the browser's password filling; Enter submits nothing. */}
-          <form onSubmit={(event) => event.preventDefault()}>
+          {/* A form for the browser's password filling; Enter in a field runs the action, which
+              saves or says what is missing. */}
+          <form
+            id="settings-password-form"
+            onSubmit={(event) => {
+              event.preventDefault();
+              runPasswordAction();
+            }}
+          >
             <label className="mb-1 block text-sm font-medium" htmlFor="settings-password">
               {t('settings.password.password')}
             </label>
@@ -564,7 +569,6 @@ export function SettingsView(props: SettingsViewProps) {
               <input
                 id="settings-password"
                 type={showClear ? 'text' : 'password'}
-                maxLength={MAX_PASSWORD_LENGTH}
                 autoComplete={passwordHint}
                 placeholder={t('settings.password.enterPasswordPlaceholder')}
                 value={password}
@@ -591,7 +595,6 @@ export function SettingsView(props: SettingsViewProps) {
                 <input
                   id="settings-password-confirm"
                   type={showClear ? 'text' : 'password'}
-                  maxLength={MAX_PASSWORD_LENGTH}
                   autoComplete="new-password"
                   placeholder={t('settings.password.confirmPasswordPlaceholder')}
                   value={confirmation}
@@ -608,7 +611,7 @@ export function SettingsView(props: SettingsViewProps) {
             <button type="button" className={buttonClass} onClick={closePasswordDialog}>
               {t('common.cancel')}
             </button>
-            <button type="button" className={primaryButtonClass} onClick={runPasswordAction}>
+            <button type="submit" form="settings-password-form" className={primaryButtonClass}>
               {actionLabel}
             </button>
           </div>

@@ -119,7 +119,9 @@ export function ComplianceView({
   const locale = formatLocale(i18n.resolvedLanguage ?? i18n.language);
 
   const [viewed, setViewed] = useState(() => new Date());
-  const itemForm = useRecordForm<ItemForm>(DEFAULT_FORM);
+  const itemForm = useRecordForm<ItemForm>(DEFAULT_FORM, {
+    requiredTexts: { requirement: t('compliance.errors.requirementRequired') },
+  });
   const { isOpen: formOpen, editingId, values: form, saving, update } = itemForm;
   const [selectedDay, setSelectedDay] = useState<number | null>(null);
 
@@ -191,7 +193,6 @@ export function ComplianceView({
   const save = async () => {
     if (saving || !selectedCorporationId) return;
     const requirement = form.requirement.trim();
-    if (requirement === '') return;
     const payload: CreateComplianceItemInput = {
       corporationId: selectedCorporationId,
       requirement,
@@ -529,16 +530,15 @@ export function ComplianceView({
           submitText={editingId ? t('compliance.saveChanges') : t('compliance.addItem')}
           primaryButtonClass={primaryButtonClass}
           saving={saving}
+          error={itemForm.error}
           onClose={closeForm}
           onSubmit={() => void save()}
         >
           <FormField
             id="compliance-requirement"
             label={t('compliance.requirement')}
-            required
             placeholder={t('compliance.requirementPlaceholder')}
-            value={form.requirement}
-            onChange={(requirement) => update({ requirement })}
+            {...itemForm.textField('requirement')}
           />
           <div className="grid grid-cols-1 gap-4 sm:grid-cols-2">
             <div>
