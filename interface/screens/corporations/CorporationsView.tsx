@@ -21,6 +21,7 @@ import {
 
 import { api } from '../../data-access/api';
 import type { Corporation } from '../../data-access/types';
+import { useBusy } from '../../shell/useBusy';
 import { useModalDialog } from '../../shell/useModalDialog';
 import { dateFormat, keyName, parseLocalDate } from '../../shell/utils';
 import {
@@ -31,7 +32,7 @@ import {
   localeOf,
   secondaryButtonClass,
 } from './controls';
-import { useBusy, useRecordForm } from '../recordForm';
+import { useRecordForm } from '../recordForm';
 import { confirmAndDelete } from '../recordWrites';
 import {
   DateField,

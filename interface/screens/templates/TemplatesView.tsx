@@ -9,9 +9,10 @@ import { getTemplatesForJurisdiction, type DocumentTemplate, type TemplateCatego
 import { JURISDICTIONS, type JurisdictionCode } from '../corporations/jurisdictions';
 import { localeOf } from '../documents/format';
 import { linkButton, primaryButton, secondaryButton } from '../documents/ui';
-import { BackChevron, inputClass, labelClass } from '../../shell/ui';
+import { BackChevron, inputClass, labelClass, RequiredMark } from '../../shell/ui';
 import { storeDocument, type StoredDocument } from '../documents/storeDocument';
 import { useInlinePanel } from '../../shell/useModalDialog';
+import { dateFormat } from '../../shell/utils';
 import { resolveJurisdictionCode } from './jurisdiction';
 import {
   ALL_CATEGORIES,
@@ -58,7 +59,7 @@ export function TemplatesView({ setDocuments, selectedCorporationId, corporation
     stored.current = [];
     setOpenId(template.id);
     setText(template.content);
-    setDocumentName(`${template.name} - ${new Date().toLocaleDateString(locale)}`);
+    setDocumentName(`${template.name} - ${dateFormat(locale).format(new Date())}`);
   };
 
   const save = async () => {
@@ -287,10 +288,12 @@ function TemplateEditor(props: TemplateEditorProps) {
       <div className="mt-6 space-y-5">
         <div>
           <label htmlFor="template-document-name" className={labelClass}>
-            {t('documents.documentName')} *
+            {t('documents.documentName')}
+            <RequiredMark required />
           </label>
           <input
             id="template-document-name"
+            aria-required
             className={inputClass}
             value={props.documentName}
             placeholder={t('templates.documentNamePlaceholder')}
