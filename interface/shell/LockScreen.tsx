@@ -8,11 +8,8 @@ import { api, DEFAULT_LOCK_SETTINGS } from '../data-access/api';
 import { loopbackTokenRefused } from '../data-access/bridge';
 import type { LockSettings } from '../data-access/types';
 import { hashPassword, passwordHashNeedsUpgrade, verifyPassword } from './crypto';
-<<<<<<< HEAD
-import { fieldErrorAttributes, fieldErrorId } from './ui';
-=======
 import { passwordRefusal } from './passwordRule';
->>>>>>> u49a
+import { fieldErrorAttributes, fieldErrorId } from './ui';
 import { STORAGE_KEYS, keyName } from './utils';
 
 export const INITIAL_LOCK_SETTINGS: LockSettings = { ...DEFAULT_LOCK_SETTINGS };
@@ -87,14 +84,11 @@ export function LockScreen({ onUnlock }: { onUnlock: () => void | Promise<void> 
   }, [waitSeconds]);
 
   const setUp = useCallback(async () => {
-<<<<<<< HEAD
-    if (password.length < MIN_PASSWORD_LENGTH) return refuse('lock-password', t('lockScreen.errors.passwordMinLength'));
-    if (password.length > MAX_PASSWORD_LENGTH) return refuse('lock-password', t('lockScreen.errors.passwordMaxLength'));
-    if (password !== confirmation) return refuse('lock-confirm', t('lockScreen.errors.passwordsNoMatch'));
-=======
     const refusal = passwordRefusal(password, confirmation, t, 'lockScreen');
-    if (refusal) return setError(refusal);
->>>>>>> u49a
+    // Only a confirmation that differs is the second field's fault.
+    if (refusal) {
+      return refuse(refusal === t('lockScreen.errors.passwordsNoMatch') ? 'lock-confirm' : 'lock-password', refusal);
+    }
     setBusy(true);
     try {
       const passwordHash = await hashPassword(password);
