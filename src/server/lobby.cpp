@@ -89,39 +89,51 @@ bool Lobby::make_room() {
   // within each. A caller's new connection, whose head arrives at once, thus outlasts any
   // crowd of others. Only when none waits, one at a worker goes.
   const auto now = Clock::now();
-  ClientConnection* chosen = nullptr;
-  std::pair<int, Clock::time_point> chosen_rank{};
-  ClientConnection* busy = nullptr;
-  for (auto& [arrival, connection] : open_) {
-    if (connection->trusted || connection->evicted) continue;
-    if (connection->at_worker) {
-      if (!busy) busy = connection.get();
-      continue;
+  for (size_t looked = 0;; ++looked) {
+    ClientConnection* chosen = nullptr;
+    std::pair<int, Clock::time_point> chosen_rank{};
+    ClientConnection* busy = nullptr;
+    for (auto& [arrival, connection] : open_) {
+      if (connection->trusted || connection->evicted) continue;
+      if (connection->at_worker) {
+        if (!busy) busy = connection.get();
+        continue;
+      }
+      // As the lobby has taken its bytes in: asking the kernel of each would slow every
+      // admission under a flood.
+      const bool began = connection->request_began.has_value();
+      const Clock::time_point since =
+          connection->request_began ? *connection->request_began : connection->waiting_since;
+      const bool had_its_moment = now - since >= kLobbyGrace;
+      const std::pair rank{(had_its_moment ? 0 : 2) + (began ? 1 : 0), since};
+      if (!chosen || rank < chosen_rank) {
+        chosen = connection.get();
+        chosen_rank = rank;
+      }
     }
-    // As the lobby has taken its bytes in: asking the kernel of each would slow every
-    // admission under a flood.
-    const bool began = connection->request_began.has_value();
-    const Clock::time_point since =
-        connection->request_began ? *connection->request_began : connection->waiting_since;
-    const bool had_its_moment = now - since >= kLobbyGrace;
-    const std::pair rank{(had_its_moment ? 0 : 2) + (began ? 1 : 0), since};
-    if (!chosen || rank < chosen_rank) {
-      chosen = connection.get();
-      chosen_rank = rank;
+    if (chosen) {
+      const bool taken_in = chosen->request_began.has_value();
+      if (!taken_in && has_unread_bytes(chosen->socket) && looked < limits_.max_connections) {
+        // Its request came before the lobby's thread reached it (admissions keep that thread
+        // waiting under a flood): a caller's whole head is taken in now and goes to a worker,
+        // and the next in line is looked at instead.
+        take_in(*chosen, now);
+        if (admitted_ < limits_.max_connections) return true;
+        continue;
+      }
+      // A request under way is answered before its connection goes.
+      close_waiting(*chosen, taken_in || has_unread_bytes(chosen->socket)
+                                 ? std::optional(eviction_refusal())
+                                 : std::nullopt);
+      return true;
     }
-  }
-  if (chosen) {
-    // A request under way is answered before its connection goes.
-    const bool began = chosen->request_began || has_unread_bytes(chosen->socket);
-    close_waiting(*chosen, began ? std::optional(eviction_refusal()) : std::nullopt);
+    if (!busy) return false;
+    // Its worker sees the connection end and gives the socket back.
+    busy->evicted = true;
+    --admitted_;
+    ::shutdown(busy->socket, SHUT_RDWR);
     return true;
   }
-  if (!busy) return false;
-  // Its worker sees the connection end and gives the socket back.
-  busy->evicted = true;
-  --admitted_;
-  ::shutdown(busy->socket, SHUT_RDWR);
-  return true;
 }
 
 void Lobby::take_in(ClientConnection& connection, Clock::time_point now) {
