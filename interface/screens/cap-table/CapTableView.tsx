@@ -22,13 +22,7 @@ import { api } from '../../data-access/api';
 import type { Corporation, Shareholding, ShareTransaction } from '../../data-access/types';
 import { useInlinePanel } from '../../shell/useModalDialog';
 import { dateFormat, formatLocalDate, parseLocalDate } from '../../shell/utils';
-import {
-  dangerIconButtonClass,
-  EntityHeader,
-  iconButtonClass,
-  localeOf,
-  secondaryButtonClass,
-} from '../corporations/controls';
+import { EntityHeader, localeOf } from '../corporations/controls';
 import { RECORD_ROW_ATTRIBUTE } from '../governance-common/useRevealRecord';
 import { useRecordForm, useReportExport } from '../recordForm';
 import { confirmAndDelete, holdingFlag } from '../recordWrites';
@@ -46,6 +40,9 @@ import {
   useVirtualRows,
   VirtualTable,
   UserText,
+  secondaryButton,
+  iconButton,
+  dangerIconButton,
 } from '../../shell/ui';
 
 import {
@@ -267,7 +264,7 @@ export function CapTableView({
         <div className="flex flex-wrap items-center gap-3">
           <button
             type="button"
-            className={secondaryButtonClass}
+            className={secondaryButton}
             disabled={exporting || holdings.length === 0}
             onClick={() => void exportCapTable()}
           >
@@ -440,7 +437,7 @@ export function CapTableView({
                     />
                   </div>
                   <div className="flex justify-end gap-3 pt-1">
-                    <button type="button" className={secondaryButtonClass} disabled={saving} onClick={resetForm}>
+                    <button type="button" className={secondaryButton} disabled={saving} onClick={resetForm}>
                       {t('common.cancel')}
                     </button>
                     <button type="submit" className="btn-primary inline-flex items-center gap-2" disabled={saving}>
@@ -507,7 +504,7 @@ export function CapTableView({
                       <div className="inline-flex gap-1">
                         <button
                           type="button"
-                          className={iconButtonClass}
+                          className={iconButton}
                           title={t('common.edit')}
                           aria-label={t('common.editNamed', { name: holding.shareholderName })}
                           onClick={() => openEdit(holding)}
@@ -516,7 +513,7 @@ export function CapTableView({
                         </button>
                         <button
                           type="button"
-                          className={dangerIconButtonClass}
+                          className={dangerIconButton}
                           title={t('common.delete')}
                           aria-label={t('common.deleteNamed', { name: holding.shareholderName })}
                           onClick={() => void remove(holding.id)}

@@ -22,12 +22,22 @@ import { useTranslation } from '../../i18n';
 import { RECORD_ROW_ATTRIBUTE } from '../governance-common/useRevealRecord';
 import { useRecordForm } from '../recordForm';
 import { confirmAndDelete } from '../recordWrites';
-import { BackChevron, ForwardChevron, ModalFrame, UserText, VirtualList, errorMessageOr } from '../../shell/ui';
+import {
+  accentButton,
+  BackChevron,
+  errorMessageOr,
+  ForwardChevron,
+  iconButton,
+  inputClass,
+  labelClass,
+  ModalFrame,
+  UserText,
+  VirtualList,
+} from '../../shell/ui';
 import { dateFormat, formatLocalDate, parseLocalDate } from '../../shell/utils';
 import { JURISDICTIONS } from '../corporations/jurisdictions';
 import { formatLocale, monthTitle } from '../governance-common/locale';
 import { FormField, GradientTile, RecordFormDialog, RowActions, ScreenHeader } from '../governance-common/RecordParts';
-import { fieldClass, iconButtonClass, labelClass } from '../governance-common/styles';
 import {
   COMPLIANCE_STATUSES,
   RECURRENCE_TYPES,
@@ -104,8 +114,7 @@ const COUNTERS: ReadonlyArray<{ status: string; icon: LucideIcon; figure: string
   },
 ];
 
-const primaryButtonClass =
-  'inline-flex items-center gap-2 rounded-lg bg-[hsl(var(--accent-compliance,174_100%_33%))] px-4 py-2 text-sm font-medium text-white shadow-sm transition hover:brightness-110 disabled:cursor-not-allowed disabled:opacity-50 dark:text-slate-900';
+const primaryButtonClass = `${accentButton} bg-[hsl(var(--accent-compliance,174_100%_33%))] dark:text-slate-900`;
 const cardClass = 'rounded-2xl border border-slate-200 bg-white shadow-sm dark:border-slate-700 dark:bg-slate-900';
 
 export function ComplianceView({
@@ -312,7 +321,7 @@ export function ComplianceView({
                 type="button"
                 title={t('compliance.previousMonth')}
                 aria-label={t('compliance.previousMonth')}
-                className={iconButtonClass}
+                className={iconButton}
                 onClick={() => setViewed(previousMonth(viewed))}
               >
                 <BackChevron aria-hidden="true" className="h-5 w-5" />
@@ -328,7 +337,7 @@ export function ComplianceView({
                 type="button"
                 title={t('compliance.nextMonth')}
                 aria-label={t('compliance.nextMonth')}
-                className={iconButtonClass}
+                className={iconButton}
                 onClick={() => setViewed(nextMonth(viewed))}
               >
                 <ForwardChevron aria-hidden="true" className="h-5 w-5" />
@@ -546,7 +555,7 @@ export function ComplianceView({
               </label>
               <select
                 id="compliance-status"
-                className={fieldClass}
+                className={inputClass}
                 value={form.status}
                 onChange={(e) => update({ status: e.target.value })}
               >

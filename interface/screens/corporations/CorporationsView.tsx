@@ -23,14 +23,7 @@ import { api } from '../../data-access/api';
 import type { Corporation } from '../../data-access/types';
 import { useModalDialog } from '../../shell/useModalDialog';
 import { dateFormat, keyName, parseLocalDate } from '../../shell/utils';
-import {
-  dangerIconButtonClass,
-  EntityHeader,
-  FirstEntityCard,
-  iconButtonClass,
-  localeOf,
-  secondaryButtonClass,
-} from './controls';
+import { EntityHeader, FirstEntityCard, localeOf } from './controls';
 import { useBusy, useRecordForm } from '../recordForm';
 import { confirmAndDelete } from '../recordWrites';
 import {
@@ -47,6 +40,9 @@ import {
   VirtualCardGrid,
   FieldError,
   UserText,
+  secondaryButton,
+  iconButton,
+  dangerIconButton,
 } from '../../shell/ui';
 import {
   ADDRESS_KEYS,
@@ -272,7 +268,7 @@ export function CorporationsView({
             </div>
             <button
               type="button"
-              className={iconButtonClass}
+              className={iconButton}
               aria-label={t('corporations.closeForm')}
               disabled={busy}
               onClick={closeForm}
@@ -443,7 +439,7 @@ export function CorporationsView({
                       ) : (
                         <button
                           type="button"
-                          className={secondaryButtonClass}
+                          className={secondaryButton}
                           disabled={busy}
                           onClick={() => fileInput.current?.click()}
                         >
@@ -600,7 +596,7 @@ export function CorporationsView({
             </div>
 
             <div className="flex justify-end gap-3 border-t border-border bg-muted/40 px-6 py-4">
-              <button type="button" className={secondaryButtonClass} disabled={busy} onClick={closeForm}>
+              <button type="button" className={secondaryButton} disabled={busy} onClick={closeForm}>
                 {t('common.cancel')}
               </button>
               <button type="submit" className="btn-primary inline-flex items-center gap-2" disabled={busy}>
@@ -698,7 +694,7 @@ function CorporationCard({
         <div className="flex shrink-0 gap-1">
           <button
             type="button"
-            className={iconButtonClass}
+            className={iconButton}
             title={editLabel}
             aria-label={editLabel}
             disabled={busy}
@@ -711,7 +707,7 @@ function CorporationCard({
           </button>
           <button
             type="button"
-            className={dangerIconButtonClass}
+            className={dangerIconButton}
             title={deleteLabel}
             aria-label={deleteLabel}
             disabled={busy}

@@ -8,8 +8,7 @@ import { api } from '../../data-access/api';
 import type { Corporation } from '../../data-access/types';
 import { useModalDialog } from '../../shell/useModalDialog';
 import { formatLocalDate } from '../../shell/utils';
-import { secondaryButtonClass } from './controls';
-import { ErrorBanner, errorMessageOr, FieldLabel, inputClass, Modal, Spinner } from '../../shell/ui';
+import { ErrorBanner, errorMessageOr, FieldLabel, inputClass, Modal, secondaryButton, Spinner } from '../../shell/ui';
 import { JURISDICTION_CODES, JURISDICTIONS } from './jurisdictions';
 
 export const ONBOARDING_COMPLETED_KEY = 'onboarding_completed';
@@ -178,7 +177,7 @@ export function WelcomeDialog({ onComplete, onSkip }: WelcomeDialogProps) {
         </form>
       </div>
       <div className="grid shrink-0 grid-cols-2 gap-3 border-t border-border px-6 py-4">
-        <button type="button" className={secondaryButtonClass} disabled={locked} onClick={() => void skip()}>
+        <button type="button" className={secondaryButton} disabled={locked} onClick={() => void skip()}>
           {t('welcome.skipForNow')}
         </button>
         <button

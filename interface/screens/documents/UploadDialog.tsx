@@ -8,8 +8,7 @@ import { StoredButNotReloadedError } from '../recordWrites';
 import { storeDocument, type StoredDocument } from './storeDocument';
 import { useModalDialog } from '../../shell/useModalDialog';
 import { formatFileSize, nameWithoutExtension, UPLOAD_ACCEPT, uploadProblem } from './format';
-import { primaryButton, secondaryButton } from './ui';
-import { inputClass, labelClass, Modal, Spinner } from '../../shell/ui';
+import { inputClass, labelClass, Modal, primaryButton, secondaryButton, Spinner } from '../../shell/ui';
 
 const DEFAULT_CATEGORY = 'Uploaded Files';
 
