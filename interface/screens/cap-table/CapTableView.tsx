@@ -392,7 +392,7 @@ export function CapTableView({
                     <label className="flex cursor-pointer items-center gap-2 text-sm text-foreground">
                       <input
                         type="checkbox"
-                        className="h-4 w-4 accent-accent-captable"
+                        className="checked:bg-accent-captable"
                         checked={form.dividendRights}
                         onChange={(event) => update({ dividendRights: event.target.checked })}
                       />
@@ -401,7 +401,7 @@ export function CapTableView({
                     <label className="flex cursor-pointer items-center gap-2 text-sm text-foreground">
                       <input
                         type="checkbox"
-                        className="h-4 w-4 accent-accent-captable"
+                        className="checked:bg-accent-captable"
                         checked={form.votingRights}
                         onChange={(event) => update({ votingRights: event.target.checked })}
                       />
