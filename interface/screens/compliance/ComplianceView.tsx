@@ -374,7 +374,7 @@ export function ComplianceView({
                   data-day={day}
                   aria-label={dayLabel(day, onDay)}
                   onClick={() => setSelectedDay(day)}
-                  className="flex h-14 flex-col items-center justify-start gap-1 rounded-lg border border-teal-200 bg-teal-50/60 pt-2 text-sm font-semibold text-slate-900 transition hover:border-teal-400 hover:bg-teal-50 dark:border-teal-500/30 dark:bg-teal-500/10 dark:text-slate-100"
+                  className="flex h-14 flex-col items-center justify-start gap-1 rounded-lg border border-teal-200 bg-teal-50/60 pt-2 text-sm font-semibold text-slate-900 transition hover:border-teal-400 hover:bg-teal-50 dark:border-teal-500/30 dark:bg-teal-500/10 dark:text-slate-100 dark:hover:border-teal-400/60 dark:hover:bg-teal-500/20"
                 >
                   {day}
                   <span className="flex gap-1">
@@ -517,7 +517,7 @@ export function ComplianceView({
                 type="button"
                 title={name}
                 onClick={() => prefillFromEvent(name, description)}
-                className="rounded-xl border border-slate-200 bg-slate-50/60 p-3 text-start transition hover:-translate-y-0.5 hover:border-teal-300 hover:bg-white hover:shadow-md dark:border-slate-700 dark:bg-slate-800/60 dark:hover:border-teal-500/50"
+                className="rounded-xl border border-slate-200 bg-slate-50/60 p-3 text-start transition hover:-translate-y-0.5 hover:border-teal-300 hover:bg-white hover:shadow-md dark:border-slate-700 dark:bg-slate-800/60 dark:hover:border-teal-500/50 dark:hover:bg-slate-800"
               >
                 <span className="block truncate text-sm font-medium text-slate-900 dark:text-slate-100">{name}</span>
                 <span className="block truncate text-xs text-slate-500 dark:text-slate-400">{description}</span>

@@ -310,7 +310,8 @@ function TemplateEditor(props: TemplateEditorProps) {
         </section>
       </div>
 
-      <div className="sticky bottom-0 -mx-4 mt-6 flex justify-end gap-3 border-t border-border bg-background/95 px-4 py-4 backdrop-blur md:-mx-6 md:px-6">
+      {/* On a short page (400% zoom) the footer does not stick: it would cover the focused field. */}
+      <div className="sticky bottom-0 -mx-4 mt-6 short:static flex justify-end gap-3 border-t border-border bg-background/95 px-4 py-4 backdrop-blur md:-mx-6 md:px-6">
         <button type="button" className={secondaryButton} onClick={props.onBack}>
           {t('common.cancel')}
         </button>

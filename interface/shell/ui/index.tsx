@@ -194,7 +194,8 @@ export function ModalFrame({
           <X className="h-5 w-5" />
         </button>
       </div>
-      <div {...body} className="flex-1 overflow-y-auto px-6 py-5 focus-visible:-outline-offset-2">
+      {/* The focus scrolls a field into view with room round it, a text box with its first lines. */}
+      <div {...body} className="flex-1 scroll-py-6 overflow-y-auto px-6 py-5 focus-visible:-outline-offset-2">
         {children}
       </div>
       {footer ? (
