@@ -6,7 +6,7 @@ const buttonBase =
 export const primaryButton = `${buttonBase} bg-primary px-4 py-2 text-white shadow-sm hover:bg-primary-light`;
 
 // A screen's main action in the screen's own accent colour: the screen adds its `bg-` colour.
-export const accentButton = `${buttonBase} px-4 py-2 text-white shadow-sm hover:brightness-110 dark:text-slate-900`;
+export const accentButton = `${buttonBase} px-4 py-2 text-white shadow-sm hover:brightness-110`;
 
 export const secondaryButton = `${buttonBase} border border-border bg-card px-3.5 py-2 text-foreground shadow-sm hover:bg-muted`;
 
