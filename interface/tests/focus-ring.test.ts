@@ -335,6 +335,9 @@ describe.skipIf(!binary).each(ENGINES)('the focus ring in $name', ({ name, start
       console.log(
         `The focus ring in ${name}, ${dark ? 'dark' : 'light'} theme, ${table.length} looks:\n${table.join('\n')}`,
       );
+      // The window ended before the next theme's starts: the keys go to the one window there is.
+      await engine.close();
+      engines.splice(engines.indexOf(engine), 1);
       expect(reached).toBeGreaterThan(least);
       expect(faults).toEqual([]);
     },
