@@ -18,8 +18,12 @@ const devPolicy = policy
 
 const testWorkers = Math.max(1, Number.parseInt(process.env.QUILLSTACK_TEST_WORKERS ?? '1', 10) || 1);
 
+// The PDF writer loads these only to draw web pages and SVG, which no report does.
+const absentModule = fileURLToPath(new URL('reports/absentModule.ts', import.meta.url));
+
 export default defineConfig({
   plugins: [react(), tailwindcss()],
+  resolve: { alias: { html2canvas: absentModule, canvg: absentModule } },
   build: {
     outDir: 'dist',
     emptyOutDir: true,

@@ -12,7 +12,7 @@ packages=(
   chromium xvfb imagemagick libgl1-mesa-dri webkit2gtk-driver xdotool x11-utils xclip
   dpkg-dev desktop-file-utils appstream curl minisign openssl
   fonts-noto-core fonts-noto-cjk fonts-noto-color-emoji fonts-symbola poppler-utils
-  fonts-urw-base35
+  fonts-urw-base35 qpdf ghostscript mupdf-tools
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -189,10 +189,6 @@ export function registrationLine(corporation: HeaderCorporation): string {
   return `Reg: ${corporation.registrationNumber ?? ''} | ${corporation.jurisdiction ?? ''}`;
 }
 
-// The writer's Helvetica widths are the standard ones cut to two digits, up to about 1.1% short
-// of the widths a viewer draws with; a fitted line is measured against this share of its room.
-const FITTING_ROOM = 0.985;
-
 // The smallest size a fitted text is set in; a text still too wide is cut.
 const LEAST_SIZE = 8;
 
@@ -224,7 +220,7 @@ export interface FittedLine {
 export function fitLine(doc: jsPDF, text: string, width: number, options: FitOptions = {}): FittedLine {
   const size = doc.getFontSize();
   const smallest = Math.min(options.smallest ?? size, size);
-  const room = width * FITTING_ROOM;
+  const room = width;
   let chars = characters(oneLine(text));
   let line = chars.join('');
   if (options.limit !== undefined && chars.length > options.limit) {
@@ -278,7 +274,7 @@ export function fitLines(
   const size = doc.getFontSize();
   const wrapAt = (at: number) => {
     doc.setFontSize(at);
-    const wrapped = wrapText(doc, whole, width * FITTING_ROOM);
+    const wrapped = wrapText(doc, whole, width);
     doc.setFontSize(size);
     return wrapped;
   };
@@ -286,7 +282,7 @@ export function fitLines(
   // The size its lines would fit in if they were filled to the end, as the first to wrap at:
   // a long text wraps slowly.
   const wide = drawnWidth(doc, whole, 1);
-  const room = width * FITTING_ROOM;
+  const room = width;
   let at = Math.min(smallest, size);
   while (at > LEAST_SIZE && (Math.ceil((wide * at) / room) - 1) * at * 1.15 > height)
     at = Math.max(LEAST_SIZE, at - 0.5);
@@ -485,16 +481,20 @@ export function drawTable(doc: jsPDF, spec: TableSpec): number {
   for (const [index, width] of Object.entries(spec.columnWidths ?? {})) {
     columnStyles[Number(index)] = { cellWidth: width };
   }
+  const styles = {
+    fontSize: TABLE_FONT_SIZE,
+    ...(spec.cellPadding === undefined ? {} : { cellPadding: spec.cellPadding }),
+    // Wrapped to the cell's own text width: the plug-in's line breaking allows one point more.
+    overflow: (text: string | string[], width: number): string[] =>
+      doc.splitTextToSize(Array.isArray(text) ? text.join('\n') : text, width),
+  };
   autoTable(doc, {
     startY: spec.startY,
     theme: 'striped',
     head: [head],
     body,
     headStyles: { fillColor: hexToRgb(PDF_COLORS[spec.headFill ?? 'primary']), textColor: WHITE },
-    styles:
-      spec.cellPadding === undefined
-        ? { fontSize: TABLE_FONT_SIZE }
-        : { fontSize: TABLE_FONT_SIZE, cellPadding: spec.cellPadding },
+    styles,
     columnStyles,
     margin: { left: PDF_MARGINS.left, right: PDF_MARGINS.right, top: 40, bottom: 40 },
   });

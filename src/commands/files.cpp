@@ -39,7 +39,7 @@ Result<bool> save_file(const SaveDialog& dialog, const SaveFileInput& input) {
       case SaveDialogChoice::Kind::Path:
         break;
     }
-    write_chosen_file(choice.value, input.content, choice.made_by_dialog);
+    write_chosen_file(choice.value, input.content, choice.new_file);
     return true;
   });
 }

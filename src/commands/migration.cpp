@@ -14,7 +14,449 @@
 namespace quillstack {
 
 // ---------------------------------------------------------------------------------------------
+// The twelve record tables, each described once: every column's key in the backup document,
+// the type of its field (which says how it is read from JSON, written, read from its row and
+// bound), and what the restore writes for a field without a value. The JSON readers, the
+// writers, the export's SELECT and row reading, and the restore's INSERT and binds all come
+// from these descriptions.
+
+namespace {
+
+// What the restore writes in a column whose field has no value.
+struct WhenAbsent {
+  enum class Kind { Null, Text, Number, RestoreTime };
+  Kind kind = Kind::Null;
+  std::string_view text;
+  int64_t number = 0;
+};
+
+constexpr WhenAbsent kNull{};
+// A field the validation requires (a record's corporationId); NULL is never written.
+constexpr WhenAbsent kPresent{};
+constexpr WhenAbsent kRestoreTime{WhenAbsent::Kind::RestoreTime, {}, 0};
+constexpr WhenAbsent or_text(std::string_view text) { return {WhenAbsent::Kind::Text, text, 0}; }
+constexpr WhenAbsent or_number(int64_t number) { return {WhenAbsent::Kind::Number, {}, number}; }
+
+template <class F>
+inline constexpr bool kIsOptional = false;
+template <class F>
+inline constexpr bool kIsOptional<std::optional<F>> = true;
+
+template <class F>
+inline constexpr bool kIsFlag = std::is_same_v<F, std::optional<bool>>;
+
+// A stored value read by the kind of its field; text is never turned into a number nor a
+// number into text.
+template <class F>
+F read_stored(const Statement& row, int index) {
+  if constexpr (std::is_same_v<F, std::string>) {
+    return row.text(index);
+  } else if constexpr (std::is_same_v<F, std::optional<std::string>>) {
+    return row.opt_text(index);
+  } else if constexpr (std::is_same_v<F, int32_t>) {
+    return row.i32(index);
+  } else if constexpr (std::is_same_v<F, std::optional<int32_t>>) {
+    return row.opt_i32(index);
+  } else if constexpr (std::is_same_v<F, std::optional<int64_t>>) {
+    return row.opt_i64(index);
+  } else if constexpr (std::is_same_v<F, std::optional<double>>) {
+    return row.opt_f64(index);
+  } else {
+    // Flags are stored as integers; anything wider than 32 bits is as wrong as text.
+    static_assert(kIsFlag<F>);
+    return row.i32(index) != 0;
+  }
+}
+
+// Values are bound without copying: each record outlives the step that uses it.
+template <class F>
+void bind_field(Statement& st, int index, const F& value, const WhenAbsent& absent,
+                std::string_view now) {
+  if constexpr (kIsOptional<F>) {
+    if (value) return bind_field(st, index, *value, absent, now);
+    switch (absent.kind) {
+      case WhenAbsent::Kind::Null:
+        st.bind(index, SqlNull{});
+        break;
+      case WhenAbsent::Kind::Text:
+        st.bind_in_place(index, absent.text);
+        break;
+      case WhenAbsent::Kind::Number:
+        st.bind(index, absent.number);
+        break;
+      case WhenAbsent::Kind::RestoreTime:
+        st.bind_in_place(index, now);
+        break;
+    }
+  } else if constexpr (std::is_same_v<F, std::string>) {
+    st.bind_in_place(index, value);
+  } else {
+    st.bind(index, value);
+  }
+}
+
+template <class F>
+OrderedJson field_json(const F& value) {
+  if constexpr (std::is_same_v<F, std::optional<double>>) {
+    return value && std::isfinite(*value) ? OrderedJson(*value) : OrderedJson(nullptr);
+  } else {
+    return to_json(value);
+  }
+}
+
+// The table's column of a key: the key in lower case with underscores, fileData file_data.
+std::string column_name(std::string_view key) {
+  std::string name;
+  for (const char c : key) {
+    if (c >= 'A' && c <= 'Z') {
+      name += '_';
+      name += static_cast<char>(c - 'A' + 'a');
+    } else {
+      name += c;
+    }
+  }
+  return name;
+}
+
+template <class M>
+struct MemberPointer;
+template <class R, class F>
+struct MemberPointer<F R::*> {
+  using Record = R;
+  using Field = F;
+};
+
+template <class T>
+struct BackupColumn {
+  FieldSpec<T> field;  // the key and its JSON reader
+  WhenAbsent absent;
+  bool flag = false;       // read before the other columns of its row
+  bool file_data = false;  // read only for a backup with files
+  void (*read)(T&, const Statement&, int);
+  void (*bind)(Statement&, int, const T&, const WhenAbsent&, std::string_view now);
+  OrderedJson (*write)(const T&);
+
+  BackupColumn read_by(void (*reader)(T&, const Statement&, int)) const {
+    BackupColumn out = *this;
+    out.read = reader;
+    return out;
+  }
+  BackupColumn only_with_files() const {
+    BackupColumn out = *this;
+    out.file_data = true;
+    return out;
+  }
+  void bind_to(Statement& st, int index, const T& record, std::string_view now) const {
+    bind(st, index, record, absent, now);
+  }
+};
+
+template <auto Member>
+auto column(std::string_view key, WhenAbsent absent = kPresent) {
+  using Record = typename MemberPointer<decltype(Member)>::Record;
+  using Field = typename MemberPointer<decltype(Member)>::Field;
+  return BackupColumn<Record>{
+      field(key, Member),
+      absent,
+      kIsFlag<Field>,
+      false,
+      [](Record& r, const Statement& row, int index) {
+        r.*Member = read_stored<Field>(row, index);
+      },
+      [](Statement& st, int index, const Record& r, const WhenAbsent& a, std::string_view now) {
+        bind_field(st, index, r.*Member, a, now);
+      },
+      [](const Record& r) { return field_json(r.*Member); }};
+}
+
+template <class T>
+struct BackupTable {
+  std::string_view kind;  // the record's words in the restore's failure texts
+  std::vector<BackupColumn<T>> columns;
+  RecordSpec<T> spec;
+  std::string select;
+  std::string insert;
+
+  BackupTable(std::string_view record, std::string_view table, std::string_view order_by,
+              std::string_view record_kind, std::vector<BackupColumn<T>> table_columns)
+      : kind(record_kind), columns(std::move(table_columns)), spec{record, columns.size(), {}} {
+    std::string names;
+    std::string places;
+    for (size_t i = 0; i < columns.size(); ++i) {
+      spec.fields.push_back(columns[i].field);
+      names += (i ? ", " : "") + column_name(columns[i].field.key);
+      places += (i ? ", ?" : "?") + std::to_string(i + 1);
+    }
+    select =
+        "SELECT " + names + " FROM " + std::string(table) + " ORDER BY " + std::string(order_by);
+    insert = "INSERT INTO " + std::string(table) + " (" + names + ") VALUES (" + places + ")";
+  }
+
+  // The columns by position, flags first: of several bad values in a row, theirs is the one
+  // reported. Without files the file data is selected but never read, so no stored value of
+  // it can fail a text-only backup.
+  T read_row(const Statement& row, bool include_files) const {
+    T out{};
+    for (const bool flags : {true, false}) {
+      for (size_t i = 0; i < columns.size(); ++i) {
+        const BackupColumn<T>& c = columns[i];
+        if (c.flag == flags && (include_files || !c.file_data)) {
+          c.read(out, row, static_cast<int>(i));
+        }
+      }
+    }
+    return out;
+  }
+
+  void bind(Statement& st, const T& record, std::string_view now) const {
+    for (size_t i = 0; i < columns.size(); ++i) {
+      columns[i].bind_to(st, static_cast<int>(i + 1), record, now);
+    }
+  }
+
+  // Every key, in field order, null for no value.
+  OrderedJson write(const T& record) const {
+    OrderedJson j = OrderedJson::object();
+    for (const BackupColumn<T>& c : columns) j[std::string(c.field.key)] = c.write(record);
+    return j;
+  }
+
+  const BackupColumn<T>* find(std::string_view key) const {
+    for (const BackupColumn<T>& c : columns) {
+      if (c.field.key == key) return &c;
+    }
+    return nullptr;
+  }
+};
+
+const BackupTable<LegacyCorporation>& table_of(std::type_identity<LegacyCorporation>) {
+  using T = LegacyCorporation;
+  static const BackupTable<T> table{
+      "LegacyCorporation",
+      "corporations",
+      "id",
+      "corporation",
+      {column<&T::id>("id"), column<&T::name>("name"),
+       column<&T::registration_number>("registrationNumber", or_text("")),
+       column<&T::incorporation_date>("incorporationDate", or_text("")),
+       column<&T::jurisdiction>("jurisdiction", or_text("")), column<&T::logo>("logo", kNull),
+       column<&T::email>("email", kNull), column<&T::phone>("phone", kNull),
+       column<&T::website>("website", kNull), column<&T::fiscal_year_end>("fiscalYearEnd", kNull),
+       column<&T::registered_address>("registeredAddress", kNull),
+       column<&T::mailing_address>("mailingAddress", kNull), column<&T::tax_info>("taxInfo", kNull),
+       column<&T::created_at>("createdAt", kRestoreTime),
+       column<&T::updated_at>("updatedAt", kRestoreTime)}};
+  return table;
+}
+
+const BackupTable<LegacyDirector>& table_of(std::type_identity<LegacyDirector>) {
+  using T = LegacyDirector;
+  static const BackupTable<T> table{
+      "LegacyDirector",
+      "directors",
+      "id",
+      "director",
+      {column<&T::id>("id"), column<&T::corporation_id>("corporationId"), column<&T::name>("name"),
+       column<&T::position>("position", or_text("")),
+       // Unlike officers, a director without e-mail or phone keeps an empty text.
+       column<&T::email>("email", or_text("")), column<&T::phone>("phone", or_text("")),
+       column<&T::appointment_date>("appointmentDate", or_text("")),
+       column<&T::resignation_date>("resignationDate", kNull),
+       column<&T::shareholding_percentage>("shareholdingPercentage", kNull),
+       column<&T::status>("status", or_text("Active")),
+       column<&T::created_at>("createdAt", kRestoreTime)}};
+  return table;
+}
+
+const BackupTable<LegacyMeeting>& table_of(std::type_identity<LegacyMeeting>) {
+  using T = LegacyMeeting;
+  static const BackupTable<T> table{
+      "LegacyMeeting",
+      "meetings",
+      "id",
+      "meeting",
+      {column<&T::id>("id"), column<&T::corporation_id>("corporationId"), column<&T::date>("date"),
+       column<&T::attendees>("attendees", or_text("")), column<&T::summary>("summary", or_text("")),
+       column<&T::created_at>("createdAt", kRestoreTime)}};
+  return table;
+}
+
+const BackupTable<LegacyResolution>& table_of(std::type_identity<LegacyResolution>) {
+  using T = LegacyResolution;
+  static const BackupTable<T> table{
+      "LegacyResolution",
+      "resolutions",
+      "id",
+      "resolution",
+      {column<&T::id>("id"), column<&T::corporation_id>("corporationId"), column<&T::date>("date"),
+       column<&T::title>("title"), column<&T::description>("description", or_text("")),
+       column<&T::status>("status", or_text("Pending")),
+       column<&T::created_at>("createdAt", kRestoreTime),
+       column<&T::updated_at>("updatedAt", kRestoreTime)}};
+  return table;
+}
+
+// File fields come directly after the hash here, unlike the live document record. The
+// restore puts the document hash in place of a missing one before the record is bound.
+const BackupTable<LegacyDocument>& table_of(std::type_identity<LegacyDocument>) {
+  using T = LegacyDocument;
+  static const BackupTable<T> table{
+      "LegacyDocument",
+      "documents",
+      "id",
+      "document",
+      {column<&T::id>("id"), column<&T::corporation_id>("corporationId"), column<&T::name>("name"),
+       column<&T::content>("content", or_text("")),
+       column<&T::category>("category", or_text("general")),
+       column<&T::template_type>("templateType", or_text("")),
+       column<&T::version>("version", or_number(1)), column<&T::hash>("hash"),
+       column<&T::file_data>("fileData", kNull).only_with_files(),
+       column<&T::file_type>("fileType", kNull), column<&T::file_name>("fileName", kNull),
+       column<&T::file_size>("fileSize", kNull), column<&T::created_at>("createdAt", kRestoreTime),
+       column<&T::updated_at>("updatedAt", kRestoreTime)}};
+  return table;
+}
+
+// Read as the document's own version list reads its rows.
+const BackupTable<LegacyDocumentVersion>& table_of(std::type_identity<LegacyDocumentVersion>) {
+  using T = LegacyDocumentVersion;
+  static const BackupTable<T> table{
+      "LegacyDocumentVersion",
+      "document_versions",
+      "document_id, version, id",
+      "document version",
+      {column<&T::id>("id"), column<&T::document_id>("documentId"), column<&T::version>("version"),
+       column<&T::content>("content"), column<&T::hash>("hash"),
+       column<&T::created_at>("createdAt")}};
+  return table;
+}
+
+// The two rights flags follow transferredFrom here, unlike the live holding record.
+const BackupTable<LegacyShareholding>& table_of(std::type_identity<LegacyShareholding>) {
+  using T = LegacyShareholding;
+  static const BackupTable<T> table{
+      "LegacyShareholding",
+      "shareholdings",
+      "id",
+      "shareholding",
+      {column<&T::id>("id"), column<&T::corporation_id>("corporationId"),
+       column<&T::shareholder_name>("shareholderName"), column<&T::shares>("shares", or_number(0)),
+       column<&T::share_type>("shareType", or_text("Common")),
+       column<&T::share_class>("shareClass", kNull),
+       column<&T::certificate_number>("certificateNumber", kNull),
+       column<&T::issue_date>("issueDate", kNull),
+       column<&T::consideration>("consideration", kNull),
+       column<&T::transferred_from>("transferredFrom", kNull),
+       column<&T::dividend_rights>("dividendRights", or_number(1)),
+       column<&T::voting_rights>("votingRights", or_number(1)),
+       column<&T::created_at>("createdAt", kRestoreTime)}};
+  return table;
+}
+
+const BackupTable<LegacyOfficer>& table_of(std::type_identity<LegacyOfficer>) {
+  using T = LegacyOfficer;
+  static const BackupTable<T> table{
+      "LegacyOfficer",
+      "officers",
+      "id",
+      "officer",
+      {column<&T::id>("id"), column<&T::corporation_id>("corporationId"), column<&T::name>("name"),
+       column<&T::title>("title"), column<&T::email>("email", kNull),
+       column<&T::phone>("phone", kNull),
+       column<&T::appointment_date>("appointmentDate", or_text("")),
+       column<&T::resignation_date>("resignationDate", kNull),
+       column<&T::created_at>("createdAt", kRestoreTime)}};
+  return table;
+}
+
+const BackupTable<LegacyShareTransaction>& table_of(std::type_identity<LegacyShareTransaction>) {
+  using T = LegacyShareTransaction;
+  static const BackupTable<T> table{
+      "LegacyShareTransaction",
+      "share_transactions",
+      "id",
+      "share transaction",
+      {column<&T::id>("id"), column<&T::corporation_id>("corporationId"),
+       column<&T::transaction_type>("transactionType"),
+       column<&T::transaction_date>("transactionDate"),
+       column<&T::shareholder_name>("shareholderName"),
+       column<&T::from_shareholder>("fromShareholder", kNull), column<&T::shares>("shares"),
+       column<&T::share_type>("shareType", or_text("Common")),
+       column<&T::share_class>("shareClass", kNull),
+       column<&T::certificate_number>("certificateNumber", kNull),
+       column<&T::consideration>("consideration", kNull), column<&T::notes>("notes", kNull),
+       column<&T::created_at>("createdAt", kRestoreTime)}};
+  return table;
+}
+
+const BackupTable<LegacyComplianceItem>& table_of(std::type_identity<LegacyComplianceItem>) {
+  using T = LegacyComplianceItem;
+  static const BackupTable<T> table{
+      "LegacyComplianceItem",
+      "compliance_items",
+      "id",
+      "compliance item",
+      {column<&T::id>("id"), column<&T::corporation_id>("corporationId"),
+       column<&T::requirement>("requirement"), column<&T::status>("status", or_text("In Progress")),
+       column<&T::due_date>("dueDate", or_text("")), column<&T::notes>("notes", or_text("")),
+       column<&T::is_recurring>("isRecurring", or_number(0)),
+       column<&T::recurrence_type>("recurrenceType", or_text("yearly")),
+       column<&T::recurrence_source_id>("recurrenceSourceId", kNull),
+       column<&T::recurrence_anchor_day>("recurrenceAnchorDay", kNull),
+       column<&T::created_at>("createdAt", kRestoreTime),
+       column<&T::updated_at>("updatedAt", kRestoreTime)}};
+  return table;
+}
+
+const BackupTable<LegacyRecurringEvent>& table_of(std::type_identity<LegacyRecurringEvent>) {
+  using T = LegacyRecurringEvent;
+  static const BackupTable<T> table{
+      "LegacyRecurringEvent",
+      "recurring_events",
+      "id",
+      "recurring event",
+      {column<&T::id>("id"), column<&T::name>("name"), column<&T::month>("month", or_number(1)),
+       column<&T::day>("day", or_number(1)), column<&T::description>("description", or_text(""))}};
+  return table;
+}
+
+// Audit entries are written back unchanged; a stored time reads as the audit list reads it.
+const BackupTable<LegacyAuditLog>& table_of(std::type_identity<LegacyAuditLog>) {
+  using T = LegacyAuditLog;
+  static const BackupTable<T> table{
+      "LegacyAuditLog",
+      "audit_logs",
+      "timestamp, id",
+      "audit log",
+      {column<&T::id>("id"), column<&T::corporation_id>("corporationId", kNull),
+       column<&T::timestamp>("timestamp").read_by([](T& e, const Statement& row, int index) {
+         e.timestamp = parse_timestamp_ref(row, index);
+       }),
+       column<&T::action>("action"), column<&T::entity>("entity"), column<&T::details>("details"),
+       column<&T::hash>("hash")}};
+  return table;
+}
+
+template <class T>
+const BackupTable<T>& table_of() {
+  return table_of(std::type_identity<T>{});
+}
+
+template <class T>
+OrderedJson records_json(const std::optional<std::vector<T>>& records) {
+  if (!records) return nullptr;
+  OrderedJson out = OrderedJson::array();
+  for (const T& record : *records) out.push_back(table_of<T>().write(record));
+  return out;
+}
+
+}  // namespace
+
 // Reading: every position of the array form must be present, optional ones as null.
+
+template <class T>
+requires requires { table_of(std::type_identity<T>{}); }
+const RecordSpec<T>& record_spec(std::type_identity<T>) { return table_of<T>().spec; }
 
 const RecordSpec<BackupMetadata>& record_spec(std::type_identity<BackupMetadata>) {
   using T = BackupMetadata;
@@ -23,163 +465,6 @@ const RecordSpec<BackupMetadata>& record_spec(std::type_identity<BackupMetadata>
       3,
       {field("formatVersion", &T::format_version), field("exportedAt", &T::exported_at),
        field("includesFiles", &T::includes_files)}};
-  return spec;
-}
-
-const RecordSpec<LegacyCorporation>& record_spec(std::type_identity<LegacyCorporation>) {
-  using T = LegacyCorporation;
-  static const RecordSpec<T> spec{
-      "LegacyCorporation",
-      15,
-      {field("id", &T::id), field("name", &T::name),
-       field("registrationNumber", &T::registration_number),
-       field("incorporationDate", &T::incorporation_date), field("jurisdiction", &T::jurisdiction),
-       field("logo", &T::logo), field("email", &T::email), field("phone", &T::phone),
-       field("website", &T::website), field("fiscalYearEnd", &T::fiscal_year_end),
-       field("registeredAddress", &T::registered_address),
-       field("mailingAddress", &T::mailing_address), field("taxInfo", &T::tax_info),
-       field("createdAt", &T::created_at), field("updatedAt", &T::updated_at)}};
-  return spec;
-}
-
-const RecordSpec<LegacyDirector>& record_spec(std::type_identity<LegacyDirector>) {
-  using T = LegacyDirector;
-  static const RecordSpec<T> spec{
-      "LegacyDirector",
-      11,
-      {field("id", &T::id), field("corporationId", &T::corporation_id), field("name", &T::name),
-       field("position", &T::position), field("email", &T::email), field("phone", &T::phone),
-       field("appointmentDate", &T::appointment_date),
-       field("resignationDate", &T::resignation_date),
-       field("shareholdingPercentage", &T::shareholding_percentage), field("status", &T::status),
-       field("createdAt", &T::created_at)}};
-  return spec;
-}
-
-const RecordSpec<LegacyMeeting>& record_spec(std::type_identity<LegacyMeeting>) {
-  using T = LegacyMeeting;
-  static const RecordSpec<T> spec{
-      "LegacyMeeting",
-      6,
-      {field("id", &T::id), field("corporationId", &T::corporation_id), field("date", &T::date),
-       field("attendees", &T::attendees), field("summary", &T::summary),
-       field("createdAt", &T::created_at)}};
-  return spec;
-}
-
-const RecordSpec<LegacyResolution>& record_spec(std::type_identity<LegacyResolution>) {
-  using T = LegacyResolution;
-  static const RecordSpec<T> spec{
-      "LegacyResolution",
-      8,
-      {field("id", &T::id), field("corporationId", &T::corporation_id), field("date", &T::date),
-       field("title", &T::title), field("description", &T::description),
-       field("status", &T::status), field("createdAt", &T::created_at),
-       field("updatedAt", &T::updated_at)}};
-  return spec;
-}
-
-const RecordSpec<LegacyDocument>& record_spec(std::type_identity<LegacyDocument>) {
-  using T = LegacyDocument;
-  static const RecordSpec<T> spec{
-      "LegacyDocument",
-      14,
-      {field("id", &T::id), field("corporationId", &T::corporation_id), field("name", &T::name),
-       field("content", &T::content), field("category", &T::category),
-       field("templateType", &T::template_type), field("version", &T::version),
-       field("hash", &T::hash), field("fileData", &T::file_data), field("fileType", &T::file_type),
-       field("fileName", &T::file_name), field("fileSize", &T::file_size),
-       field("createdAt", &T::created_at), field("updatedAt", &T::updated_at)}};
-  return spec;
-}
-
-const RecordSpec<LegacyDocumentVersion>& record_spec(std::type_identity<LegacyDocumentVersion>) {
-  using T = LegacyDocumentVersion;
-  static const RecordSpec<T> spec{
-      "LegacyDocumentVersion",
-      6,
-      {field("id", &T::id), field("documentId", &T::document_id), field("version", &T::version),
-       field("content", &T::content), field("hash", &T::hash), field("createdAt", &T::created_at)}};
-  return spec;
-}
-
-const RecordSpec<LegacyShareholding>& record_spec(std::type_identity<LegacyShareholding>) {
-  using T = LegacyShareholding;
-  static const RecordSpec<T> spec{
-      "LegacyShareholding",
-      13,
-      {field("id", &T::id), field("corporationId", &T::corporation_id),
-       field("shareholderName", &T::shareholder_name), field("shares", &T::shares),
-       field("shareType", &T::share_type), field("shareClass", &T::share_class),
-       field("certificateNumber", &T::certificate_number), field("issueDate", &T::issue_date),
-       field("consideration", &T::consideration), field("transferredFrom", &T::transferred_from),
-       field("dividendRights", &T::dividend_rights), field("votingRights", &T::voting_rights),
-       field("createdAt", &T::created_at)}};
-  return spec;
-}
-
-const RecordSpec<LegacyOfficer>& record_spec(std::type_identity<LegacyOfficer>) {
-  using T = LegacyOfficer;
-  static const RecordSpec<T> spec{
-      "LegacyOfficer",
-      9,
-      {field("id", &T::id), field("corporationId", &T::corporation_id), field("name", &T::name),
-       field("title", &T::title), field("email", &T::email), field("phone", &T::phone),
-       field("appointmentDate", &T::appointment_date),
-       field("resignationDate", &T::resignation_date), field("createdAt", &T::created_at)}};
-  return spec;
-}
-
-const RecordSpec<LegacyShareTransaction>& record_spec(std::type_identity<LegacyShareTransaction>) {
-  using T = LegacyShareTransaction;
-  static const RecordSpec<T> spec{
-      "LegacyShareTransaction",
-      13,
-      {field("id", &T::id), field("corporationId", &T::corporation_id),
-       field("transactionType", &T::transaction_type),
-       field("transactionDate", &T::transaction_date),
-       field("shareholderName", &T::shareholder_name),
-       field("fromShareholder", &T::from_shareholder), field("shares", &T::shares),
-       field("shareType", &T::share_type), field("shareClass", &T::share_class),
-       field("certificateNumber", &T::certificate_number),
-       field("consideration", &T::consideration), field("notes", &T::notes),
-       field("createdAt", &T::created_at)}};
-  return spec;
-}
-
-const RecordSpec<LegacyComplianceItem>& record_spec(std::type_identity<LegacyComplianceItem>) {
-  using T = LegacyComplianceItem;
-  static const RecordSpec<T> spec{
-      "LegacyComplianceItem",
-      12,
-      {field("id", &T::id), field("corporationId", &T::corporation_id),
-       field("requirement", &T::requirement), field("status", &T::status),
-       field("dueDate", &T::due_date), field("notes", &T::notes),
-       field("isRecurring", &T::is_recurring), field("recurrenceType", &T::recurrence_type),
-       field("recurrenceSourceId", &T::recurrence_source_id),
-       field("recurrenceAnchorDay", &T::recurrence_anchor_day), field("createdAt", &T::created_at),
-       field("updatedAt", &T::updated_at)}};
-  return spec;
-}
-
-const RecordSpec<LegacyRecurringEvent>& record_spec(std::type_identity<LegacyRecurringEvent>) {
-  using T = LegacyRecurringEvent;
-  static const RecordSpec<T> spec{
-      "LegacyRecurringEvent",
-      5,
-      {field("id", &T::id), field("name", &T::name), field("month", &T::month),
-       field("day", &T::day), field("description", &T::description)}};
-  return spec;
-}
-
-const RecordSpec<LegacyAuditLog>& record_spec(std::type_identity<LegacyAuditLog>) {
-  using T = LegacyAuditLog;
-  static const RecordSpec<T> spec{
-      "LegacyAuditLog",
-      7,
-      {field("id", &T::id), field("corporationId", &T::corporation_id),
-       field("timestamp", &T::timestamp), field("action", &T::action), field("entity", &T::entity),
-       field("details", &T::details), field("hash", &T::hash)}};
   return spec;
 }
 
@@ -267,180 +552,21 @@ OrderedJson to_json(const BackupMetadata& v) {
   return j;
 }
 
-OrderedJson to_json(const LegacyCorporation& v) {
-  OrderedJson j;
-  j["id"] = v.id;
-  j["name"] = v.name;
-  j["registrationNumber"] = to_json(v.registration_number);
-  j["incorporationDate"] = to_json(v.incorporation_date);
-  j["jurisdiction"] = to_json(v.jurisdiction);
-  j["logo"] = to_json(v.logo);
-  j["email"] = to_json(v.email);
-  j["phone"] = to_json(v.phone);
-  j["website"] = to_json(v.website);
-  j["fiscalYearEnd"] = to_json(v.fiscal_year_end);
-  j["registeredAddress"] = to_json(v.registered_address);
-  j["mailingAddress"] = to_json(v.mailing_address);
-  j["taxInfo"] = to_json(v.tax_info);
-  j["createdAt"] = to_json(v.created_at);
-  j["updatedAt"] = to_json(v.updated_at);
-  return j;
-}
-
-OrderedJson to_json(const LegacyDirector& v) {
-  OrderedJson j;
-  j["id"] = v.id;
-  j["corporationId"] = to_json(v.corporation_id);
-  j["name"] = v.name;
-  j["position"] = to_json(v.position);
-  j["email"] = to_json(v.email);
-  j["phone"] = to_json(v.phone);
-  j["appointmentDate"] = to_json(v.appointment_date);
-  j["resignationDate"] = to_json(v.resignation_date);
-  j["shareholdingPercentage"] =
-      v.shareholding_percentage && std::isfinite(*v.shareholding_percentage)
-          ? OrderedJson(*v.shareholding_percentage)
-          : OrderedJson(nullptr);
-  j["status"] = to_json(v.status);
-  j["createdAt"] = to_json(v.created_at);
-  return j;
-}
-
-OrderedJson to_json(const LegacyMeeting& v) {
-  OrderedJson j;
-  j["id"] = v.id;
-  j["corporationId"] = to_json(v.corporation_id);
-  j["date"] = v.date;
-  j["attendees"] = to_json(v.attendees);
-  j["summary"] = to_json(v.summary);
-  j["createdAt"] = to_json(v.created_at);
-  return j;
-}
-
-OrderedJson to_json(const LegacyResolution& v) {
-  OrderedJson j;
-  j["id"] = v.id;
-  j["corporationId"] = to_json(v.corporation_id);
-  j["date"] = v.date;
-  j["title"] = v.title;
-  j["description"] = to_json(v.description);
-  j["status"] = to_json(v.status);
-  j["createdAt"] = to_json(v.created_at);
-  j["updatedAt"] = to_json(v.updated_at);
-  return j;
-}
-
-OrderedJson to_json(const LegacyDocument& v) {
-  OrderedJson j;
-  j["id"] = v.id;
-  j["corporationId"] = to_json(v.corporation_id);
-  j["name"] = v.name;
-  j["content"] = to_json(v.content);
-  j["category"] = to_json(v.category);
-  j["templateType"] = to_json(v.template_type);
-  j["version"] = to_json(v.version);
-  j["hash"] = to_json(v.hash);
-  j["fileData"] = to_json(v.file_data);
-  j["fileType"] = to_json(v.file_type);
-  j["fileName"] = to_json(v.file_name);
-  j["fileSize"] = to_json(v.file_size);
-  j["createdAt"] = to_json(v.created_at);
-  j["updatedAt"] = to_json(v.updated_at);
-  return j;
-}
-
-OrderedJson to_json(const LegacyShareholding& v) {
-  OrderedJson j;
-  j["id"] = v.id;
-  j["corporationId"] = to_json(v.corporation_id);
-  j["shareholderName"] = v.shareholder_name;
-  j["shares"] = to_json(v.shares);
-  j["shareType"] = to_json(v.share_type);
-  j["shareClass"] = to_json(v.share_class);
-  j["certificateNumber"] = to_json(v.certificate_number);
-  j["issueDate"] = to_json(v.issue_date);
-  j["consideration"] = to_json(v.consideration);
-  j["transferredFrom"] = to_json(v.transferred_from);
-  j["dividendRights"] = to_json(v.dividend_rights);
-  j["votingRights"] = to_json(v.voting_rights);
-  j["createdAt"] = to_json(v.created_at);
-  return j;
-}
-
-OrderedJson to_json(const LegacyOfficer& v) {
-  OrderedJson j;
-  j["id"] = v.id;
-  j["corporationId"] = to_json(v.corporation_id);
-  j["name"] = v.name;
-  j["title"] = v.title;
-  j["email"] = to_json(v.email);
-  j["phone"] = to_json(v.phone);
-  j["appointmentDate"] = to_json(v.appointment_date);
-  j["resignationDate"] = to_json(v.resignation_date);
-  j["createdAt"] = to_json(v.created_at);
-  return j;
-}
-
-OrderedJson to_json(const LegacyShareTransaction& v) {
-  OrderedJson j;
-  j["id"] = v.id;
-  j["corporationId"] = to_json(v.corporation_id);
-  j["transactionType"] = v.transaction_type;
-  j["transactionDate"] = v.transaction_date;
-  j["shareholderName"] = v.shareholder_name;
-  j["fromShareholder"] = to_json(v.from_shareholder);
-  j["shares"] = v.shares;
-  j["shareType"] = to_json(v.share_type);
-  j["shareClass"] = to_json(v.share_class);
-  j["certificateNumber"] = to_json(v.certificate_number);
-  j["consideration"] = to_json(v.consideration);
-  j["notes"] = to_json(v.notes);
-  j["createdAt"] = to_json(v.created_at);
-  return j;
-}
-
-OrderedJson to_json(const LegacyComplianceItem& v) {
-  OrderedJson j;
-  j["id"] = v.id;
-  j["corporationId"] = to_json(v.corporation_id);
-  j["requirement"] = v.requirement;
-  j["status"] = to_json(v.status);
-  j["dueDate"] = to_json(v.due_date);
-  j["notes"] = to_json(v.notes);
-  j["isRecurring"] = to_json(v.is_recurring);
-  j["recurrenceType"] = to_json(v.recurrence_type);
-  j["recurrenceSourceId"] = to_json(v.recurrence_source_id);
-  j["recurrenceAnchorDay"] = to_json(v.recurrence_anchor_day);
-  j["createdAt"] = to_json(v.created_at);
-  j["updatedAt"] = to_json(v.updated_at);
-  return j;
-}
-
-OrderedJson to_json(const LegacyRecurringEvent& v) {
-  OrderedJson j;
-  j["id"] = v.id;
-  j["name"] = v.name;
-  j["month"] = to_json(v.month);
-  j["day"] = to_json(v.day);
-  j["description"] = to_json(v.description);
-  return j;
-}
-
 OrderedJson to_json(const LocalStorageExport& v) {
   OrderedJson j;
   j["backupMetadata"] = to_json(v.backup_metadata);
-  j["corporations"] = to_json(v.corporations);
-  j["directors"] = to_json(v.directors);
-  j["meetings"] = to_json(v.meetings);
-  j["resolutions"] = to_json(v.resolutions);
-  j["documents"] = to_json(v.documents);
-  j["documentVersions"] = to_json(v.document_versions);
-  j["shareholdings"] = to_json(v.shareholdings);
-  j["officers"] = to_json(v.officers);
-  j["shareTransactions"] = to_json(v.share_transactions);
-  j["complianceItems"] = to_json(v.compliance_items);
-  j["recurringEvents"] = to_json(v.recurring_events);
-  j["auditLogs"] = to_json(v.audit_logs);
+  j["corporations"] = records_json(v.corporations);
+  j["directors"] = records_json(v.directors);
+  j["meetings"] = records_json(v.meetings);
+  j["resolutions"] = records_json(v.resolutions);
+  j["documents"] = records_json(v.documents);
+  j["documentVersions"] = records_json(v.document_versions);
+  j["shareholdings"] = records_json(v.shareholdings);
+  j["officers"] = records_json(v.officers);
+  j["shareTransactions"] = records_json(v.share_transactions);
+  j["complianceItems"] = records_json(v.compliance_items);
+  j["recurringEvents"] = records_json(v.recurring_events);
+  j["auditLogs"] = records_json(v.audit_logs);
   return j;
 }
 
@@ -493,8 +619,12 @@ std::string debug_text(const MigrationResult& r) {
 
 namespace {
 
-// Flags are stored as integers; anything wider than 32 bits is as wrong as text.
-bool flag(const Statement& row, int index) { return row.i32(index) != 0; }
+template <class T>
+void export_table(Connection& conn, std::optional<std::vector<T>>& records, bool include_files) {
+  const BackupTable<T>& table = table_of<T>();
+  records = query_all<T>(conn, table.select,
+                         [&](const Statement& row) { return table.read_row(row, include_files); });
+}
 
 }  // namespace
 
@@ -502,153 +632,18 @@ Result<LocalStorageExport> export_backup(Database& db, bool include_files) {
   return guarded([&] {
     auto conn = db.conn();
     LocalStorageExport out;
-    out.corporations = query_all<LegacyCorporation>(
-        *conn,
-        "SELECT id, name, registration_number, incorporation_date, jurisdiction, logo, email, "
-        "phone, website, fiscal_year_end, registered_address, mailing_address, tax_info, "
-        "created_at, updated_at FROM corporations ORDER BY id",
-        [](const Statement& r) {
-          return LegacyCorporation{r.text(0),      r.text(1),      r.opt_text(2),  r.opt_text(3),
-                                   r.opt_text(4),  r.opt_text(5),  r.opt_text(6),  r.opt_text(7),
-                                   r.opt_text(8),  r.opt_text(9),  r.opt_text(10), r.opt_text(11),
-                                   r.opt_text(12), r.opt_text(13), r.opt_text(14)};
-        });
-    out.directors = query_all<LegacyDirector>(
-        *conn,
-        "SELECT id, corporation_id, name, position, email, phone, appointment_date, "
-        "resignation_date, shareholding_percentage, status, created_at FROM directors ORDER BY id",
-        [](const Statement& r) {
-          return LegacyDirector{r.text(0),     r.opt_text(1), r.text(2),     r.opt_text(3),
-                                r.opt_text(4), r.opt_text(5), r.opt_text(6), r.opt_text(7),
-                                r.opt_f64(8),  r.opt_text(9), r.opt_text(10)};
-        });
-    out.meetings = query_all<LegacyMeeting>(
-        *conn,
-        "SELECT id, corporation_id, date, attendees, summary, created_at FROM meetings ORDER BY id",
-        [](const Statement& r) {
-          return LegacyMeeting{r.text(0),     r.opt_text(1), r.text(2),
-                               r.opt_text(3), r.opt_text(4), r.opt_text(5)};
-        });
-    out.resolutions = query_all<LegacyResolution>(
-        *conn,
-        "SELECT id, corporation_id, date, title, description, status, created_at, updated_at "
-        "FROM resolutions ORDER BY id",
-        [](const Statement& r) {
-          return LegacyResolution{r.text(0),     r.opt_text(1), r.text(2),     r.text(3),
-                                  r.opt_text(4), r.opt_text(5), r.opt_text(6), r.opt_text(7)};
-        });
-    out.documents = query_all<LegacyDocument>(
-        *conn,
-        "SELECT id, corporation_id, name, content, category, template_type, version, hash, "
-        "file_data, file_type, file_name, file_size, created_at, updated_at FROM documents "
-        "ORDER BY id",
-        [include_files](const Statement& r) {
-          LegacyDocument d;
-          d.id = r.text(0);
-          d.corporation_id = r.opt_text(1);
-          d.name = r.text(2);
-          d.content = r.opt_text(3);
-          d.category = r.opt_text(4);
-          d.template_type = r.opt_text(5);
-          d.version = r.opt_i32(6);
-          d.hash = r.opt_text(7);
-          // Without files the column is selected but never read, so no stored value of it
-          // can fail a text-only backup.
-          if (include_files) d.file_data = r.opt_text(8);
-          d.file_type = r.opt_text(9);
-          d.file_name = r.opt_text(10);
-          d.file_size = r.opt_i64(11);
-          d.created_at = r.opt_text(12);
-          d.updated_at = r.opt_text(13);
-          return d;
-        });
-    out.document_versions = query_all<LegacyDocumentVersion>(
-        *conn,
-        "SELECT id, document_id, version, content, hash, created_at FROM document_versions "
-        "ORDER BY document_id, version, id",
-        [](const Statement& r) {
-          return LegacyDocumentVersion{r.text(0), r.text(1), r.i32(2),
-                                       r.text(3), r.text(4), r.text(5)};
-        });
-    out.shareholdings = query_all<LegacyShareholding>(
-        *conn,
-        "SELECT id, corporation_id, shareholder_name, shares, share_type, share_class, "
-        "certificate_number, issue_date, consideration, transferred_from, dividend_rights, "
-        "voting_rights, created_at FROM shareholdings ORDER BY id",
-        [](const Statement& r) {
-          LegacyShareholding s;
-          // The flags first: of several bad values in a row, theirs is the one reported.
-          s.dividend_rights = flag(r, 10);
-          s.voting_rights = flag(r, 11);
-          s.id = r.text(0);
-          s.corporation_id = r.opt_text(1);
-          s.shareholder_name = r.text(2);
-          s.shares = r.opt_i32(3);
-          s.share_type = r.opt_text(4);
-          s.share_class = r.opt_text(5);
-          s.certificate_number = r.opt_text(6);
-          s.issue_date = r.opt_text(7);
-          s.consideration = r.opt_text(8);
-          s.transferred_from = r.opt_text(9);
-          s.created_at = r.opt_text(12);
-          return s;
-        });
-    out.officers = query_all<LegacyOfficer>(
-        *conn,
-        "SELECT id, corporation_id, name, title, email, phone, appointment_date, "
-        "resignation_date, created_at FROM officers ORDER BY id",
-        [](const Statement& r) {
-          return LegacyOfficer{r.text(0),     r.opt_text(1), r.text(2),
-                               r.text(3),     r.opt_text(4), r.opt_text(5),
-                               r.opt_text(6), r.opt_text(7), r.opt_text(8)};
-        });
-    out.share_transactions = query_all<LegacyShareTransaction>(
-        *conn,
-        "SELECT id, corporation_id, transaction_type, transaction_date, shareholder_name, "
-        "from_shareholder, shares, share_type, share_class, certificate_number, consideration, "
-        "notes, created_at FROM share_transactions ORDER BY id",
-        [](const Statement& r) {
-          return LegacyShareTransaction{
-              r.text(0),      r.opt_text(1),  r.text(2),     r.text(3),     r.text(4),
-              r.opt_text(5),  r.i32(6),       r.opt_text(7), r.opt_text(8), r.opt_text(9),
-              r.opt_text(10), r.opt_text(11), r.opt_text(12)};
-        });
-    out.compliance_items = query_all<LegacyComplianceItem>(
-        *conn,
-        "SELECT id, corporation_id, requirement, status, due_date, notes, is_recurring, "
-        "recurrence_type, recurrence_source_id, recurrence_anchor_day, created_at, updated_at "
-        "FROM compliance_items ORDER BY id",
-        [](const Statement& r) {
-          LegacyComplianceItem c;
-          c.is_recurring = flag(r, 6);
-          c.id = r.text(0);
-          c.corporation_id = r.opt_text(1);
-          c.requirement = r.text(2);
-          c.status = r.opt_text(3);
-          c.due_date = r.opt_text(4);
-          c.notes = r.opt_text(5);
-          c.recurrence_type = r.opt_text(7);
-          c.recurrence_source_id = r.opt_text(8);
-          c.recurrence_anchor_day = r.opt_i32(9);
-          c.created_at = r.opt_text(10);
-          c.updated_at = r.opt_text(11);
-          return c;
-        });
-    out.recurring_events = query_all<LegacyRecurringEvent>(
-        *conn, "SELECT id, name, month, day, description FROM recurring_events ORDER BY id",
-        [](const Statement& r) {
-          return LegacyRecurringEvent{r.text(0), r.text(1), r.opt_i32(2), r.opt_i32(3),
-                                      r.opt_text(4)};
-        });
-    out.audit_logs = query_all<LegacyAuditLog>(
-        *conn, std::string("SELECT ") + kAuditColumns + " FROM audit_logs ORDER BY timestamp, id",
-        [](const Statement& r) {
-          AuditLog e = audit_log_from_row(r);
-          return LegacyAuditLog{std::move(e.id),        std::move(e.corporation_id),
-                                std::move(e.timestamp), std::move(e.action),
-                                std::move(e.entity),    std::move(e.details),
-                                std::move(e.hash)};
-        });
+    export_table(*conn, out.corporations, include_files);
+    export_table(*conn, out.directors, include_files);
+    export_table(*conn, out.meetings, include_files);
+    export_table(*conn, out.resolutions, include_files);
+    export_table(*conn, out.documents, include_files);
+    export_table(*conn, out.document_versions, include_files);
+    export_table(*conn, out.shareholdings, include_files);
+    export_table(*conn, out.officers, include_files);
+    export_table(*conn, out.share_transactions, include_files);
+    export_table(*conn, out.compliance_items, include_files);
+    export_table(*conn, out.recurring_events, include_files);
+    export_table(*conn, out.audit_logs, include_files);
     out.backup_metadata = BackupMetadata{2, now_rfc3339(), include_files};
     return out;
   });
@@ -759,90 +754,16 @@ void LocalStorageExport::validate() const {
 
 namespace {
 
-// One INSERT prepared once and run for every record of its collection. Values are bound
-// without copying: each record outlives the step that uses it.
-class RestoreInsert {
- public:
-  RestoreInsert(Connection& conn, std::string_view sql) : conn_(conn) {
-    const int rc = sqlite3_prepare_v3(conn.handle(), sql.data(), static_cast<int>(sql.size()),
-                                      SQLITE_PREPARE_PERSISTENT, &stmt_, nullptr);
-    if (rc != SQLITE_OK) {
-      std::string text = conn.last_error();
-      const int offset = sqlite3_error_offset(conn.handle());
-      if (offset >= 0) text += " in " + std::string(sql) + " at offset " + std::to_string(offset);
-      sqlite3_finalize(stmt_);
-      stmt_ = nullptr;
-      throw DbError(text);
-    }
-  }
-  ~RestoreInsert() { sqlite3_finalize(stmt_); }
-  RestoreInsert(const RestoreInsert&) = delete;
-  RestoreInsert& operator=(const RestoreInsert&) = delete;
-
-  void text(int index, std::string_view value) {
-    check(
-        sqlite3_bind_text64(stmt_, index, value.data(), value.size(), SQLITE_STATIC, SQLITE_UTF8));
-  }
-  // The field's value, or `fallback` when it has none.
-  void text(int index, const std::optional<std::string>& value, std::string_view fallback) {
-    text(index, value ? std::string_view(*value) : fallback);
-  }
-  void text_or_null(int index, const std::optional<std::string>& value) {
-    if (value) {
-      text(index, *value);
-    } else {
-      null(index);
-    }
-  }
-  void integer(int index, int64_t value) { check(sqlite3_bind_int64(stmt_, index, value)); }
-  void null(int index) { check(sqlite3_bind_null(stmt_, index)); }
-  void real_or_null(int index, const std::optional<double>& value) {
-    if (value) {
-      check(sqlite3_bind_double(stmt_, index, *value));
-    } else {
-      null(index);
-    }
-  }
-  void integer_or_null(int index, const std::optional<int64_t>& value) {
-    if (value) {
-      integer(index, *value);
-    } else {
-      null(index);
-    }
-  }
-
-  // Runs the bound insert; answers the number of rows it changed.
-  int64_t run() {
-    const int rc = sqlite3_step(stmt_);
-    if (rc != SQLITE_DONE && rc != SQLITE_ROW) {
-      std::string text = conn_.last_error();
-      sqlite3_reset(stmt_);
-      throw DbError(text);
-    }
-    const int64_t changed = sqlite3_changes64(conn_.handle());
-    sqlite3_reset(stmt_);
-    return changed;
-  }
-
- private:
-  void check(int rc) {
-    if (rc != SQLITE_OK) throw DbError(conn_.last_error());
-  }
-
-  Connection& conn_;
-  sqlite3_stmt* stmt_ = nullptr;
-};
-
 class RestoreCacheSize {
  public:
   explicit RestoreCacheSize(Connection& conn) : conn_(conn) {
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(conn.handle(), "PRAGMA cache_size", -1, &st, nullptr) == SQLITE_OK &&
-        sqlite3_step(st) == SQLITE_ROW) {
-      previous_ = sqlite3_column_int64(st, 0);
+    try {
+      previous_ = query_one<int64_t>(conn, "PRAGMA cache_size",
+                                     [](const Statement& row) { return row.i64(0); });
+    } catch (const DbError&) {
+      return;
     }
-    sqlite3_finalize(st);
-    if (previous_) set(kRestoreCacheKiB);
+    set(kRestoreCacheKiB);
   }
   ~RestoreCacheSize() {
     if (previous_) set(*previous_);
@@ -853,9 +774,12 @@ class RestoreCacheSize {
  private:
   static constexpr int64_t kRestoreCacheKiB = -8000;  // negative: KiB rather than pages
 
+  // A cache size is only a matter of speed: a refusal leaves the restore as it is.
   void set(int64_t size) {
-    const std::string sql = "PRAGMA cache_size = " + std::to_string(size);
-    sqlite3_exec(conn_.handle(), sql.c_str(), nullptr, nullptr, nullptr);
+    try {
+      conn_.execute_batch("PRAGMA cache_size = " + std::to_string(size));
+    } catch (const DbError&) {
+    }
   }
 
   Connection& conn_;
@@ -866,22 +790,32 @@ class RestoreCacheSize {
   throw CommandError("Failed to import " + std::string(kind) + ": " + e.what());
 }
 
-// Inserts a collection record by record in list order, releasing each record after its
-// insert; `bind` puts one record's values on the statement.
-template <class T, class Bind>
+struct NoStep {
+  template <class T>
+  void operator()(const T&) const {}
+};
+
+// Inserts a collection record by record in list order with one statement, releasing each
+// record after its insert; `complete` runs on a record before it is bound, `follow` after
+// its insert.
+template <class T, class Complete = NoStep, class Follow = NoStep>
 int32_t insert_collection(Connection& conn, std::optional<std::vector<T>>& records,
-                          std::string_view kind, std::string_view sql, Bind bind) {
+                          std::string_view now, Complete complete = {}, Follow follow = {}) {
   if (!records) return 0;
+  const BackupTable<T>& table = table_of<T>();
   int64_t inserted = 0;
   try {
-    RestoreInsert insert(conn, sql);
+    Statement insert(conn, table.insert);
     for (T& record : *records) {
-      bind(insert, record);
-      inserted += insert.run();
+      complete(record);
+      table.bind(insert, record, now);
+      inserted += insert.execute();
+      insert.reset();
+      follow(record);
       record = T{};
     }
   } catch (const DbError& e) {
-    import_failed(kind, e);
+    import_failed(table.kind, e);
   }
   records.reset();
   return static_cast<int32_t>(inserted);
@@ -910,10 +844,6 @@ constexpr const char* kEmptyTables =
     "DELETE FROM corporations;\n"
     "DELETE FROM recurring_events;\n"
     "DELETE FROM audit_logs;\n";
-
-constexpr const char* kInsertVersion =
-    "INSERT INTO document_versions (id, document_id, version, content, hash, created_at) "
-    "VALUES (?1, ?2, ?3, ?4, ?5, ?6)";
 
 }  // namespace
 
@@ -955,243 +885,49 @@ MigrationResult replace_from_localstorage(Connection& conn, LocalStorageExport d
   }
 
   MigrationResult imported;
-  imported.corporations = insert_collection(
-      conn, data.corporations, "corporation",
-      "INSERT INTO corporations (id, name, registration_number, incorporation_date, "
-      "jurisdiction, logo, email, phone, website, fiscal_year_end, registered_address, "
-      "mailing_address, tax_info, created_at, updated_at) "
-      "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15)",
-      [&](RestoreInsert& s, const LegacyCorporation& c) {
-        s.text(1, c.id);
-        s.text(2, c.name);
-        s.text(3, c.registration_number, "");
-        s.text(4, c.incorporation_date, "");
-        s.text(5, c.jurisdiction, "");
-        s.text_or_null(6, c.logo);
-        s.text_or_null(7, c.email);
-        s.text_or_null(8, c.phone);
-        s.text_or_null(9, c.website);
-        s.text_or_null(10, c.fiscal_year_end);
-        s.text_or_null(11, c.registered_address);
-        s.text_or_null(12, c.mailing_address);
-        s.text_or_null(13, c.tax_info);
-        s.text(14, c.created_at, now);
-        s.text(15, c.updated_at, now);
-      });
-  imported.directors = insert_collection(
-      conn, data.directors, "director",
-      "INSERT INTO directors (id, corporation_id, name, position, email, phone, "
-      "appointment_date, resignation_date, shareholding_percentage, status, created_at) "
-      "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)",
-      [&](RestoreInsert& s, const LegacyDirector& d) {
-        s.text(1, d.id);
-        s.text(2, *d.corporation_id);
-        s.text(3, d.name);
-        s.text(4, d.position, "");
-        // Unlike officers, a director without e-mail or phone keeps an empty text.
-        s.text(5, d.email, "");
-        s.text(6, d.phone, "");
-        s.text(7, d.appointment_date, "");
-        s.text_or_null(8, d.resignation_date);
-        s.real_or_null(9, d.shareholding_percentage);
-        s.text(10, d.status, "Active");
-        s.text(11, d.created_at, now);
-      });
-  imported.meetings = insert_collection(
-      conn, data.meetings, "meeting",
-      "INSERT INTO meetings (id, corporation_id, date, attendees, summary, created_at) "
-      "VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
-      [&](RestoreInsert& s, const LegacyMeeting& m) {
-        s.text(1, m.id);
-        s.text(2, *m.corporation_id);
-        s.text(3, m.date);
-        s.text(4, m.attendees, "");
-        s.text(5, m.summary, "");
-        s.text(6, m.created_at, now);
-      });
-  imported.resolutions = insert_collection(
-      conn, data.resolutions, "resolution",
-      "INSERT INTO resolutions (id, corporation_id, date, title, description, status, "
-      "created_at, updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)",
-      [&](RestoreInsert& s, const LegacyResolution& r) {
-        s.text(1, r.id);
-        s.text(2, *r.corporation_id);
-        s.text(3, r.date);
-        s.text(4, r.title);
-        s.text(5, r.description, "");
-        s.text(6, r.status, "Pending");
-        s.text(7, r.created_at, now);
-        s.text(8, r.updated_at, now);
-      });
+  imported.corporations = insert_collection(conn, data.corporations, now);
+  imported.directors = insert_collection(conn, data.directors, now);
+  imported.meetings = insert_collection(conn, data.meetings, now);
+  imported.resolutions = insert_collection(conn, data.resolutions, now);
 
-  // Documents, each followed by its one made version when the backup carries none.
-  if (data.documents) {
-    std::optional<RestoreInsert> version_insert;
-    int64_t documents = 0;
-    int64_t versions = 0;
-    try {
-      RestoreInsert insert(
-          conn,
-          "INSERT INTO documents (id, corporation_id, name, content, category, template_type, "
-          "version, hash, file_data, file_type, file_name, file_size, created_at, updated_at) "
-          "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14)");
-      for (LegacyDocument& d : *data.documents) {
-        const std::string_view content = d.content ? std::string_view(*d.content) : "";
-        const int32_t version = d.version.value_or(1);
-        if (!d.hash) d.hash = document_hash(content, d.file_data);
-        const std::string_view created_at = d.created_at ? std::string_view(*d.created_at) : now;
-        insert.text(1, d.id);
-        insert.text(2, *d.corporation_id);
-        insert.text(3, d.name);
-        insert.text(4, content);
-        insert.text(5, d.category, "general");
-        insert.text(6, d.template_type, "");
-        insert.integer(7, version);
-        insert.text(8, *d.hash);
-        insert.text_or_null(9, d.file_data);
-        insert.text_or_null(10, d.file_type);
-        insert.text_or_null(11, d.file_name);
-        insert.integer_or_null(12, d.file_size);
-        insert.text(13, created_at);
-        insert.text(14, d.updated_at, now);
-        documents += insert.run();
-        if (make_versions) {
-          const std::string id = new_uuid_v4();
-          try {
-            if (!version_insert) version_insert.emplace(conn, kInsertVersion);
-            version_insert->text(1, id);
-            version_insert->text(2, d.id);
-            version_insert->integer(3, version);
-            version_insert->text(4, content);
-            version_insert->text(5, *d.hash);
-            version_insert->text(6, created_at);
-            versions += version_insert->run();
-          } catch (const DbError& e) {
-            import_failed("document version", e);
+  // Each document without a hash gets the document hash. When the backup carries no versions,
+  // each document is followed by one made version, which takes the values just written to
+  // the document's columns of the same keys, defaults included.
+  const BackupTable<LegacyDocumentVersion>& versions = table_of<LegacyDocumentVersion>();
+  std::vector<const BackupColumn<LegacyDocument>*> carried;
+  for (size_t i = 2; i < versions.columns.size(); ++i) {
+    carried.push_back(table_of<LegacyDocument>().find(versions.columns[i].field.key));
+  }
+  std::optional<Statement> made_version;
+  int64_t made_versions = 0;
+  imported.documents = insert_collection(
+      conn, data.documents, now,
+      [](LegacyDocument& d) {
+        if (!d.hash) d.hash = document_hash(d.content ? *d.content : "", d.file_data);
+      },
+      [&](const LegacyDocument& d) {
+        if (!make_versions) return;
+        const std::string id = new_uuid_v4();
+        try {
+          if (!made_version) made_version.emplace(conn, versions.insert);
+          made_version->bind_in_place(1, id).bind_in_place(2, d.id);
+          for (size_t i = 0; i < carried.size(); ++i) {
+            carried[i]->bind_to(*made_version, static_cast<int>(i + 3), d, now);
           }
+          made_versions += made_version->execute();
+          made_version->reset();
+        } catch (const DbError& e) {
+          import_failed(versions.kind, e);
         }
-        d = LegacyDocument{};
-      }
-    } catch (const DbError& e) {
-      import_failed("document", e);
-    }
-    data.documents.reset();
-    imported.documents = static_cast<int32_t>(documents);
-    if (make_versions) imported.document_versions = static_cast<int32_t>(versions);
-  }
-  if (!make_versions) {
-    imported.document_versions =
-        insert_collection(conn, data.document_versions, "document version", kInsertVersion,
-                          [&](RestoreInsert& s, const LegacyDocumentVersion& v) {
-                            s.text(1, v.id);
-                            s.text(2, v.document_id);
-                            s.integer(3, v.version);
-                            s.text(4, v.content);
-                            s.text(5, v.hash);
-                            s.text(6, v.created_at);
-                          });
-  }
-
-  imported.shareholdings = insert_collection(
-      conn, data.shareholdings, "shareholding",
-      "INSERT INTO shareholdings (id, corporation_id, shareholder_name, shares, share_type, "
-      "share_class, certificate_number, issue_date, consideration, transferred_from, "
-      "dividend_rights, voting_rights, created_at) "
-      "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13)",
-      [&](RestoreInsert& s, const LegacyShareholding& h) {
-        s.text(1, h.id);
-        s.text(2, *h.corporation_id);
-        s.text(3, h.shareholder_name);
-        s.integer(4, h.shares.value_or(0));
-        s.text(5, h.share_type, "Common");
-        s.text_or_null(6, h.share_class);
-        s.text_or_null(7, h.certificate_number);
-        s.text_or_null(8, h.issue_date);
-        s.text_or_null(9, h.consideration);
-        s.text_or_null(10, h.transferred_from);
-        s.integer(11, h.dividend_rights.value_or(true) ? 1 : 0);
-        s.integer(12, h.voting_rights.value_or(true) ? 1 : 0);
-        s.text(13, h.created_at, now);
       });
-  imported.officers = insert_collection(
-      conn, data.officers, "officer",
-      "INSERT INTO officers (id, corporation_id, name, title, email, phone, appointment_date, "
-      "resignation_date, created_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)",
-      [&](RestoreInsert& s, const LegacyOfficer& o) {
-        s.text(1, o.id);
-        s.text(2, *o.corporation_id);
-        s.text(3, o.name);
-        s.text(4, o.title);
-        s.text_or_null(5, o.email);
-        s.text_or_null(6, o.phone);
-        s.text(7, o.appointment_date, "");
-        s.text_or_null(8, o.resignation_date);
-        s.text(9, o.created_at, now);
-      });
-  imported.share_transactions = insert_collection(
-      conn, data.share_transactions, "share transaction",
-      "INSERT INTO share_transactions (id, corporation_id, transaction_type, transaction_date, "
-      "shareholder_name, from_shareholder, shares, share_type, share_class, certificate_number, "
-      "consideration, notes, created_at) "
-      "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13)",
-      [&](RestoreInsert& s, const LegacyShareTransaction& t) {
-        s.text(1, t.id);
-        s.text(2, *t.corporation_id);
-        s.text(3, t.transaction_type);
-        s.text(4, t.transaction_date);
-        s.text(5, t.shareholder_name);
-        s.text_or_null(6, t.from_shareholder);
-        s.integer(7, t.shares);
-        s.text(8, t.share_type, "Common");
-        s.text_or_null(9, t.share_class);
-        s.text_or_null(10, t.certificate_number);
-        s.text_or_null(11, t.consideration);
-        s.text_or_null(12, t.notes);
-        s.text(13, t.created_at, now);
-      });
-  imported.compliance_items = insert_collection(
-      conn, data.compliance_items, "compliance item",
-      "INSERT INTO compliance_items (id, corporation_id, requirement, status, due_date, notes, "
-      "is_recurring, recurrence_type, recurrence_source_id, recurrence_anchor_day, created_at, "
-      "updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)",
-      [&](RestoreInsert& s, const LegacyComplianceItem& c) {
-        s.text(1, c.id);
-        s.text(2, *c.corporation_id);
-        s.text(3, c.requirement);
-        s.text(4, c.status, "In Progress");
-        s.text(5, c.due_date, "");
-        s.text(6, c.notes, "");
-        s.integer(7, c.is_recurring.value_or(false) ? 1 : 0);
-        s.text(8, c.recurrence_type, "yearly");
-        s.text_or_null(9, c.recurrence_source_id);
-        s.integer_or_null(10, c.recurrence_anchor_day);
-        s.text(11, c.created_at, now);
-        s.text(12, c.updated_at, now);
-      });
-  imported.recurring_events =
-      insert_collection(conn, data.recurring_events, "recurring event",
-                        "INSERT INTO recurring_events (id, name, month, day, description) "
-                        "VALUES (?1, ?2, ?3, ?4, ?5)",
-                        [&](RestoreInsert& s, const LegacyRecurringEvent& e) {
-                          s.text(1, e.id);
-                          s.text(2, e.name);
-                          s.integer(3, e.month.value_or(1));
-                          s.integer(4, e.day.value_or(1));
-                          s.text(5, e.description, "");
-                        });
-  imported.audit_logs = insert_collection(
-      conn, data.audit_logs, "audit log",
-      "INSERT INTO audit_logs (id, corporation_id, timestamp, action, entity, details, hash) "
-      "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)",
-      [&](RestoreInsert& s, const LegacyAuditLog& a) {
-        s.text(1, a.id);
-        s.text_or_null(2, a.corporation_id);
-        s.text(3, a.timestamp);
-        s.text(4, a.action);
-        s.text(5, a.entity);
-        s.text(6, a.details);
-        s.text(7, a.hash);
-      });
+  imported.document_versions = make_versions ? static_cast<int32_t>(made_versions)
+                                             : insert_collection(conn, data.document_versions, now);
+  imported.shareholdings = insert_collection(conn, data.shareholdings, now);
+  imported.officers = insert_collection(conn, data.officers, now);
+  imported.share_transactions = insert_collection(conn, data.share_transactions, now);
+  imported.compliance_items = insert_collection(conn, data.compliance_items, now);
+  imported.recurring_events = insert_collection(conn, data.recurring_events, now);
+  imported.audit_logs = insert_collection(conn, data.audit_logs, now);
 
   if (!(imported == expected)) {
     throw CommandError("Restore incomplete: expected " + debug_text(expected) + ", imported " +

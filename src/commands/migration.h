@@ -223,32 +223,11 @@ int32_t collection_len(std::string_view key, const std::optional<std::vector<T>>
   return static_cast<int32_t>(collection->size());
 }
 
+// The twelve record types are read by the descriptions of their tables (migration.cpp).
 const RecordSpec<BackupMetadata>& record_spec(std::type_identity<BackupMetadata>);
-const RecordSpec<LegacyCorporation>& record_spec(std::type_identity<LegacyCorporation>);
-const RecordSpec<LegacyDirector>& record_spec(std::type_identity<LegacyDirector>);
-const RecordSpec<LegacyMeeting>& record_spec(std::type_identity<LegacyMeeting>);
-const RecordSpec<LegacyResolution>& record_spec(std::type_identity<LegacyResolution>);
-const RecordSpec<LegacyDocument>& record_spec(std::type_identity<LegacyDocument>);
-const RecordSpec<LegacyDocumentVersion>& record_spec(std::type_identity<LegacyDocumentVersion>);
-const RecordSpec<LegacyShareholding>& record_spec(std::type_identity<LegacyShareholding>);
-const RecordSpec<LegacyOfficer>& record_spec(std::type_identity<LegacyOfficer>);
-const RecordSpec<LegacyShareTransaction>& record_spec(std::type_identity<LegacyShareTransaction>);
-const RecordSpec<LegacyComplianceItem>& record_spec(std::type_identity<LegacyComplianceItem>);
-const RecordSpec<LegacyRecurringEvent>& record_spec(std::type_identity<LegacyRecurringEvent>);
-const RecordSpec<LegacyAuditLog>& record_spec(std::type_identity<LegacyAuditLog>);
 const RecordSpec<LocalStorageExport>& record_spec(std::type_identity<LocalStorageExport>);
 
 OrderedJson to_json(const BackupMetadata& v);
-OrderedJson to_json(const LegacyCorporation& v);
-OrderedJson to_json(const LegacyDirector& v);
-OrderedJson to_json(const LegacyMeeting& v);
-OrderedJson to_json(const LegacyResolution& v);
-OrderedJson to_json(const LegacyDocument& v);
-OrderedJson to_json(const LegacyShareholding& v);
-OrderedJson to_json(const LegacyOfficer& v);
-OrderedJson to_json(const LegacyShareTransaction& v);
-OrderedJson to_json(const LegacyComplianceItem& v);
-OrderedJson to_json(const LegacyRecurringEvent& v);
 OrderedJson to_json(const LocalStorageExport& v);
 OrderedJson to_json(const MigrationResult& v);
 

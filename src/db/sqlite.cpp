@@ -181,6 +181,8 @@ int64_t Statement::execute() {
   return sqlite3_changes64(conn_.handle());
 }
 
+void Statement::reset() { sqlite3_reset(stmt_); }
+
 int Statement::column_type(int index) const { return sqlite3_column_type(stmt_, index); }
 
 void Statement::throw_invalid_type(int index) const {

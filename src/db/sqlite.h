@@ -99,6 +99,8 @@ class Statement {
   bool step();
   // Runs to completion and answers the number of rows changed.
   int64_t execute();
+  // Makes a finished statement ready to run again; the bound values stay until bound anew.
+  void reset();
 
   // Readers of the current row; a stored value of another class throws the conversion text.
   int column_type(int index) const;

@@ -7,33 +7,26 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <optional>
 
 #include "platform/file_write.h"
+#include "util/text.h"
 
 namespace quillstack {
 namespace fs = std::filesystem;
 
 namespace {
 
-bool continuation_byte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
-
-// The start of the UTF-8 sequence that holds byte `i`.
-size_t sequence_start(std::string_view s, size_t i) {
-  for (int back = 0; back < 3 && i > 0 && continuation_byte(s[i]); ++back) --i;
-  return i;
+// The code point that starts at byte `i`; a byte that starts no valid sequence stands for
+// itself.
+char32_t code_point_at(std::string_view s, size_t i) {
+  char32_t c;
+  return utf8_decode(s, i, c) ? c : static_cast<unsigned char>(s[i]);
 }
 
-// The code point that starts at byte `i`; a byte that starts no sequence stands for itself.
-char32_t code_point_at(std::string_view s, size_t i) {
-  const auto lead = static_cast<unsigned char>(s[i]);
-  const int length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-  if (length == 1 || i + length > s.size()) return lead;
-  char32_t c = lead & (0x3F >> (length - 1));
-  for (int k = 1; k < length; ++k) {
-    if (!continuation_byte(s[i + k])) return lead;
-    c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-  }
-  return c;
+// The bytes of the character that starts at `i`: 1 for a byte that starts no valid sequence.
+size_t character_length(std::string_view s, size_t i) {
+  return std::max<size_t>(utf8_sequence_length(s, i), 1);
 }
 
 // Characters drawn as one symbol with the one before them: combining marks (Latin, Hebrew,
@@ -58,9 +51,9 @@ bool regional_indicator(char32_t c) { return c >= 0x1F1E6 && c <= 0x1F1FF; }
 // The longest start of `s` of at most `room` bytes that ends between two symbols.
 size_t symbol_boundary(std::string_view s, size_t room) {
   if (room >= s.size()) return s.size();
-  size_t end = sequence_start(s, room);
+  size_t end = utf8_sequence_start(s, room);
   while (end > 0) {
-    const size_t previous = sequence_start(s, end - 1);
+    const size_t previous = utf8_sequence_start(s, end - 1);
     const char32_t before = code_point_at(s, previous);
     const char32_t after = code_point_at(s, end);
     bool inside = joins_previous(after) || before == 0x200D;
@@ -68,7 +61,7 @@ size_t symbol_boundary(std::string_view s, size_t room) {
       // Flags are pairs: an odd count of indicators before the cut splits one.
       size_t count = 0;
       for (size_t i = end; i > 0;) {
-        const size_t start = sequence_start(s, i - 1);
+        const size_t start = utf8_sequence_start(s, i - 1);
         if (!regional_indicator(code_point_at(s, start))) break;
         ++count;
         i = start;
@@ -81,10 +74,12 @@ size_t symbol_boundary(std::string_view s, size_t room) {
   return end;
 }
 
-// The extension with its dot: what follows the last dot, when that is short and plain.
-size_t extension_start(std::string_view name) {
+// The extension with its dot: what follows the last dot, when that is short and plain. A name
+// that is nothing but its extension (".txt") has one only when `bare_extension` says so: a
+// file's name may be ".profile", but a proposed name ".txt" lacks its own part.
+size_t extension_start(std::string_view name, bool bare_extension = false) {
   const size_t dot = name.rfind('.');
-  if (dot == std::string_view::npos || dot == 0 || name.size() - dot > 17 ||
+  if (dot == std::string_view::npos || (dot == 0 && !bare_extension) || name.size() - dot > 17 ||
       dot + 1 == name.size()) {
     return name.size();
   }
@@ -110,37 +105,34 @@ size_t suffix_start(std::string_view stem) {
   return start;
 }
 
-// The bytes of the blank that starts at `i` (a space of any script: U+0020, U+00A0, U+1680,
-// U+2000 to U+200A, U+202F, U+205F, U+3000), or 0.
-size_t blank_at(std::string_view s, size_t i) {
-  const auto lead = static_cast<unsigned char>(s[i]);
-  if (lead == ' ') return 1;
-  if (lead < 0xC0) return 0;
+// The bytes of the character at `i` when it is one that a reader of the name misses at either
+// end of it: a blank of any script (U+0020, U+00A0, U+3000 ...), or a character drawn as
+// nothing (a zero-width space, a direction mark, the byte order mark, a line separator); else 0.
+size_t unseen_at(std::string_view s, size_t i) {
   const char32_t c = code_point_at(s, i);
-  const bool blank = c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x202F ||
-                     c == 0x205F || c == 0x3000;
-  return blank ? (lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2) : 0;
+  return is_white_space(c) || is_invisible_format(c) ? character_length(s, i) : 0;
 }
 
-// `own` without the blanks at its end.
-std::string_view without_trailing_blanks(std::string_view own) {
+// `own` without the characters at its end that no one sees.
+std::string_view without_trailing_unseen(std::string_view own) {
   while (!own.empty()) {
-    const size_t last = sequence_start(own, own.size() - 1);
-    if (blank_at(own, last) != own.size() - last) break;
+    const size_t last = utf8_sequence_start(own, own.size() - 1);
+    if (unseen_at(own, last) != own.size() - last) break;
     own.remove_suffix(own.size() - last);
   }
   return own;
 }
 
-// `own` without the dots and blanks at its start and the blanks at its end: a name that starts
-// with a dot is hidden in a file manager, and blanks at either end are easily missed.
+// `own` without the dots and unseen characters at its start and the unseen ones at its end: a
+// name that starts with a dot is hidden in a file manager, and blanks or invisible characters
+// at either end are easily missed (and make two names that look the same).
 std::string_view tidied(std::string_view own) {
   while (!own.empty()) {
-    const size_t blank = blank_at(own, 0);
-    if (blank == 0 && own.front() != '.') break;
-    own.remove_prefix(std::max<size_t>(blank, 1));
+    const size_t unseen = unseen_at(own, 0);
+    if (unseen == 0 && own.front() != '.') break;
+    own.remove_prefix(std::max<size_t>(unseen, 1));
   }
-  return without_trailing_blanks(own);
+  return without_trailing_unseen(own);
 }
 
 }  // namespace
@@ -171,7 +163,7 @@ std::string fit_file_name(std::string_view name, size_t limit) {
   const std::string_view own = stem.substr(0, stem.size() - suffix.size());
   const size_t room = limit - suffix.size() - extension.size();
   // A blank left at the end of the cut would stand before the suffix or the extension.
-  std::string out(without_trailing_blanks(own.substr(0, symbol_boundary(own, room))));
+  std::string out(without_trailing_unseen(own.substr(0, symbol_boundary(own, room))));
   out += suffix;
   out += extension;
   return out;
@@ -194,16 +186,23 @@ std::string bare_file_name(std::string_view proposed) {
     out += (c == '/' || c == '\\' || c < 0x20 || c == 0x7F) ? '_' : static_cast<char>(c);
   }
   const std::string_view name = out;
-  const std::string_view extension = name.substr(extension_start(name));
+  const std::string_view extension = name.substr(extension_start(name, true));
   const std::string_view stem = name.substr(0, name.size() - extension.size());
   const std::string_view suffix = stem.substr(suffix_start(stem));
   std::string own(tidied(stem.substr(0, stem.size() - suffix.size())));
-  // Nothing of the name's own before the extension: it would be hidden (".pdf"), or empty.
+  // Nothing of the name's own before the extension: it would be hidden (".pdf") or lose its
+  // extension ("pdf"), or be empty.
   if (own.empty() && suffix.empty()) own = "_";
   return fit_file_name(own + std::string(suffix) + std::string(extension), NAME_MAX);
 }
 
-fs::path reserve_new_file(const fs::path& folder, const std::string& name) {
+namespace {
+
+// Offers `name`, then the name with " (1)", " (2)" ... before its extension, each shortened to
+// what `folder` takes, to `take` until it takes one; answers the path taken. Creates the folder
+// when missing.
+template <typename Take>
+fs::path first_name_taken(const fs::path& folder, const std::string& name, Take take) {
   std::error_code ec;
   fs::create_directories(folder, ec);
   if (ec) throw FileWriteError(os_error_text(ec.value()));
@@ -214,36 +213,43 @@ fs::path reserve_new_file(const fs::path& folder, const std::string& name) {
     const std::string fitted = fit_file_name(name, limit - std::min(marker.size(), limit - 1));
     const size_t dot = fitted.rfind('.');
     const size_t split = dot != std::string::npos && dot > 0 ? dot : fitted.size();
-    const std::string candidate = fitted.substr(0, split) + marker + fitted.substr(split);
-    const fs::path path = folder / candidate;
-    // O_EXCL makes the choice and the claim one step, so no file is ever replaced.
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) {
-      ::close(fd);
-      return path;
-    }
-    if (errno != EEXIST) throw FileWriteError(os_error_text(errno));
+    const fs::path path = folder / (fitted.substr(0, split) + marker + fitted.substr(split));
+    if (take(path)) return path;
   }
   throw FileWriteError(os_error_text(EEXIST));
 }
 
-void write_chosen_file(const fs::path& path, std::string_view bytes, bool made_by_dialog) {
-  try {
-    write_file_replacing(path, bytes, !made_by_dialog);
-  } catch (const FileWriteError&) {
-    // Only the dialog's own empty file goes: anything put there since is left alone.
-    struct stat made {};
-    if (made_by_dialog && ::lstat(path.c_str(), &made) == 0 && S_ISREG(made.st_mode) &&
-        made.st_size == 0) {
-      ::unlink(path.c_str());
-    }
-    throw;
+}  // namespace
+
+fs::path free_file_name(const fs::path& folder, const std::string& name) {
+  return first_name_taken(folder, name, [](const fs::path& path) {
+    struct stat existing {};
+    if (::lstat(path.c_str(), &existing) == 0) return false;
+    if (errno != ENOENT) throw FileWriteError(os_error_text(errno));
+    return true;
+  });
+}
+
+fs::path write_new_file(const fs::path& folder, const std::string& name, std::string_view bytes) {
+  std::optional<PendingFile> pending;
+  return first_name_taken(folder, name, [&](const fs::path& path) {
+    if (!pending) pending.emplace(folder, path.filename().string(), bytes, new_file_mode());
+    return pending->place_new(path);
+  });
+}
+
+fs::path write_chosen_file(const fs::path& path, std::string_view bytes, bool new_file) {
+  if (!new_file) {
+    write_file_replacing(path, bytes);
+    return path;
   }
+  const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+  return write_new_file(folder, path.filename().string(), bytes);
 }
 
 SaveDialog save_folder_dialog(const fs::path& folder) {
   return [folder](const SaveDialogRequest& request) {
-    const auto path = reserve_new_file(folder, bare_file_name(request.default_name));
+    const auto path = free_file_name(folder, bare_file_name(request.default_name));
     return SaveDialogChoice{SaveDialogChoice::Kind::Path, path.string(), true};
   };
 }

@@ -27,20 +27,28 @@ std::string fit_file_name(std::string_view name, size_t limit);
 // fit_file_name.
 std::string bare_file_name(std::string_view proposed);
 
-// Creates a new empty file in `folder` named `name`, or, when that exists, the name with
-// " (1)", " (2)" ... before its extension, each shortened to what the folder takes; never
-// touches an existing file. Creates the folder when missing. Answers the path of the file made.
+// Writes `bytes` as a new file in `folder` named `name`, or, when that exists, the name with
+// " (1)", " (2)" ... before its extension, each shortened to what the folder takes. The file is
+// written whole under a temporary name first and then given its name in one step that fails
+// when the name is taken, so an existing file is never touched and the name never holds a part
+// of the file, or an empty one. Creates the folder when missing. Answers the path written.
 // Throws FileWriteError.
-std::filesystem::path reserve_new_file(const std::filesystem::path& folder,
-                                       const std::string& name);
+std::filesystem::path write_new_file(const std::filesystem::path& folder, const std::string& name,
+                                     std::string_view bytes);
 
-// Writes `bytes` to the path a save dialog chose (write_file_replacing). When the dialog made
-// the file, a failed write removes it again, so no empty file is left under the chosen name.
-void write_chosen_file(const std::filesystem::path& path, std::string_view bytes,
-                       bool made_by_dialog);
+// The path write_new_file would take now: the first of those names that nothing in `folder`
+// has. Creates the folder when missing. Throws FileWriteError.
+std::filesystem::path free_file_name(const std::filesystem::path& folder, const std::string& name);
+
+// Writes `bytes` to the path a save dialog chose. A path the user picked is replaced as a
+// plain write would (write_file_replacing); a name a dialog proposed as free (`new_file`) gets
+// a new file by write_new_file, so that a file put there since is never replaced. Answers the
+// path written.
+std::filesystem::path write_chosen_file(const std::filesystem::path& path, std::string_view bytes,
+                                        bool new_file);
 
 // A save dialog for a shell without a person to answer it: every request gets a new file in
-// `folder` under the proposed name (reserve_new_file), never an existing one.
+// `folder` under the proposed name (free_file_name, then write_new_file), never an existing one.
 SaveDialog save_folder_dialog(const std::filesystem::path& folder);
 
 }  // namespace quillstack

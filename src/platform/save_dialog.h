@@ -16,9 +16,9 @@ struct SaveDialogChoice {
   enum class Kind { Cancelled, Path, Url };
   Kind kind = Kind::Cancelled;
   std::string value;
-  // The dialog made this empty file itself just now: a link found at the path later was put
-  // there by someone else, so the write replaces the link rather than following it.
-  bool made_by_dialog = false;
+  // The dialog proposed this name as free in its folder, with no one to ask about replacing
+  // a file: the write makes a new file, never replacing one that has appeared there since.
+  bool new_file = false;
 };
 
 // Shows the dialog and waits for the user's choice; empty when no dialog is available.

@@ -70,7 +70,7 @@ Answer write_file(ShellSession& session, const Json& args) {
   if (!session.may_write(path)) {
     return Answer::failed("Only the file chosen in the last save dialog can be written");
   }
-  write_chosen_file(path, *bytes, session.granted_made_by_dialog());
+  write_chosen_file(path, *bytes, session.granted_new_file());
   return Answer::ok("null");
 }
 
@@ -177,7 +177,7 @@ SaveDialogChoice ShellSession::show_save_dialog(const SaveDialogRequest& request
   std::lock_guard lock(mutex_);
   if (choice.kind == SaveDialogChoice::Kind::Path) {
     granted_ = std::filesystem::path(choice.value);
-    granted_made_by_dialog_ = choice.made_by_dialog;
+    granted_new_file_ = choice.new_file;
   } else {
     granted_.reset();
   }
@@ -194,9 +194,9 @@ bool ShellSession::may_write(const std::filesystem::path& path) const {
   return granted_ && !path.empty() && *granted_ == path;
 }
 
-bool ShellSession::granted_made_by_dialog() const {
+bool ShellSession::granted_new_file() const {
   std::lock_guard lock(mutex_);
-  return granted_made_by_dialog_;
+  return granted_new_file_;
 }
 
 std::string shell_refusal_text(std::string_view operation) {

@@ -26,13 +26,13 @@ class ShellSession {
   SaveDialog command_dialog();
   bool may_write(const std::filesystem::path& path) const;
   // Whether the granted file was made by the dialog itself (see SaveDialogChoice).
-  bool granted_made_by_dialog() const;
+  bool granted_new_file() const;
 
  private:
   SaveDialog dialog_;
   mutable std::mutex mutex_;
   std::optional<std::filesystem::path> granted_;
-  bool granted_made_by_dialog_ = false;
+  bool granted_new_file_ = false;
 };
 
 struct ShellServices {

@@ -1,13 +1,16 @@
 #include "util/text.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
+#include <utility>
 
 namespace quillstack {
 namespace {
 
 // Decodes one UTF-8 sequence at `i`; answers its length, or 0 when it is invalid.
-size_t decode(std::string_view s, size_t i, uint32_t& cp) {
+size_t decode(std::string_view s, size_t i, char32_t& cp) {
   const auto b = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
   const unsigned char c = b(i);
   size_t len;
@@ -38,17 +41,43 @@ size_t decode(std::string_view s, size_t i, uint32_t& cp) {
   return len;
 }
 
-bool is_white_space(uint32_t cp) {
+}  // namespace
+
+bool is_white_space(char32_t cp) {
   return (cp >= 0x09 && cp <= 0x0D) || cp == 0x20 || cp == 0x85 || cp == 0xA0 || cp == 0x1680 ||
          (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 || cp == 0x202F ||
          cp == 0x205F || cp == 0x3000;
 }
 
-}  // namespace
+bool is_invisible_format(char32_t cp) {
+  // Unicode 15's Cf ranges, with U+2028 and U+2029.
+  static constexpr std::pair<char32_t, char32_t> ranges[] = {
+      {0x00AD, 0x00AD},   {0x0600, 0x0605},   {0x061C, 0x061C},   {0x06DD, 0x06DD},
+      {0x070F, 0x070F},   {0x0890, 0x0891},   {0x08E2, 0x08E2},   {0x180E, 0x180E},
+      {0x200B, 0x200F},   {0x2028, 0x202E},   {0x2060, 0x2064},   {0x2066, 0x206F},
+      {0xFEFF, 0xFEFF},   {0xFFF9, 0xFFFB},   {0x110BD, 0x110BD}, {0x110CD, 0x110CD},
+      {0x13430, 0x1343F}, {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A}, {0xE0001, 0xE0001},
+      {0xE0020, 0xE007F},
+  };
+  return std::any_of(std::begin(ranges), std::end(ranges),
+                     [cp](const auto& r) { return cp >= r.first && cp <= r.second; });
+}
+
+size_t utf8_decode(std::string_view bytes, size_t i, char32_t& code_point) {
+  return decode(bytes, i, code_point);
+}
 
 size_t utf8_sequence_length(std::string_view bytes, size_t i) {
-  uint32_t cp;
+  char32_t cp;
   return decode(bytes, i, cp);
+}
+
+size_t utf8_sequence_start(std::string_view bytes, size_t i) {
+  for (int back = 0; back < 3 && i > 0 && (static_cast<unsigned char>(bytes[i]) & 0xC0) == 0x80;
+       ++back) {
+    --i;
+  }
+  return i;
 }
 
 std::optional<size_t> first_invalid_utf8(std::string_view bytes) {
@@ -66,7 +95,7 @@ std::optional<size_t> first_invalid_utf8(std::string_view bytes) {
       ++i;
       continue;
     }
-    uint32_t cp;
+    char32_t cp;
     const size_t len = decode(bytes, i, cp);
     if (len == 0) return i;
     i += len;
@@ -79,7 +108,7 @@ std::string utf8_lossy(std::string_view bytes) {
   out.reserve(bytes.size());
   size_t i = 0;
   while (i < bytes.size()) {
-    uint32_t cp;
+    char32_t cp;
     const size_t len = decode(bytes, i, cp);
     if (len == 0) {
       out += "\xEF\xBF\xBD";
@@ -95,17 +124,15 @@ std::string utf8_lossy(std::string_view bytes) {
 std::string_view trim_unicode(std::string_view text) {
   size_t start = 0;
   while (start < text.size()) {
-    uint32_t cp;
+    char32_t cp;
     const size_t len = decode(text, start, cp);
     if (len == 0 || !is_white_space(cp)) break;
     start += len;
   }
   size_t end = text.size();
   while (end > start) {
-    // Step back to the start of the last character.
-    size_t k = end - 1;
-    while (k > start && (static_cast<unsigned char>(text[k]) & 0xC0) == 0x80) --k;
-    uint32_t cp;
+    const size_t k = std::max(start, utf8_sequence_start(text, end - 1));
+    char32_t cp;
     const size_t len = decode(text, k, cp);
     if (len == 0 || k + len != end || !is_white_space(cp)) break;
     end = k;

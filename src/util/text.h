@@ -14,6 +14,22 @@ std::optional<size_t> first_invalid_utf8(std::string_view bytes);
 // The length of the valid UTF-8 sequence starting at byte `i`, or 0 when it is not one.
 size_t utf8_sequence_length(std::string_view bytes, size_t i);
 
+// Decodes the UTF-8 sequence starting at byte `i` into `code_point`; answers its length, or 0
+// when it is not a valid sequence (`code_point` is then unspecified).
+size_t utf8_decode(std::string_view bytes, size_t i, char32_t& code_point);
+
+// The start of the UTF-8 sequence that holds byte `i`: `i` less the continuation bytes before
+// it, at most three.
+size_t utf8_sequence_start(std::string_view bytes, size_t i);
+
+// Unicode White_Space.
+bool is_white_space(char32_t code_point);
+
+// Format characters (general category Cf: zero-width spaces and joiners, direction marks, the
+// byte order mark, soft hyphens, tags) and the line and paragraph separators (Zl, Zp): drawn
+// as nothing, or not at all.
+bool is_invisible_format(char32_t code_point);
+
 // True when the text is empty or holds only Unicode White_Space characters.
 bool is_blank(std::string_view text);
 

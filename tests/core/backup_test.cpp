@@ -1,7 +1,10 @@
 // Backup export and the all-or-nothing restore, at the command boundary.
 
 #include <chrono>
+#include <limits>
 #include <random>
+#include <set>
+#include <variant>
 
 #include "commands/migration.h"
 #include "test_support.h"
@@ -214,6 +217,373 @@ TEST_F(BackupTest, RoundTripIntoAnEmptyDatabaseKeepsEveryRecordAndDocumentHash) 
   comparable(OrderedJson::parse(target.call("export_backup", R"({"includeFiles":true})").text),
              &migrate_entries);
   EXPECT_EQ(migrate_entries, 1);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Every column through a backup: each stored value comes back in its own column.
+
+// One stored value of the fixture: NULL, an integer, a real number or a text.
+using Cell = std::variant<std::nullptr_t, int64_t, double, std::string>;
+
+struct FixtureRow {
+  const char* table;
+  std::vector<std::pair<const char*, Cell>> cells;
+};
+
+// A text that no other cell holds, in several scripts, with characters JSON must escape.
+std::string distinct_text(std::string_view label) {
+  return std::string(label) +
+         " Ünïcødé Ελληνικά Кириллица العربية עברית हिन्दी 中文 日本語 한국어 😀 \"q\" \\ \n\t\u2028";
+}
+
+constexpr int64_t kI32Max = std::numeric_limits<int32_t>::max();
+constexpr int64_t kI32Min = std::numeric_limits<int32_t>::min();
+
+// Two rows of every table (three documents): the first holds a value in every column, the
+// second NULL in every column whose NULL the restore keeps, and the smallest integers where
+// the first has the largest.
+std::vector<FixtureRow> every_column_fixture() {
+  const std::string corp = "会社-α-1";
+  const std::string corp2 = "société-β-2";
+  auto t = distinct_text;
+  return {
+      {"corporations",
+       {{"id", corp},
+        {"name", t("corp name")},
+        {"registration_number", t("corp registration")},
+        {"incorporation_date", t("corp incorporation")},
+        {"jurisdiction", t("corp jurisdiction")},
+        {"logo", t("corp logo")},
+        {"email", t("corp email")},
+        {"phone", t("corp phone")},
+        {"website", t("corp website")},
+        {"fiscal_year_end", t("corp fiscal year")},
+        {"registered_address", t("corp registered address")},
+        {"mailing_address", t("corp mailing address")},
+        {"tax_info", t("corp tax info")},
+        {"created_at", t("corp created")},
+        {"updated_at", t("corp updated")}}},
+      {"corporations",
+       {{"id", corp2},
+        {"name", t("corp2 name")},
+        {"registration_number", t("corp2 registration")},
+        {"incorporation_date", t("corp2 incorporation")},
+        {"jurisdiction", t("corp2 jurisdiction")},
+        {"logo", nullptr},
+        {"email", nullptr},
+        {"phone", nullptr},
+        {"website", nullptr},
+        {"fiscal_year_end", nullptr},
+        {"registered_address", nullptr},
+        {"mailing_address", nullptr},
+        {"tax_info", nullptr},
+        {"created_at", t("corp2 created")},
+        {"updated_at", t("corp2 updated")}}},
+      {"directors",
+       {{"id", t("dir id")},
+        {"corporation_id", corp},
+        {"name", t("dir name")},
+        {"position", t("dir position")},
+        {"email", t("dir email")},
+        {"phone", t("dir phone")},
+        {"appointment_date", t("dir appointed")},
+        {"resignation_date", t("dir resigned")},
+        {"shareholding_percentage", std::numeric_limits<double>::max()},
+        {"status", t("dir status")},
+        {"created_at", t("dir created")}}},
+      {"directors",
+       {{"id", t("dir2 id")},
+        {"corporation_id", corp2},
+        {"name", t("dir2 name")},
+        {"position", t("dir2 position")},
+        {"email", t("dir2 email")},
+        {"phone", t("dir2 phone")},
+        {"appointment_date", t("dir2 appointed")},
+        {"resignation_date", nullptr},
+        {"shareholding_percentage", nullptr},
+        {"status", t("dir2 status")},
+        {"created_at", t("dir2 created")}}},
+      {"meetings",
+       {{"id", t("meeting id")},
+        {"corporation_id", corp},
+        {"date", t("meeting date")},
+        {"attendees", t("meeting attendees")},
+        {"summary", t("meeting summary")},
+        {"created_at", t("meeting created")}}},
+      {"resolutions",
+       {{"id", t("resolution id")},
+        {"corporation_id", corp},
+        {"date", t("resolution date")},
+        {"title", t("resolution title")},
+        {"description", t("resolution description")},
+        {"status", t("resolution status")},
+        {"created_at", t("resolution created")},
+        {"updated_at", t("resolution updated")}}},
+      {"documents",
+       {{"id", "doc-1"},
+        {"corporation_id", corp},
+        {"name", t("doc name")},
+        {"content", t("doc content")},
+        {"category", t("doc category")},
+        {"template_type", t("doc template")},
+        {"version", kI32Max},
+        {"hash", t("doc hash")},
+        {"file_data", kPngData},
+        {"file_type", "image/png"},
+        {"file_name", "議事録 Ωμέγα.png"},
+        {"file_size", int64_t{8}},
+        {"created_at", t("doc created")},
+        {"updated_at", t("doc updated")}}},
+      {"documents",
+       {{"id", "doc-2"},
+        {"corporation_id", corp2},
+        {"name", t("doc2 name")},
+        {"content", t("doc2 content")},
+        {"category", t("doc2 category")},
+        {"template_type", t("doc2 template")},
+        {"version", kI32Min},
+        {"hash", t("doc2 hash")},
+        {"file_data", nullptr},
+        {"file_type", nullptr},
+        {"file_name", nullptr},
+        {"file_size", nullptr},
+        {"created_at", t("doc2 created")},
+        {"updated_at", t("doc2 updated")}}},
+      // A file described without its data, at the largest size a restore accepts.
+      {"documents",
+       {{"id", "doc-3"},
+        {"corporation_id", corp},
+        {"name", t("doc3 name")},
+        {"content", t("doc3 content")},
+        {"category", t("doc3 category")},
+        {"template_type", t("doc3 template")},
+        {"version", int64_t{1}},
+        {"hash", t("doc3 hash")},
+        {"file_data", nullptr},
+        {"file_type", "application/pdf"},
+        {"file_name", "Протокол.pdf"},
+        {"file_size", int64_t{5242880}},
+        {"created_at", t("doc3 created")},
+        {"updated_at", t("doc3 updated")}}},
+      {"document_versions",
+       {{"id", t("version id")},
+        {"document_id", "doc-1"},
+        {"version", kI32Max},
+        {"content", t("version content")},
+        {"hash", t("version hash")},
+        {"created_at", t("version created")}}},
+      {"shareholdings",
+       {{"id", t("holding id")},
+        {"corporation_id", corp},
+        {"shareholder_name", t("holding holder")},
+        {"shares", kI32Max},
+        {"share_type", t("holding type")},
+        {"share_class", t("holding class")},
+        {"certificate_number", t("holding certificate")},
+        {"issue_date", t("holding issued")},
+        {"consideration", t("holding consideration")},
+        {"transferred_from", t("holding transferred")},
+        {"dividend_rights", int64_t{0}},
+        {"voting_rights", int64_t{1}},
+        {"created_at", t("holding created")}}},
+      {"shareholdings",
+       {{"id", t("holding2 id")},
+        {"corporation_id", corp2},
+        {"shareholder_name", t("holding2 holder")},
+        {"shares", kI32Min},
+        {"share_type", t("holding2 type")},
+        {"share_class", nullptr},
+        {"certificate_number", nullptr},
+        {"issue_date", nullptr},
+        {"consideration", nullptr},
+        {"transferred_from", nullptr},
+        {"dividend_rights", int64_t{1}},
+        {"voting_rights", int64_t{0}},
+        {"created_at", t("holding2 created")}}},
+      {"officers",
+       {{"id", t("officer id")},
+        {"corporation_id", corp},
+        {"name", t("officer name")},
+        {"title", t("officer title")},
+        {"email", t("officer email")},
+        {"phone", t("officer phone")},
+        {"appointment_date", t("officer appointed")},
+        {"resignation_date", t("officer resigned")},
+        {"created_at", t("officer created")}}},
+      {"officers",
+       {{"id", t("officer2 id")},
+        {"corporation_id", corp2},
+        {"name", t("officer2 name")},
+        {"title", t("officer2 title")},
+        {"email", nullptr},
+        {"phone", nullptr},
+        {"appointment_date", t("officer2 appointed")},
+        {"resignation_date", nullptr},
+        {"created_at", t("officer2 created")}}},
+      {"share_transactions",
+       {{"id", t("transaction id")},
+        {"corporation_id", corp},
+        {"transaction_type", t("transaction type")},
+        {"transaction_date", t("transaction date")},
+        {"shareholder_name", t("transaction holder")},
+        {"from_shareholder", t("transaction from")},
+        {"shares", kI32Max},
+        {"share_type", t("transaction share type")},
+        {"share_class", t("transaction class")},
+        {"certificate_number", t("transaction certificate")},
+        {"consideration", t("transaction consideration")},
+        {"notes", t("transaction notes")},
+        {"created_at", t("transaction created")}}},
+      {"share_transactions",
+       {{"id", t("transaction2 id")},
+        {"corporation_id", corp2},
+        {"transaction_type", t("transaction2 type")},
+        {"transaction_date", t("transaction2 date")},
+        {"shareholder_name", t("transaction2 holder")},
+        {"from_shareholder", nullptr},
+        {"shares", kI32Min},
+        {"share_type", t("transaction2 share type")},
+        {"share_class", nullptr},
+        {"certificate_number", nullptr},
+        {"consideration", nullptr},
+        {"notes", nullptr},
+        {"created_at", t("transaction2 created")}}},
+      {"compliance_items",
+       {{"id", t("compliance id")},
+        {"corporation_id", corp},
+        {"requirement", t("compliance requirement")},
+        {"status", t("compliance status")},
+        {"due_date", t("compliance due")},
+        {"notes", t("compliance notes")},
+        {"is_recurring", int64_t{1}},
+        {"recurrence_type", t("compliance recurrence")},
+        {"recurrence_source_id", t("compliance source")},
+        {"recurrence_anchor_day", kI32Max},
+        {"created_at", t("compliance created")},
+        {"updated_at", t("compliance updated")}}},
+      {"compliance_items",
+       {{"id", t("compliance2 id")},
+        {"corporation_id", corp2},
+        {"requirement", t("compliance2 requirement")},
+        {"status", t("compliance2 status")},
+        {"due_date", t("compliance2 due")},
+        {"notes", t("compliance2 notes")},
+        {"is_recurring", int64_t{0}},
+        {"recurrence_type", t("compliance2 recurrence")},
+        {"recurrence_source_id", nullptr},
+        {"recurrence_anchor_day", nullptr},
+        {"created_at", t("compliance2 created")},
+        {"updated_at", t("compliance2 updated")}}},
+      {"recurring_events",
+       {{"id", t("event id")},
+        {"name", t("event name")},
+        {"month", kI32Max},
+        {"day", kI32Min},
+        {"description", t("event description")}}},
+      {"recurring_events",
+       {{"id", t("event2 id")},
+        {"name", t("event2 name")},
+        {"month", kI32Min},
+        {"day", kI32Max},
+        {"description", t("event2 description")}}},
+      {"audit_logs",
+       {{"id", t("audit id")},
+        {"corporation_id", corp},
+        {"timestamp", t("audit time")},
+        {"action", t("audit action")},
+        {"entity", t("audit entity")},
+        {"details", t("audit details")},
+        {"hash", t("audit hash")}}},
+      {"audit_logs",
+       {{"id", t("audit2 id")},
+        {"corporation_id", nullptr},
+        {"timestamp", t("audit2 time")},
+        {"action", t("audit2 action")},
+        {"entity", t("audit2 entity")},
+        {"details", t("audit2 details")},
+        {"hash", t("audit2 hash")}}},
+  };
+}
+
+void insert_fixture(Connection& conn, const std::vector<FixtureRow>& rows) {
+  for (const FixtureRow& row : rows) {
+    std::string columns, places;
+    for (const auto& [column, cell] : row.cells) {
+      columns += std::string(columns.empty() ? "" : ", ") + column;
+      places += places.empty() ? "?" : ", ?";
+    }
+    Statement st(conn, std::string("INSERT INTO ") + row.table + " (" + columns + ") VALUES (" +
+                           places + ")");
+    int index = 1;
+    for (const auto& [column, cell] : row.cells) {
+      std::visit(
+          [&](const auto& value) {
+            if constexpr (std::is_same_v<std::decay_t<decltype(value)>, std::nullptr_t>) {
+              st.bind(index, SqlNull{});
+            } else {
+              st.bind(index, value);
+            }
+          },
+          cell);
+      ++index;
+    }
+    st.execute();
+  }
+}
+
+// Every row of a table as its cells, each named by its column with its storage class and
+// bytes, in id order; the restore's own audit entry left out.
+std::vector<std::vector<std::string>> named_cells(Connection& conn, const std::string& table) {
+  std::vector<std::string> names;
+  {
+    Statement st(conn, "SELECT name FROM pragma_table_info(?1) ORDER BY cid");
+    st.bind(1, table);
+    while (st.step()) names.push_back(st.text(0));
+  }
+  std::string sql = "SELECT * FROM " + table;
+  if (table == "audit_logs") sql += " WHERE NOT (action = 'MIGRATE' AND entity = 'System')";
+  Statement st(conn, sql + " ORDER BY id");
+  std::vector<std::vector<std::string>> rows;
+  while (st.step()) {
+    std::vector<std::string>& cells = rows.emplace_back();
+    for (size_t i = 0; i < names.size(); ++i) {
+      const int index = static_cast<int>(i);
+      cells.push_back(names[i] + "=" + storage_class_name(st.column_type(index)) + ":" +
+                      st.raw_bytes(index));
+    }
+  }
+  return rows;
+}
+
+TEST_F(BackupTest, EveryColumnComesBackInItsOwnColumn) {
+  {
+    auto conn = db_->conn();
+    insert_fixture(*conn, every_column_fixture());
+  }
+  const std::string backup = call("export_backup", R"({"includeFiles":true})").text;
+  OtherDatabase target;
+  const Answer restored = target.call("import_from_localstorage", restore_args(backup));
+  ASSERT_EQ(restored.status, Answer::Status::Ok) << restored.text;
+  EXPECT_EQ(restored.text,
+            R"({"corporations":2,"directors":2,"meetings":1,"resolutions":1,"documents":3,)"
+            R"("documentVersions":1,"shareholdings":2,"officers":2,"shareTransactions":2,)"
+            R"("complianceItems":2,"recurringEvents":2,"auditLogs":2})");
+
+  auto source = db_->conn();
+  auto restored_conn = target.db->conn();
+  for (const char* table : kTables) {
+    if (std::string_view(table) == "settings") continue;
+    const auto rows = named_cells(*source, table);
+    // Within a row no two values are alike, so a value in a neighbour's column shows.
+    for (const auto& cells : rows) {
+      std::set<std::string> values;
+      for (const std::string& cell : cells) {
+        const std::string value = cell.substr(cell.find('='));
+        EXPECT_TRUE(value == "=Null:" || values.insert(value).second) << table << " " << cell;
+      }
+    }
+    EXPECT_EQ(named_cells(*restored_conn, table), rows) << table;
+  }
 }
 
 TEST_F(BackupTest, TextOnlyBackupRestoresFileDescriptionWithoutData) {

@@ -143,8 +143,9 @@ TEST_F(SaveFileTest, AFailedWriteLeavesTheExistingFileIntact) {
   EXPECT_EQ(read_all(target), old_content);
 }
 
-// The save-folder dialog makes an empty file and the write comes later: a link put at that
-// path in between is replaced, never followed, by save_file and by the shell's file write.
+// The save-folder dialog proposes a free name and the write comes later: a link put at that
+// path in between is neither followed nor replaced, by save_file or by the shell's file write;
+// the file goes under the next free name.
 TEST_F(SaveFileTest, ALinkPutAtTheDialogsNewFileIsNeverFollowed) {
   const fs::path victim = dir_.path() / "victim.txt";
   write_all(victim, "precious");
@@ -159,8 +160,8 @@ TEST_F(SaveFileTest, ALinkPutAtTheDialogsNewFileIsNeverFollowed) {
   context_.save_dialog = plant_link;
   EXPECT_EQ(ok("save_file", save_args("backup", "a.json", "json")), true);
   EXPECT_EQ(read_all(victim), "precious");
-  EXPECT_FALSE(fs::is_symlink(out_ / "a.json"));
-  EXPECT_EQ(read_all(out_ / "a.json"), "backup");
+  EXPECT_TRUE(fs::is_symlink(out_ / "a.json"));
+  EXPECT_EQ(read_all(out_ / "a (1).json"), "backup");
 
   ShellSession session(plant_link);
   const AppConfig config = build_app_config();
@@ -178,7 +179,8 @@ TEST_F(SaveFileTest, ALinkPutAtTheDialogsNewFileIsNeverFollowed) {
       {"fs.write_file", Json{{"path", path}, {"data", "JVBERi0="}}.dump(), "main", true, {}});
   EXPECT_EQ(written.status, Answer::Status::Ok) << written.text;
   EXPECT_EQ(read_all(victim), "precious");
-  EXPECT_EQ(read_all(path), "%PDF-");
+  EXPECT_EQ(path, (out_ / "r.pdf").string());
+  EXPECT_EQ(read_all(out_ / "r (1).pdf"), "%PDF-");
 }
 
 // The save-folder dialog of --serve and of the driven window, with names at the file system's

@@ -1,9 +1,11 @@
 // The shell's own operations: the allow-list, the one writable path, file names and the
 // page's policy.
+#include <atomic>
 #include <cstdlib>
 #include <fstream>
 #include <optional>
 #include <sstream>
+#include <thread>
 
 #include "app/config.h"
 #include "app/setup.h"
@@ -85,17 +87,54 @@ TEST(FileNames, BareNamesAndNewFilesThatNeverReplaceOne) {
 
   TempDir dir;
   const fs::path folder = dir.path() / "Downloads";  // made when missing
-  EXPECT_EQ(reserve_new_file(folder, "r.pdf"), folder / "r.pdf");
-  std::ofstream(folder / "r.pdf") << "first";
-  EXPECT_EQ(reserve_new_file(folder, "r.pdf"), folder / "r (1).pdf");
-  EXPECT_EQ(reserve_new_file(folder, "r.pdf"), folder / "r (2).pdf");
-  EXPECT_EQ(reserve_new_file(folder, ".profile"), folder / ".profile");
-  EXPECT_EQ(reserve_new_file(folder, ".profile"), folder / ".profile (1)");
+  EXPECT_EQ(free_file_name(folder, "r.pdf"), folder / "r.pdf");
+  EXPECT_EQ(write_new_file(folder, "r.pdf", "first"), folder / "r.pdf");
+  EXPECT_EQ(free_file_name(folder, "r.pdf"), folder / "r (1).pdf");
+  EXPECT_EQ(write_new_file(folder, "r.pdf", "second"), folder / "r (1).pdf");
+  EXPECT_EQ(write_new_file(folder, "r.pdf", "third"), folder / "r (2).pdf");
+  EXPECT_EQ(write_new_file(folder, ".profile", "p"), folder / ".profile");
+  EXPECT_EQ(write_new_file(folder, ".profile", "p"), folder / ".profile (1)");
   EXPECT_EQ(read_all(folder / "r.pdf"), "first");
+  EXPECT_EQ(read_all(folder / "r (1).pdf"), "second");
   // A name cut to make room for the number leaves no blank before it.
   const std::string longest = std::string(246, 'c') + " dd.txt";  // 253 bytes
-  EXPECT_EQ(reserve_new_file(folder, longest), folder / longest);
-  EXPECT_EQ(reserve_new_file(folder, longest), folder / (std::string(246, 'c') + " (1).txt"));
+  EXPECT_EQ(write_new_file(folder, longest, "l"), folder / longest);
+  EXPECT_EQ(write_new_file(folder, longest, "l"), folder / (std::string(246, 'c') + " (1).txt"));
+  // A link, even a dangling one, is something of that name: never followed or replaced.
+  fs::create_symlink(dir.path() / "elsewhere.txt", folder / "l.txt");
+  EXPECT_EQ(write_new_file(folder, "l.txt", "l"), folder / "l (1).txt");
+  EXPECT_FALSE(fs::exists(dir.path() / "elsewhere.txt"));
+  // Nothing but the files themselves: no temporary file is left beside them.
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 9);
+}
+
+// Between the temporary file and its name nothing is seen under the name but the whole file:
+// a watcher of the folder never finds it empty or short.
+TEST(FileNames, ANewFilesNameOnlyEverHoldsTheWholeFile) {
+  TempDir dir;
+  const std::string bytes(4 << 20, 'x');
+  std::atomic<bool> done{false};
+  std::atomic<int> partial_seen{0};
+  std::thread watcher([&] {
+    while (!done) {
+      for (const auto& entry : fs::directory_iterator(dir.path())) {
+        const std::string name = entry.path().filename().string();
+        std::error_code ec;
+        const auto size = fs::file_size(entry.path(), ec);
+        if (name[0] != '.' && !ec && size != bytes.size()) ++partial_seen;
+      }
+    }
+  });
+  // As --serve saves: the folder dialog proposes a free name, and the write comes later.
+  const SaveDialog dialog = save_folder_dialog(dir.path());
+  for (int i = 0; i < 20; ++i) {
+    const SaveDialogChoice choice = dialog(SaveDialogRequest{"Minute Book.pdf", "PDF", {"pdf"}});
+    write_chosen_file(choice.value, bytes, choice.new_file);
+  }
+  done = true;
+  watcher.join();
+  EXPECT_EQ(partial_seen, 0);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 20);
 }
 
 std::string repeat(std::string_view piece, size_t times) {
@@ -166,6 +205,20 @@ TEST(FileNames, ALongNameLosesTheEndOfItsOwnPartBetweenSymbols) {
        repeat("\u0634", 120) + " " + repeat("\u0643", 10) + "_verified.html", 255,
        repeat("\u0634", 120) + "_verified.html"},
       {"nothing but dots and blanks before the extension", ". . .pdf", 255, "_.pdf"},
+      // A name that is only its extension keeps it after a visible name.
+      {"only an extension", ".txt", 255, "_.txt"},
+      {"only dots and an extension", "..pdf", 255, "_.pdf"},
+      {"a blank and an extension", " .html", 255, "_.html"},
+      // Characters drawn as nothing at either end of the own part go, as blanks do; inside it
+      // they stay.
+      {"a zero-width space first", "\u200BBoard.txt", 255, "Board.txt"},
+      {"a byte order mark first", "\uFEFFBoard_Directors.pdf", 255, "Board_Directors.pdf"},
+      {"a line separator first", "\u2028Board.txt", 255, "Board.txt"},
+      {"a right-to-left mark first", "\u200F" + amal + ".txt", 255, amal + ".txt"},
+      {"marks at the end", "Board\u200E\u2029\u2060.txt", 255, "Board.txt"},
+      {"a zero-width space and a dot", "\u200B.hidden.txt", 255, "hidden.txt"},
+      {"a soft hyphen inside stays", "Co\u00ADop.txt", 255, "Co\u00ADop.txt"},
+      {"only invisible characters", "\u200B\uFEFF.txt", 255, "_.txt"},
   };
   for (const auto& c : cases) {
     // As every proposed name is made: bare, then fitted to the folder's limit.
