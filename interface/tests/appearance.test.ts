@@ -545,20 +545,6 @@ describe.skipIf(!binary).each(engines)('drawing in %s', (name) => {
     },
   );
 
-  it.skipIf(skip)("passes axe on the dark theme's Change and Unlock buttons", async () => {
-    await reload({ 'quillstack-dark-mode': 'true', quillstack_language: 'en' });
-    await engine.click(nav('settings'));
-    await waitFor('//*[@data-section="security"]//button[normalize-space(.)="Change"]');
-    expect(
-      await audit(
-        `return [...document.querySelectorAll('[data-section="security"] button')].find((b) => b.textContent.trim() === 'Change');`,
-      ),
-    ).toEqual(['pass color-contrast']);
-    await engine.click('//button[@data-lock-button]');
-    await waitFor('//button[@data-lock-submit]');
-    expect(await audit(`return document.querySelector('[data-lock-submit]');`)).toEqual(['pass color-contrast']);
-  });
-
   it.skipIf(skip)("keeps a calendar day's number readable under the pointer in the dark theme", async () => {
     const today = new Date();
     const dueDate = `${today.getFullYear()}-${String(today.getMonth() + 1).padStart(2, '0')}-20`;
@@ -586,5 +572,19 @@ describe.skipIf(!binary).each(engines)('drawing in %s', (name) => {
     // Once its colours have come to rest.
     await engine.evaluate(`await Promise.all(document.getAnimations().map((a) => a.finished)); return null;`);
     expect(await audit(`return document.querySelector('button[data-day="20"]');`)).toEqual(['pass color-contrast']);
+  });
+
+  it.skipIf(skip)("passes axe on the dark theme's Change and Unlock buttons", async () => {
+    await reload({ 'quillstack-dark-mode': 'true', quillstack_language: 'en' });
+    await engine.click(nav('settings'));
+    await waitFor('//*[@data-section="security"]//button[normalize-space(.)="Change"]');
+    expect(
+      await audit(
+        `return [...document.querySelectorAll('[data-section="security"] button')].find((b) => b.textContent.trim() === 'Change');`,
+      ),
+    ).toEqual(['pass color-contrast']);
+    await engine.click('//button[@data-lock-button]');
+    await waitFor('//button[@data-lock-submit]');
+    expect(await audit(`return document.querySelector('[data-lock-submit]');`)).toEqual(['pass color-contrast']);
   });
 });
