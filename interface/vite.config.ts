@@ -57,6 +57,8 @@ export default defineConfig({
       'tests/**/*.test.ts',
       '{shell,data-access,i18n,reports,screens,template-library,backup-crypto}/**/*.test.{ts,tsx}',
     ],
+    // Each file's time, slowest first, after the usual report.
+    reporters: ['default', './tests/fileTimes.ts'],
     testTimeout: 60_000,
     hookTimeout: 60_000,
     // What a test polls for (a saved file, a banner, a list redrawn) can take seconds where the

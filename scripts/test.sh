@@ -2,41 +2,116 @@
 # Runs every test: the core tests, the core tests again under AddressSanitizer and
 # UndefinedBehaviorSanitizer, the fuzz targets (libFuzzer, same sanitizers), then the interface,
 # browser and window tests. Each part is built once: the sanitizer build embeds the interface
-# the main build made and holds the fuzz targets too (one clang build serves both), so that
-# the whole run stays within 45 minutes on a machine with two cores.
+# the main build made and holds the fuzz targets too (one clang build serves both). It is built
+# at the lowest priority beside the stages that follow the main build, which leave a core idle
+# while they wait on a browser or a window, so that the whole run stays within 30 minutes on a
+# machine with two cores. Each stage's time is printed as it ends and all of them at the end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs="$(nproc)"
 
-scripts/setup.sh build
+times="$(mktemp)"
+sanitizer_log="$(mktemp)"
+sanitizer_build=""
+run_start=$SECONDS
+finish() {
+  [[ -n "$sanitizer_build" ]] && kill -- "-$sanitizer_build" 2>/dev/null || true
+  echo
+  echo "Time per stage:"
+  cat "$times"
+  printf '%6d s  the whole run\n' $((SECONDS - run_start))
+  rm -f "$times" "$sanitizer_log"
+}
+trap finish EXIT
+
+# Runs one stage, a function below, and notes its time.
+stage() {
+  local start=$SECONDS
+  echo "==> $1"
+  "$@"
+  printf '%6d s  %s\n' $((SECONDS - start)) "$1" | tee -a "$times"
+}
+
+build() {
+  scripts/setup.sh build -DQUILLSTACK_BENCH=ON
+}
 
 # Formatting: the core with clang-format, the interface with Prettier.
-git ls-files 'src/*.cpp' 'src/*.h' 'tests/*.cpp' 'tests/*.h' 'bench/*.cpp' 'tools/*.cpp' |
-  xargs clang-format --dry-run --Werror
-(cd interface && npx prettier --check . >/dev/null) || { echo "interface files need Prettier (npm run format)"; exit 1; }
+formatting() {
+  git ls-files 'src/*.cpp' 'src/*.h' 'tests/*.cpp' 'tests/*.h' 'bench/*.cpp' 'tools/*.cpp' |
+    xargs clang-format --dry-run --Werror
+  (cd interface && npx prettier --check . >/dev/null) || {
+    echo "interface files need Prettier (npm run format)"
+    return 1
+  }
+}
 
-ctest --test-dir build --output-on-failure -j "$jobs"
+core_tests() {
+  ctest --test-dir build --output-on-failure -j "$jobs"
+}
 
 # The Debian package and the archive: built, validated, installed, run and removed.
-scripts/test-packages.sh build
+packages() {
+  scripts/test-packages.sh build
+}
 
 # One clang build with AddressSanitizer and UndefinedBehaviorSanitizer for the tests, whose code
 # also carries libFuzzer's coverage hooks so that the fuzz targets link against the same objects.
-CC=clang CXX=clang++ scripts/setup.sh build-sanitize -DQUILLSTACK_SANITIZE=ON -DQUILLSTACK_FUZZ=ON \
-  -DCMAKE_BUILD_TYPE=Debug -DQUILLSTACK_INTERFACE_DIST="$PWD/build/interface-dist"
-ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
+# It takes what the other stages leave of the cores: at the lowest priority it slows none of
+# them, and a timed test keeps the cores it needs. In a session of its own, so that a failed run
+# ends it with all its compilers.
+start_sanitizer_build() {
+  sanitizer_start=$SECONDS
+  CC=clang CXX=clang++ nice -n 19 setsid scripts/setup.sh build-sanitize -DQUILLSTACK_SANITIZE=ON \
+    -DQUILLSTACK_FUZZ=ON -DCMAKE_BUILD_TYPE=Debug -DQUILLSTACK_INTERFACE_DIST="$PWD/build/interface-dist" \
+    >"$sanitizer_log" 2>&1 &
+  sanitizer_build=$!
+}
+
+# Waits for the sanitizer build and shows the end of what it printed (all of it on a failure).
+sanitizer_build_wait() {
+  local status=0
+  wait "$sanitizer_build" || status=$?
+  sanitizer_build=""
+  if ((status == 0)); then tail -n 5 "$sanitizer_log"; else cat "$sanitizer_log"; fi
+  printf '%6d s  sanitizer_build, from its start beside the stages above\n' $((SECONDS - sanitizer_start)) >>"$times"
+  return "$status"
+}
+
+sanitizer_tests() {
+  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+    ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
+}
 
 # Each fuzz target runs for 30 s from the corpus in tests/fuzz/corpus; a crash, a leak or an
 # input that takes over 10 s fails the run. New inputs go to a scratch folder, not the corpus.
-for target in router restore; do
-  scratch="$(mktemp -d)"
-  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-    "build-sanitize/${target}_fuzz" -max_total_time=30 -timeout=10 -rss_limit_mb=4096 \
-    -dict=tests/fuzz/json.dict -print_final_stats=1 "$scratch" "tests/fuzz/corpus/$target"
-  rm -rf "$scratch"
-done
+fuzz() {
+  local target scratch
+  for target in router restore; do
+    scratch="$(mktemp -d)"
+    ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+      "build-sanitize/${target}_fuzz" -max_total_time=30 -timeout=10 -rss_limit_mb=4096 \
+      -dict=tests/fuzz/json.dict -print_final_stats=1 "$scratch" "tests/fuzz/corpus/$target"
+    rm -rf "$scratch"
+  done
+}
 
-if [ -x scripts/test-interface.sh ]; then
+# ESLint over the interface (interface/eslint.config.js). Not among the stages below until what
+# it finds in the interface as it stands is mended: `npm run lint` in interface/ lists it.
+interface_lint() {
+  (cd interface && npm run --silent lint)
+}
+
+interface_tests() {
   scripts/test-interface.sh build
-fi
+}
+
+stage build
+start_sanitizer_build
+stage formatting
+stage core_tests
+stage packages
+stage interface_tests
+stage sanitizer_build_wait
+stage sanitizer_tests
+stage fuzz

@@ -86,10 +86,10 @@ export function readLockRecord(stored: unknown): LockSettings {
   if (periodReadable && timeReadable && flagReadable) return stored as unknown as LockSettings;
   return {
     ...(stored as unknown as LockSettings),
-    passwordHash: (passwordHash as string | null | undefined) ?? null,
+    passwordHash: passwordHash ?? null,
     autoLockMinutes: periodReadable ? (autoLockMinutes as number) : DEFAULT_LOCK_SETTINGS.autoLockMinutes,
     lastActivity: timeReadable ? (lastActivity as number) : protectedRecord ? 0 : Date.now(),
-    manuallyLocked: protectedRecord ? true : flagReadable && (manuallyLocked as boolean),
+    manuallyLocked: protectedRecord ? true : flagReadable && manuallyLocked,
   };
 }
 

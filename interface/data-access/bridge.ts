@@ -45,7 +45,7 @@ if (typeof window !== 'undefined' && !windowBridge()) {
   });
 }
 export const pageLoopbackToken = (): string => loopbackToken;
-export function useLoopbackToken(token: string): void {
+export function adoptLoopbackToken(token: string): void {
   loopbackToken = token;
   tokenRefused = false;
 }
@@ -55,9 +55,11 @@ export function useLoopbackToken(token: string): void {
 let tokenRefused = false;
 export const loopbackTokenRefused = (): boolean => tokenRefused;
 
-// The text of a call the loopback server did not answer, noting a refused token.
+// The text of a call the loopback server did not answer, noting a refused token. An address
+// without a token (no fragment, or "#token=") sends an empty one, which the server refuses as a
+// bad request before it reads anything else.
 async function refusalText(response: Response): Promise<string> {
-  if (response.status === 401) tokenRefused = true;
+  if (response.status === 401 || (response.status === 400 && loopbackToken === '')) tokenRefused = true;
   return response.text();
 }
 

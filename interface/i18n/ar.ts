@@ -17,6 +17,7 @@ export const arTranslation: TranslationTable = {
     loading: 'جارٍ التحميل...',
     retry: 'إعادة المحاولة',
     savedListNotRefreshed: 'تم حفظ السجل، لكن تعذّر تحديث القائمة.',
+    deletedListNotRefreshed: 'تم حذف السجل، لكن تعذّر تحديث القائمة.',
     close: 'إغلاق',
     confirm: 'تأكيد',
     export: 'تصدير',
@@ -441,6 +442,7 @@ export const arTranslation: TranslationTable = {
     deleteConfirm: 'هل تريد بالتأكيد حذف بند الامتثال هذا؟',
     errors: {
       saveFailed: 'تعذّر حفظ بند الامتثال',
+      requirementRequired: 'المتطلب مطلوب',
       deleteFailed: 'تعذّر حذف بند الامتثال',
     },
   },
@@ -574,6 +576,7 @@ export const arTranslation: TranslationTable = {
       fileType: 'يُسمح فقط بالصور (PNG وJPG وGIF) وملفات PDF.',
       fileSize: 'يجب أن يكون حجم الملف أقل من 5 MB.',
       uploadFailed: 'تعذّر رفع الملف. يُرجى المحاولة مرة أخرى.',
+      nameTooLong: 'اسم المستند طويل جدًا: الحد الأقصى المسموح به {{limit}} بايت (بعض الأحرف تشغل من بايتين إلى أربعة).',
       generic: 'حدث خطأ ما',
     },
   },

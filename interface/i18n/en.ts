@@ -17,6 +17,7 @@ export const enTranslation = {
     loading: 'Loading...',
     retry: 'Retry',
     savedListNotRefreshed: 'The record was saved, but the list could not be refreshed.',
+    deletedListNotRefreshed: 'The record was deleted, but the list could not be refreshed.',
     close: 'Close',
     confirm: 'Confirm',
     export: 'Export',
@@ -442,6 +443,7 @@ export const enTranslation = {
     deleteConfirm: 'Are you sure you want to delete this compliance item?',
     errors: {
       saveFailed: 'Failed to save compliance item',
+      requirementRequired: 'Requirement is required',
       deleteFailed: 'Failed to delete compliance item',
     },
   },
@@ -581,6 +583,8 @@ export const enTranslation = {
       fileType: 'Only images (PNG, JPG, GIF) and PDF files are allowed.',
       fileSize: 'File size must be less than 5 MB.',
       uploadFailed: 'Failed to upload file. Please try again.',
+      nameTooLong:
+        'The document name is too long: at most {{limit}} bytes are allowed (some characters take two to four bytes).',
       generic: 'Something went wrong',
     },
   },

@@ -17,6 +17,7 @@ export const esTranslation: TranslationTable = {
     loading: 'Cargando...',
     retry: 'Reintentar',
     savedListNotRefreshed: 'El registro se guardó, pero no se pudo actualizar la lista.',
+    deletedListNotRefreshed: 'El registro se eliminó, pero no se pudo actualizar la lista.',
     close: 'Cerrar',
     confirm: 'Confirmar',
     export: 'Exportar',
@@ -450,6 +451,7 @@ export const esTranslation: TranslationTable = {
     deleteConfirm: '¿Seguro que desea eliminar este elemento de cumplimiento?',
     errors: {
       saveFailed: 'No se pudo guardar el elemento de cumplimiento',
+      requirementRequired: 'El requisito es obligatorio',
       deleteFailed: 'No se pudo eliminar el elemento de cumplimiento',
     },
   },
@@ -591,6 +593,8 @@ export const esTranslation: TranslationTable = {
       fileType: 'Solo se permiten imágenes (PNG, JPG, GIF) y archivos PDF.',
       fileSize: 'El archivo debe ocupar menos de 5 MB.',
       uploadFailed: 'No se pudo subir el archivo. Vuelva a intentarlo.',
+      nameTooLong:
+        'El nombre del documento es demasiado largo: se admiten como máximo {{limit}} bytes (algunos caracteres ocupan de dos a cuatro bytes).',
       generic: 'Algo ha salido mal',
     },
   },

@@ -17,6 +17,7 @@ export const frTranslation: TranslationTable = {
     loading: 'Chargement...',
     retry: 'Réessayer',
     savedListNotRefreshed: 'L’enregistrement a été sauvegardé, mais la liste n’a pas pu être actualisée.',
+    deletedListNotRefreshed: 'L’enregistrement a été supprimé, mais la liste n’a pas pu être actualisée.',
     close: 'Fermer',
     confirm: 'Confirmer',
     export: 'Exporter',
@@ -450,6 +451,7 @@ export const frTranslation: TranslationTable = {
     deleteConfirm: 'Voulez-vous vraiment supprimer cet élément de conformité\u00a0?',
     errors: {
       saveFailed: 'Impossible d’enregistrer l’élément de conformité',
+      requirementRequired: 'L’exigence est obligatoire',
       deleteFailed: 'Impossible de supprimer l’élément de conformité',
     },
   },
@@ -592,6 +594,8 @@ export const frTranslation: TranslationTable = {
       fileType: 'Seules les images (PNG, JPG, GIF) et les fichiers PDF sont autorisés.',
       fileSize: 'Le fichier doit faire moins de 5 Mo.',
       uploadFailed: 'Impossible d’importer le fichier. Veuillez réessayer.',
+      nameTooLong:
+        'Le nom du document est trop long : {{limit}} octets au plus sont admis (certains caractères occupent de deux à quatre octets).',
       generic: 'Une erreur s’est produite',
     },
   },

@@ -17,6 +17,7 @@ export const hiTranslation: TranslationTable = {
     loading: 'लोड हो रहा है...',
     retry: 'पुनः प्रयास करें',
     savedListNotRefreshed: 'रिकॉर्ड सहेजा गया, लेकिन सूची को रीफ़्रेश नहीं किया जा सका।',
+    deletedListNotRefreshed: 'रिकॉर्ड हटा दिया गया, लेकिन सूची को रीफ़्रेश नहीं किया जा सका।',
     close: 'बंद करें',
     confirm: 'पुष्टि करें',
     export: 'निर्यात करें',
@@ -440,6 +441,7 @@ export const hiTranslation: TranslationTable = {
     deleteConfirm: 'क्या आप वाकई इस अनुपालन आइटम को हटाना चाहते हैं?',
     errors: {
       saveFailed: 'अनुपालन आइटम सहेजा नहीं जा सका',
+      requirementRequired: 'आवश्यकता दर्ज करना ज़रूरी है',
       deleteFailed: 'अनुपालन आइटम हटाया नहीं जा सका',
     },
   },
@@ -573,6 +575,7 @@ export const hiTranslation: TranslationTable = {
       fileType: 'केवल छवियाँ (PNG, JPG, GIF) और PDF फ़ाइलें ही स्वीकार्य हैं।',
       fileSize: 'फ़ाइल का आकार 5 MB से कम होना चाहिए।',
       uploadFailed: 'फ़ाइल अपलोड नहीं हो सकी। कृपया पुनः प्रयास करें।',
+      nameTooLong: 'दस्तावेज़ का नाम बहुत लंबा है: अधिकतम {{limit}} बाइट की अनुमति है (कुछ अक्षर दो से चार बाइट लेते हैं)।',
       generic: 'कुछ गलत हो गया',
     },
   },

@@ -17,6 +17,7 @@ export const jaTranslation: TranslationTable = {
     loading: '読み込み中...',
     retry: '再試行',
     savedListNotRefreshed: '記録は保存されましたが、一覧を更新できませんでした。',
+    deletedListNotRefreshed: '記録は削除されましたが、一覧を更新できませんでした。',
     close: '閉じる',
     confirm: '確認',
     export: 'エクスポート',
@@ -442,6 +443,7 @@ export const jaTranslation: TranslationTable = {
     deleteConfirm: 'このコンプライアンス項目を削除してもよろしいですか？',
     errors: {
       saveFailed: 'コンプライアンス項目を保存できませんでした',
+      requirementRequired: '要件は必須です',
       deleteFailed: 'コンプライアンス項目を削除できませんでした',
     },
   },
@@ -581,6 +583,8 @@ export const jaTranslation: TranslationTable = {
       fileType: '画像（PNG、JPG、GIF）と PDF ファイルのみアップロードできます。',
       fileSize: 'ファイルサイズは 5 MB 未満にしてください。',
       uploadFailed: 'ファイルをアップロードできませんでした。もう一度お試しください。',
+      nameTooLong:
+        '文書名が長すぎます。使用できるのは最大 {{limit}} バイトです（文字によっては 2～4 バイトを使います）。',
       generic: '問題が発生しました',
     },
   },

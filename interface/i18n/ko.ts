@@ -17,6 +17,7 @@ export const koTranslation: TranslationTable = {
     loading: '불러오는 중...',
     retry: '다시 시도',
     savedListNotRefreshed: '기록은 저장되었지만 목록을 새로 고치지 못했습니다.',
+    deletedListNotRefreshed: '기록은 삭제되었지만 목록을 새로 고치지 못했습니다.',
     close: '닫기',
     confirm: '확인',
     export: '내보내기',
@@ -440,6 +441,7 @@ export const koTranslation: TranslationTable = {
     deleteConfirm: '이 규정 준수 항목을 삭제하시겠습니까?',
     errors: {
       saveFailed: '규정 준수 항목을 저장하지 못했습니다',
+      requirementRequired: '요구 사항은 필수입니다',
       deleteFailed: '규정 준수 항목을 삭제하지 못했습니다',
     },
   },
@@ -575,6 +577,7 @@ export const koTranslation: TranslationTable = {
       fileType: '이미지(PNG, JPG, GIF)와 PDF 파일만 허용됩니다.',
       fileSize: '파일 크기는 5 MB 미만이어야 합니다.',
       uploadFailed: '파일을 업로드하지 못했습니다. 다시 시도하세요.',
+      nameTooLong: '문서 이름이 너무 깁니다. 최대 {{limit}}바이트까지 허용됩니다(일부 문자는 2~4바이트를 차지합니다).',
       generic: '문제가 발생했습니다',
     },
   },

@@ -49,7 +49,7 @@ describe('translation tables', () => {
     expect(LANGUAGES.filter((l) => l.rtl).map((l) => l.code)).toEqual(['ar']);
   });
 
-  it('has the eighteen sections and 681 texts in English, with nine counted pairs', () => {
+  it('has the eighteen sections and 684 texts in English, with nine counted pairs', () => {
     expect(Object.keys(enTranslation)).toEqual([
       'common',
       'app',
@@ -70,7 +70,7 @@ describe('translation tables', () => {
       'months',
       'validation',
     ]);
-    expect(english.size).toBe(681);
+    expect(english.size).toBe(684);
     const plurals = [...english.keys()].filter((k) => k.endsWith('_plural'));
     expect(plurals.map((k) => k.replace(/_plural$/, ''))).toEqual([
       'app.searchResultCount',

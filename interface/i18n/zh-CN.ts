@@ -17,6 +17,7 @@ export const zhCNTranslation: TranslationTable = {
     loading: '加载中...',
     retry: '重试',
     savedListNotRefreshed: '记录已保存，但无法刷新列表。',
+    deletedListNotRefreshed: '记录已删除，但无法刷新列表。',
     close: '关闭',
     confirm: '确认',
     export: '导出',
@@ -438,6 +439,7 @@ export const zhCNTranslation: TranslationTable = {
     deleteConfirm: '确定要删除此合规事项吗？',
     errors: {
       saveFailed: '无法保存合规事项',
+      requirementRequired: '必须填写要求',
       deleteFailed: '无法删除合规事项',
     },
   },
@@ -570,6 +572,7 @@ export const zhCNTranslation: TranslationTable = {
       fileType: '仅允许上传图片（PNG、JPG、GIF）和 PDF 文件。',
       fileSize: '文件大小必须小于 5 MB。',
       uploadFailed: '无法上传文件。请重试。',
+      nameTooLong: '文档名称过长：最多允许 {{limit}} 字节（部分字符占用两到四个字节）。',
       generic: '出现错误',
     },
   },

@@ -17,6 +17,7 @@ export const zhTWTranslation: TranslationTable = {
     loading: '載入中...',
     retry: '重試',
     savedListNotRefreshed: '記錄已儲存，但無法重新整理清單。',
+    deletedListNotRefreshed: '記錄已刪除，但無法重新整理清單。',
     close: '關閉',
     confirm: '確認',
     export: '匯出',
@@ -438,6 +439,7 @@ export const zhTWTranslation: TranslationTable = {
     deleteConfirm: '確定要刪除此法遵項目嗎？',
     errors: {
       saveFailed: '無法儲存法遵項目',
+      requirementRequired: '必須填寫要求',
       deleteFailed: '無法刪除法遵項目',
     },
   },
@@ -570,6 +572,7 @@ export const zhTWTranslation: TranslationTable = {
       fileType: '僅允許上傳圖片（PNG、JPG、GIF）與 PDF 檔案。',
       fileSize: '檔案大小必須小於 5 MB。',
       uploadFailed: '無法上傳檔案。請重試。',
+      nameTooLong: '文件名稱過長：最多允許 {{limit}} 位元組（部分字元佔用兩到四個位元組）。',
       generic: '發生錯誤',
     },
   },

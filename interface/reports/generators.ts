@@ -109,7 +109,12 @@ export function buildDirectorsPdf(directors: readonly ReportDirector[], corporat
   y = placeBelow(doc, y);
   setFont(doc, 'normal', 10);
   setTextColor(doc, 'muted');
-  putText(doc, `Total: ${directors.length} directors (${active.length} active, ${former.length} former)`, LEFT, y);
+  putText(
+    doc,
+    `Total: ${wholeNumber(directors.length)} directors (${wholeNumber(active.length)} active, ${wholeNumber(former.length)} former)`,
+    LEFT,
+    y,
+  );
   return finish(doc, 'normal');
 }
 
@@ -144,7 +149,7 @@ function buildDatedList<T extends { date: string }>(
   const totalY = placeBelow(doc, finalY + 15);
   setFont(doc, 'bold', 10);
   setTextColor(doc, 'muted');
-  putText(doc, `Total: ${records.length} ${report.noun}`, LEFT, totalY);
+  putText(doc, `Total: ${wholeNumber(records.length)} ${report.noun}`, LEFT, totalY);
   return finish(doc, 'bold');
 }
 
@@ -231,7 +236,7 @@ export function buildDocumentPdf(document: ReportDocument, corporation: ReportCo
   const shift = putHeading(doc, document.name ?? '', 90);
   setFont(doc, 'normal', 10);
   setTextColor(doc, 'muted');
-  putText(doc, `Category: ${document.category ?? ''} | Version: ${document.version}`, LEFT, 110 + shift);
+  putText(doc, `Category: ${document.category ?? ''} | Version: ${wholeNumber(document.version)}`, LEFT, 110 + shift);
   putText(doc, `Created: ${shortDate(document.createdAt)}`, LEFT, 122 + shift);
   setFont(doc, 'normal', 11);
   setTextColor(doc, 'text');
@@ -288,7 +293,7 @@ export function buildCapTablePdf(
     base = placeBelow(doc, base + 15) - 15;
     setFont(doc, 'bold', 10);
     setTextColor(doc, 'muted');
-    putText(doc, `Total: ${holdings.length} shareholders, ${wholeNumber(total)} shares`, LEFT, base + 15);
+    putText(doc, `Total: ${wholeNumber(holdings.length)} shareholders, ${wholeNumber(total)} shares`, LEFT, base + 15);
 
     // The chart and the first legend rows need 175 pt below the table; when the page has less
     // they go together onto the next page rather than over the footer.

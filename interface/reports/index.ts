@@ -21,6 +21,7 @@ export {
   drawPdfHeader,
   drawPdfSectionTitle,
   drawPieChart,
+  inReportLocale,
   hexToRgb,
 } from './layout';
 export type * from './types';

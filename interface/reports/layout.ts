@@ -2,7 +2,8 @@
 // section titles, the page footer, the holdings donut and the table layout.
 import { jsPDF } from 'jspdf';
 import { autoTable } from 'jspdf-autotable';
-import { parseLocalDate } from '../shell/utils';
+import { formatCount, formatPercent } from '../shell/ui/digits';
+import { dateFormat, parseLocalDate } from '../shell/utils';
 import { characters, cleanText, installScripts } from './scripts';
 
 export const PDF_PAGE_WIDTH = 612;
@@ -131,28 +132,46 @@ function validDate(value: string | Date | null | undefined): Date | null {
   return Number.isNaN(date.getTime()) ? null : date;
 }
 
+// The interface language whose digits, grouping and date forms a report's numbers take (its
+// words are English); none outside a build, where the platform's own are taken.
+let reportLocale: string | undefined;
+
+// Builds a report with the numbers of `locale`.
+export function inReportLocale<T>(locale: string | undefined, build: () => T): T {
+  const before = reportLocale;
+  reportLocale = locale;
+  try {
+    return build();
+  } finally {
+    reportLocale = before;
+  }
+}
+
+const dateIn = (date: Date, options: Intl.DateTimeFormatOptions = {}) =>
+  reportLocale === undefined
+    ? date.toLocaleDateString(undefined, options)
+    : dateFormat(reportLocale, options).format(date);
+
 // An empty or unreadable date prints a hyphen rather than the formatter's "Invalid Date",
 // which on a corporate record would read as a fault.
 export function shortDate(value: string | Date | null | undefined): string {
   const date = validDate(value);
-  return date ? date.toLocaleDateString() : '-';
+  return date ? dateIn(date) : '-';
 }
 
 export function longDate(value: string | Date | null | undefined): string {
   const date = validDate(value);
-  return date
-    ? date.toLocaleDateString(undefined, { weekday: 'long', year: 'numeric', month: 'long', day: 'numeric' })
-    : '-';
+  return date ? dateIn(date, { weekday: 'long', year: 'numeric', month: 'long', day: 'numeric' }) : '-';
 }
 
 export function wholeNumber(value: number): string {
-  return value.toLocaleString();
+  return formatCount(value, reportLocale);
 }
 
-// Always a full stop before the decimals, whatever the locale.
+// The language's decimal mark before the decimals, and no grouping.
 export function percent(part: number, total: number, decimals: 1 | 2): string {
   const value = total === 0 ? 0 : (part / total) * 100;
-  return `${value.toFixed(decimals)}%`;
+  return formatPercent(value, decimals, reportLocale);
 }
 
 export function orDash(value: string | null | undefined): string {
@@ -346,7 +365,7 @@ export function drawPdfFooters(doc: jsPDF): void {
     doc.setFontSize(8);
     setTextColor(doc, 'muted');
     putText(doc, `Generated: ${today}`, PDF_MARGINS.left, h - 25);
-    putText(doc, `Page ${n} of ${pages}`, w / 2, h - 25, { align: 'center' });
+    putText(doc, `Page ${wholeNumber(n)} of ${wholeNumber(pages)}`, w / 2, h - 25, { align: 'center' });
     putText(doc, 'QuillStack', w - PDF_MARGINS.right, h - 25, { align: 'right' });
   }
 }

@@ -89,7 +89,7 @@ function drawContents(doc: jsPDF, firstPages: number[]): void {
     setTextColor(doc, 'text');
     putText(doc, title, 60, y);
     setTextColor(doc, 'muted');
-    putText(doc, String(firstPages[i]), 552, y, { align: 'right' });
+    putText(doc, wholeNumber(firstPages[i]), 552, y, { align: 'right' });
   });
 }
 
@@ -211,7 +211,7 @@ export function buildMinuteBookSummaryPdf(data: MinuteBookSummaryData): Uint8Arr
       startY: y,
       head: ['Document Name', 'Category', 'Version', 'Created'],
       keepWhole: [2, 3],
-      body: data.documents.map((d) => [d.name, d.category, `v${d.version}`, shortDate(d.createdAt)]),
+      body: data.documents.map((d) => [d.name, d.category, `v${wholeNumber(d.version)}`, shortDate(d.createdAt)]),
     });
 
   drawContents(doc, firstPages);

@@ -9,10 +9,10 @@ import { ASCII, cleanText, helveticaPrints } from './helvetica';
 import { ATTACHES, EMOJI, layouts, scriptFace, sharedBy } from './runs';
 
 // Every string anywhere in a report's data, once per object.
-function eachString(printed: unknown, use: (text: string) => void): void {
+function eachString(printed: unknown, take: (text: string) => void): void {
   const seen = new Set<object>();
   const visit = (value: unknown): void => {
-    if (typeof value === 'string') use(value);
+    if (typeof value === 'string') take(value);
     else if (value !== null && typeof value === 'object' && !seen.has(value)) {
       seen.add(value);
       for (const item of Object.values(value)) visit(item);

@@ -7,6 +7,7 @@
 // the page never stalls on a long one; where the page cannot start that thread, it is built
 // here.
 import { pageLoopbackToken, shell } from '../data-access/bridge';
+import { i18n } from '../i18n';
 import { tellMissingFonts } from './fontNotice';
 import { CJK_COLLECTION, CJK_SCRIPTS } from './fontSource';
 import type { ReportRequest, WorkerAnswer, WorkerAsk } from './workerProtocol';
@@ -104,10 +105,12 @@ function inWorker(request: ReportRequest): Promise<Uint8Array> | null {
 async function onPage(request: ReportRequest): Promise<Uint8Array> {
   const [builders, { withReportFonts }] = await Promise.all([import('./index'), import('./scripts')]);
   const build = builders[request.report] as (...args: unknown[]) => Uint8Array;
-  return withReportFonts(() => build(...request.args), request.args);
+  return withReportFonts(() => builders.inReportLocale(request.locale, () => build(...request.args)), request.args);
 }
 
-export async function buildReport(request: ReportRequest): Promise<Uint8Array> {
+// A report's numbers take the interface language's digits, whoever asks for it.
+export async function buildReport(asked: ReportRequest): Promise<Uint8Array> {
+  const request = { ...asked, locale: asked.locale ?? i18n.resolvedLanguage ?? i18n.language };
   const threaded = inWorker(request);
   if (threaded) {
     try {

@@ -2,7 +2,7 @@
 // answering while a long minute book is made. The page sends the builder's name and its
 // records. The thread reads the font route itself (the loopback server and the window's own
 // scheme both answer a worker's requests), so the page never holds the font files.
-import { shell, useLoopbackToken } from '../data-access/bridge';
+import { shell, adoptLoopbackToken } from '../data-access/bridge';
 import { pageFontSource } from './fontSource';
 import type { ReportName, WorkerAnswer, WorkerAsk } from './workerProtocol';
 
@@ -43,7 +43,7 @@ const inTurn = <T>(step: () => Promise<T>): Promise<T> => {
 
 scope.onmessage = ({ data }) => {
   if (data.kind === 'write') {
-    useLoopbackToken(data.token);
+    adoptLoopbackToken(data.token);
     shell.writeFile(data.path, data.bytes).then(
       () => scope.postMessage({ kind: 'written', id: data.id }),
       (error: unknown) =>
@@ -60,13 +60,13 @@ scope.onmessage = ({ data }) => {
     void inTurn(async () => (await loaded).scripts.prepareReportFonts(data.printed, () => reportsAsked > 0));
     return;
   }
-  const { id, report, args } = data;
+  const { id, report, args, locale } = data;
   reportsAsked += 1;
   inTurn(async () => {
     const { builders, scripts } = await loaded;
     reportsAsked -= 1;
     const build = (builders as unknown as Record<ReportName, Builder>)[report];
-    return scripts.buildWithFonts(() => build(...args), args);
+    return scripts.buildWithFonts(() => builders.inReportLocale(locale, () => build(...args)), args);
   }).then(
     ({ bytes, missingPackages }) => scope.postMessage({ kind: 'done', id, bytes, missingPackages }, [bytes.buffer]),
     (error: unknown) =>

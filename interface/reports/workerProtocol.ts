@@ -13,6 +13,8 @@ export type ReportName =
 export interface ReportRequest {
   report: ReportName;
   args: unknown[];
+  // The interface language, whose digits the report's numbers take.
+  locale?: string;
 }
 
 export type WorkerAsk =

@@ -6,6 +6,8 @@ import { useEffect, useRef, useState } from 'react';
 import { useTranslation } from '../i18n';
 import { exportPdf } from '../reports/save';
 import { fieldErrorAttributes, type DateFieldBinding } from '../shell/ui';
+import { useBusy } from '../shell/useBusy';
+import { focusInView } from '../shell/utils';
 import type { ReportName } from '../reports/workerProtocol';
 import { storeAndReload } from './recordWrites';
 
@@ -137,7 +139,7 @@ export function useRecordForm<V>(
       .filter(([key, element]) => refusedFields.has(key) && element.isConnected)
       .map(([, element]) => element)
       .sort((one, other) => (one.compareDocumentPosition(other) & Node.DOCUMENT_POSITION_FOLLOWING ? -1 : 1));
-    refused[0]?.focus();
+    if (refused[0]) focusInView(refused[0]);
   }, [refusals]);
 
   // What the field `key` (its element `id`) shows a screen reader and gives the form: whether
@@ -186,8 +188,9 @@ export function useRecordForm<V>(
   // Stores the record (an update while editing, else a create) and awaits the reload; then the
   // form closes. A failure is worded by `failureText` and shown in the form, which stays open
   // with its values. Options: `tell`, for a screen that tells failures in an alert box (told
-  // even when the form has been closed meanwhile); `kept`, told the id of a stored record that
-  // the open form now edits because a later step failed.
+  // even when the form has been closed meanwhile; a refused field is told in the form, as on
+  // every screen); `kept`, told the id of a stored record that the open form now edits because
+  // a later step failed.
   const save = async (
     create: () => Promise<{ id: string }>,
     change: (id: string) => Promise<unknown>,
@@ -208,12 +211,8 @@ export function useRecordForm<V>(
     if (first) {
       setRefusedFields(refused);
       setRefusals((count) => count + 1);
-      const text = refusalText(...first);
-      if (tell) tell(text);
-      else {
-        setErrorText(text);
-        setBannerTellsRefusals(true);
-      }
+      setErrorText(refusalText(...first));
+      setBannerTellsRefusals(true);
       return;
     }
     setError('');
@@ -253,27 +252,13 @@ export function useRecordForm<V>(
   };
 }
 
-// A flag set while `run`'s step runs, cleared however it ends.
-export function useBusy(): [boolean, (step: () => Promise<unknown>) => Promise<void>] {
-  const [busy, setBusy] = useState(false);
-  const run = async (step: () => Promise<unknown>) => {
-    setBusy(true);
-    try {
-      await step();
-    } finally {
-      setBusy(false);
-    }
-  };
-  return [busy, run];
-}
-
 // A screen's PDF export with its busy flag: the report is built on the report thread from
 // the builder's name and records, saved under `fileName`, and any failure is told in
-// `failureText`.
+// `failureText`. The button pressed has the focus back once it is enabled again.
 export function useReportExport(
   failureText: string,
 ): [boolean, (report: ReportName, args: unknown[], fileName: string) => Promise<void>] {
-  const [exporting, run] = useBusy();
+  const [exporting, run] = useBusy(true);
   const exportReport = (report: ReportName, args: unknown[], fileName: string) =>
     run(() => exportPdf({ report, args }, fileName, failureText));
   return [exporting, exportReport];

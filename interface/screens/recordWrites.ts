@@ -116,14 +116,16 @@ export interface RecordDelete {
   question: string;
   remove: () => Promise<unknown>;
   reload: () => Promise<unknown>;
-  // The alert's sentence for a failed delete or reload.
+  // The alert's sentence for a failed delete.
   failureText: string | ((error: unknown) => string);
   // Runs the delete and the reload, where the screen holds a busy state around them.
   during?: (work: () => Promise<void>) => Promise<void>;
 }
 
-// Asks first (Cancel first); a failed delete or reload is told in an alert with the screen's
-// own sentence. Once deleted, the focus goes to the record's neighbour in its list.
+// Asks first (Cancel first); a failed delete is told in an alert with the screen's own
+// sentence. A delete whose reload then fails is told as done, with the list not refreshed: the
+// record is gone, and a retry would fail on it. Once deleted, the focus goes to the record's
+// neighbour in its list.
 export async function confirmAndDelete({
   recordId,
   question,
@@ -138,10 +140,16 @@ export async function confirmAndDelete({
   await during(async () => {
     try {
       await remove();
-      await reload();
-      deleted = true;
     } catch (error) {
       window.alert(typeof failureText === 'string' ? errorMessageOr(error, failureText) : failureText(error));
+      return;
+    }
+    deleted = true;
+    try {
+      await reload();
+    } catch (error) {
+      console.error('Failed to refresh the list after a delete:', error);
+      window.alert(translate('common.deletedListNotRefreshed'));
     }
   });
   deleteEnded(deleted);

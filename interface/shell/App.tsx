@@ -26,7 +26,7 @@ import { DashboardView } from './DashboardView';
 import { Layout, type ViewId } from './Layout';
 import { LockScreen } from './LockScreen';
 import { useLockState } from './useLockState';
-import { focusAfterReload, focusInView, readAuditLogLimit, STORAGE_KEYS } from './utils';
+import { focusAfterReload, focusInView, focusScreenWhenDrawn, readAuditLogLimit, STORAGE_KEYS } from './utils';
 import { Spinner } from './ui';
 
 // The eight lists of the selected corporation: always loaded, applied and emptied together.
@@ -338,11 +338,21 @@ export function App() {
   // chosen in the search).
   const [reveal, setReveal] = useState<RevealRequest | null>(null);
 
+  // Counts the screens chosen without a record to show: the screen then takes the focus where
+  // it fell (a choice in the folded menu, the search's Quick Access, the welcome dialog's).
+  const [screensChosen, setScreensChosen] = useState(0);
+
   const changeView = useCallback((next: ViewId, revealId?: string) => {
     setView(next);
     setReveal(revealId === undefined ? null : { id: revealId });
+    if (revealId === undefined) setScreensChosen((count) => count + 1);
     if (!VIEWS_KEEPING_SEARCH.includes(next)) setSearchTerm('');
   }, []);
+
+  useEffect(() => {
+    if (screensChosen === 0) return undefined;
+    return focusScreenWhenDrawn(document.querySelector('main'));
+  }, [screensChosen]);
 
   const selectCorporation = useCallback((id: string) => setSelectedId(id), []);
 

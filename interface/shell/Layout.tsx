@@ -26,9 +26,10 @@ import { useEffect, useId, useMemo, useRef, useState, type KeyboardEvent, type R
 import { useTranslation } from '../i18n';
 
 import type { Corporation, Director, Document, Meeting, Resolution } from '../data-access/types';
+import { meetingRowTitle } from '../screens/meetings/meetingText';
 import { hasResults, searchRecords } from './search';
 import { UserText, useVirtualRows } from './ui';
-import { dateFormat, focusInView, keyName, parseLocalDate } from './utils';
+import { dateFormat, focusablesIn, focusInView, keyName, parseLocalDate } from './utils';
 
 export type ViewId =
   | 'dashboard'
@@ -119,9 +120,15 @@ function Sidebar(props: SidebarProps) {
   const { t } = useTranslation();
   const sidebarOpen = narrow || props.sidebarOpen;
   const aside = useRef<HTMLElement>(null);
-  // The opened menu takes the focus on the current screen's entry.
+  // The opened menu takes the focus on the current screen's entry (the first, for a screen it
+  // has none for).
   useEffect(() => {
-    if (narrow && menuOpen) aside.current?.querySelector<HTMLElement>('[aria-current="page"], [data-nav]')?.focus();
+    const menu = aside.current;
+    if (!narrow || !menuOpen || !menu) return;
+    const entry =
+      menu.querySelector<HTMLElement>('[data-nav][aria-current="page"]') ??
+      menu.querySelector<HTMLElement>('[data-nav]');
+    if (entry) focusInView(entry);
   }, [narrow, menuOpen]);
   if (narrow && !menuOpen) return null;
   const logo = currentCorporation?.logo ? currentCorporation.logo : null;
@@ -156,7 +163,12 @@ function Sidebar(props: SidebarProps) {
       }`}
       data-sidebar={sidebarOpen ? 'expanded' : 'collapsed'}
       onKeyDown={(event) => {
-        if (narrow && keyName(event) === 'Escape') {
+        if (!narrow) return;
+        const key = keyName(event);
+        // Shift+Tab from its first control would leave the menu for the page's start, where
+        // nothing closes it: it closes, back on the button that opened it.
+        const backOut = key === 'Tab' && event.shiftKey && event.target === focusablesIn(event.currentTarget)[0];
+        if (key === 'Escape' || backOut) {
           event.preventDefault();
           onMenuClose(true);
         }
@@ -378,6 +390,7 @@ function GlobalSearch(props: LayoutProps & { switcherButton: RefObject<HTMLButto
   } = props;
   const { t, i18n } = useTranslation();
   const wrapper = useRef<HTMLDivElement>(null);
+  const groupTitleId = useId();
   const results = useMemo(
     () => searchRecords(searchTerm, { corporations, meetings, resolutions, documents, directors }),
     [searchTerm, corporations, meetings, resolutions, documents, directors],
@@ -424,21 +437,32 @@ function GlobalSearch(props: LayoutProps & { switcherButton: RefObject<HTMLButto
     </button>
   );
 
+  // A group of results, named by its title for a screen reader.
   const group = (name: string, headingKey: ParseKeys, items: ReactNode[]) =>
     items.length === 0 ? null : (
-      <div key={name} className="py-1" data-search-group={name}>
-        <p className="px-3 py-1.5 text-[11px] font-semibold uppercase tracking-wider text-muted-foreground">
+      <div
+        key={name}
+        role="group"
+        aria-labelledby={`${groupTitleId}-${name}`}
+        className="py-1"
+        data-search-group={name}
+      >
+        <p
+          id={`${groupTitleId}-${name}`}
+          className="px-3 py-1.5 text-[11px] font-semibold uppercase tracking-wider text-muted-foreground"
+        >
           {t(headingKey)}
         </p>
         {items}
       </div>
     );
 
-  const muted = (text: string) => (
-    <span className="truncate text-xs text-muted-foreground">
-      (<UserText>{text}</UserText>)
-    </span>
-  );
+  const muted = (text: string) =>
+    text === '' ? null : (
+      <span className="truncate text-xs text-muted-foreground">
+        (<UserText>{text}</UserText>)
+      </span>
+    );
 
   let content: ReactNode;
   if (results === null) {
@@ -498,7 +522,11 @@ function GlobalSearch(props: LayoutProps & { switcherButton: RefObject<HTMLButto
             resultButton(
               m.id,
               () => onViewChange('minutes', m.id),
-              <span className="truncate">{dateFormat(locale).format(parseLocalDate(m.date))}</span>,
+              // Named by its summary's first line (else its attendees) beside its date.
+              <>
+                <span className="shrink-0">{dateFormat(locale).format(parseLocalDate(m.date))}</span>
+                {muted(meetingRowTitle(m.summary, m.attendees))}
+              </>,
             ),
           ),
         )}
@@ -682,7 +710,7 @@ export function Layout(props: LayoutProps) {
   const menuButton = useRef<HTMLButtonElement>(null);
   const closeMenu = (returnFocus: boolean) => {
     setMenuOpen(false);
-    if (returnFocus) menuButton.current?.focus();
+    if (returnFocus && menuButton.current) focusInView(menuButton.current);
   };
   return (
     // On a short page the header scrolls away with the screen: the whole frame scrolls, not the main area.

@@ -8,12 +8,12 @@ import { api, DEFAULT_LOCK_SETTINGS } from '../data-access/api';
 import { loopbackTokenRefused } from '../data-access/bridge';
 import type { LockSettings } from '../data-access/types';
 import { hashPassword, passwordHashNeedsUpgrade, verifyPassword } from './crypto';
+import { passwordRefusal } from './passwordRule';
+import { fieldErrorAttributes, fieldErrorId } from './ui';
 import { STORAGE_KEYS, keyName } from './utils';
 
 export const INITIAL_LOCK_SETTINGS: LockSettings = { ...DEFAULT_LOCK_SETTINGS };
 
-const MIN_PASSWORD_LENGTH = 12;
-const MAX_PASSWORD_LENGTH = 256;
 const FREE_ATTEMPTS = 4;
 const MAX_WAIT_SECONDS = 30;
 
@@ -34,6 +34,15 @@ export function LockScreen({ onUnlock }: { onUnlock: () => void | Promise<void> 
   const [confirmation, setConfirmation] = useState('');
   const [showPassword, setShowPassword] = useState(false);
   const [error, setError] = useState('');
+  // The field the error shown is about, marked invalid and described by it (none for a
+  // failure to read or write the lock's record).
+  const [refusedField, setRefusedField] = useState<'lock-password' | 'lock-confirm' | null>(null);
+  const refuse = useCallback((field: 'lock-password' | 'lock-confirm' | null, text: string) => {
+    setRefusedField(field);
+    setError(text);
+  }, []);
+  const fieldMarks = (field: 'lock-password' | 'lock-confirm') =>
+    fieldErrorAttributes(field, refusedField === field ? error || undefined : undefined);
   const [setupMode, setSetupMode] = useState(false);
   const [record, setRecord] = useState<LockSettings>(INITIAL_LOCK_SETTINGS);
   const [dark, setDark] = useState(isDark);
@@ -75,9 +84,11 @@ export function LockScreen({ onUnlock }: { onUnlock: () => void | Promise<void> 
   }, [waitSeconds]);
 
   const setUp = useCallback(async () => {
-    if (password.length < MIN_PASSWORD_LENGTH) return setError(t('lockScreen.errors.passwordMinLength'));
-    if (password.length > MAX_PASSWORD_LENGTH) return setError(t('lockScreen.errors.passwordMaxLength'));
-    if (password !== confirmation) return setError(t('lockScreen.errors.passwordsNoMatch'));
+    const refusal = passwordRefusal(password, confirmation, t, 'lockScreen');
+    // Only a confirmation that differs is the second field's fault.
+    if (refusal) {
+      return refuse(refusal === t('lockScreen.errors.passwordsNoMatch') ? 'lock-confirm' : 'lock-password', refusal);
+    }
     setBusy(true);
     try {
       const passwordHash = await hashPassword(password);
@@ -93,7 +104,7 @@ export function LockScreen({ onUnlock }: { onUnlock: () => void | Promise<void> 
       });
     } catch (failure) {
       console.error('Failed to save lock settings:', failure);
-      setError(t('lockScreen.errors.saveFailed'));
+      refuse(null, t('lockScreen.errors.saveFailed'));
       setBusy(false);
       return;
     }
@@ -125,13 +136,14 @@ export function LockScreen({ onUnlock }: { onUnlock: () => void | Promise<void> 
       const wait = waitAfterFailures(failures);
       setFailedAttempts(failures);
       setWaitSeconds(wait);
-      setError(
+      refuse(
+        'lock-password',
         wait > 0 ? t('lockScreen.errors.retryAfter', { count: wait }) : t('lockScreen.errors.incorrectPassword'),
       );
       setPassword('');
     } catch (failure) {
       console.error('Failed to unlock QuillStack:', failure);
-      setError(t('lockScreen.errors.verifyFailed'));
+      refuse(null, t('lockScreen.errors.verifyFailed'));
     }
     setBusy(false);
   }, [waitSeconds, busy, record, password, failedAttempts, onUnlock, t]);
@@ -223,6 +235,7 @@ export function LockScreen({ onUnlock }: { onUnlock: () => void | Promise<void> 
 
           {error && (
             <div
+              id={refusedField ? fieldErrorId(refusedField) : undefined}
               role="alert"
               className="mb-4 rounded-lg border border-red-200 bg-red-50 px-3 py-2 text-sm text-red-700 dark:border-red-500/30 dark:bg-red-500/10 dark:text-red-300"
             >
@@ -236,10 +249,10 @@ export function LockScreen({ onUnlock }: { onUnlock: () => void | Promise<void> 
           <div className="relative mb-4">
             <input
               id="lock-password"
+              {...fieldMarks('lock-password')}
               type={showPassword ? 'text' : 'password'}
               className="pe-11"
               value={password}
-              maxLength={MAX_PASSWORD_LENGTH}
               autoFocus
               autoComplete={setupMode ? 'new-password' : 'current-password'}
               placeholder={setupMode ? t('lockScreen.createPasswordPlaceholder') : t('lockScreen.passwordPlaceholder')}
@@ -268,10 +281,10 @@ export function LockScreen({ onUnlock }: { onUnlock: () => void | Promise<void> 
               </label>
               <input
                 id="lock-confirm"
+                {...fieldMarks('lock-confirm')}
                 type={showPassword ? 'text' : 'password'}
                 className="mb-4"
                 value={confirmation}
-                maxLength={MAX_PASSWORD_LENGTH}
                 autoComplete="new-password"
                 placeholder={t('settings.password.confirmPasswordPlaceholder')}
                 onChange={(event) => {

@@ -47,10 +47,12 @@ import { AboutSection } from './AboutSection';
 import { hashPassword } from './crypto';
 import { askConfirmation } from './dialogs';
 import { MinuteBookSection, exportMinuteBookSummary } from './MinuteBookSection';
+import { passwordRefusal } from './passwordRule';
+import { useBusy } from './useBusy';
 import { blurredBackdropClass, ErrorBanner, FormError, Modal, primaryButton, secondaryButton, VirtualList } from './ui';
 import { useModalDialog } from './useModalDialog';
 import { useUpdater } from './useUpdater';
-import { STORAGE_KEYS, formatLocalDate } from './utils';
+import { DATE_AND_TIME, STORAGE_KEYS, dateFormat, formatLocalDate } from './utils';
 
 export interface SettingsViewProps {
   auditLogs: AuditLog[];
@@ -80,8 +82,6 @@ const AUTO_LOCK_CHOICES = [
   [30, 'settings.time.30minutes'],
   [60, 'settings.time.1hour'],
 ] as const;
-const MIN_PASSWORD_LENGTH = 12;
-const MAX_PASSWORD_LENGTH = 256;
 const INITIAL_APP_VERSION = '0.1.0';
 
 // The stored limit when the integer at the start of its text is one of the two offered.
@@ -155,7 +155,7 @@ export function SettingsView(props: SettingsViewProps) {
 
   const [openSections, setOpenSections] = useState<Set<SectionId>>(() => new Set(SECTION_IDS));
   const [auditOpen, setAuditOpen] = useState(false);
-  const [minuteBookBusy, setMinuteBookBusy] = useState(false);
+  const [minuteBookBusy, runMinuteBookExport] = useBusy(true);
   const [mode, setMode] = useState<PasswordDialogMode | null>(null);
   const [password, setPassword] = useState('');
   const [confirmation, setConfirmation] = useState('');
@@ -228,9 +228,8 @@ export function SettingsView(props: SettingsViewProps) {
   };
 
   const savePassword = async () => {
-    if (password.length < MIN_PASSWORD_LENGTH) return setDialogError(t('settings.errors.passwordMinLength'));
-    if (password.length > MAX_PASSWORD_LENGTH) return setDialogError(t('settings.errors.passwordMaxLength'));
-    if (password !== confirmation) return setDialogError(t('settings.errors.passwordsNoMatch'));
+    const refusal = passwordRefusal(password, confirmation, t, 'settings');
+    if (refusal) return setDialogError(refusal);
     try {
       const passwordHash = await hashPassword(password);
       await api.lockSettings.inTurn(async () =>
@@ -312,12 +311,9 @@ export function SettingsView(props: SettingsViewProps) {
 
   const exportMinuteBook = async () => {
     if (!selectedCorporation) return;
-    setMinuteBookBusy(true);
-    try {
-      await exportMinuteBookSummary(selectedCorporation, props, t('settings.errors.minuteBookExportFailed'));
-    } finally {
-      setMinuteBookBusy(false);
-    }
+    await runMinuteBookExport(() =>
+      exportMinuteBookSummary(selectedCorporation, props, t('settings.errors.minuteBookExportFailed')),
+    );
   };
 
   const runPasswordAction = () => {
@@ -384,7 +380,7 @@ export function SettingsView(props: SettingsViewProps) {
                 key={language.code}
                 type="button"
                 aria-pressed={current}
-                onClick={() => setAppLanguage(language.code)}
+                onClick={() => void setAppLanguage(language.code)}
                 className={`rounded-lg border p-3 text-start ${
                   current ? 'border-primary bg-primary/10 ring-1 ring-primary' : 'border-border hover:bg-muted'
                 }`}
@@ -549,10 +545,19 @@ export function SettingsView(props: SettingsViewProps) {
               {dialogTitle}
             </h3>
           </div>
-          <p className="mb-4 text-sm text-muted-foreground">{dialogText}</p>
+          <p {...passwordDialog.descriptionProps} className="mb-4 text-sm text-muted-foreground">
+            {dialogText}
+          </p>
           <FormError tone="translucent" text={dialogError} />
-          {/* A form for the browser's password filling; Enter submits nothing. */}
-          <form onSubmit={(event) => event.preventDefault()}>
+          {/* A form for the browser's password filling; Enter in a field runs the action, which
+              saves or says what is missing. */}
+          <form
+            id="settings-password-form"
+            onSubmit={(event) => {
+              event.preventDefault();
+              runPasswordAction();
+            }}
+          >
             <label className="mb-1 block text-sm font-medium" htmlFor="settings-password">
               {t('settings.password.password')}
             </label>
@@ -560,7 +565,6 @@ export function SettingsView(props: SettingsViewProps) {
               <input
                 id="settings-password"
                 type={showClear ? 'text' : 'password'}
-                maxLength={MAX_PASSWORD_LENGTH}
                 autoComplete={passwordHint}
                 placeholder={t('settings.password.enterPasswordPlaceholder')}
                 value={password}
@@ -587,7 +591,6 @@ export function SettingsView(props: SettingsViewProps) {
                 <input
                   id="settings-password-confirm"
                   type={showClear ? 'text' : 'password'}
-                  maxLength={MAX_PASSWORD_LENGTH}
                   autoComplete="new-password"
                   placeholder={t('settings.password.confirmPasswordPlaceholder')}
                   value={confirmation}
@@ -604,7 +607,7 @@ export function SettingsView(props: SettingsViewProps) {
             <button type="button" className={secondaryButton} onClick={closePasswordDialog}>
               {t('common.cancel')}
             </button>
-            <button type="button" className={primaryButton} onClick={runPasswordAction}>
+            <button type="submit" form="settings-password-form" className={primaryButton}>
               {actionLabel}
             </button>
           </div>
@@ -623,7 +626,9 @@ export function SettingsView(props: SettingsViewProps) {
               <h3 {...auditDialog.titleProps} className="text-lg font-semibold">
                 {t('settings.auditLog.title')}
               </h3>
-              <p className="text-sm text-muted-foreground">{t('settings.auditLog.totalEntries', { count })}</p>
+              <p {...auditDialog.descriptionProps} className="text-sm text-muted-foreground">
+                {t('settings.auditLog.totalEntries', { count })}
+              </p>
             </div>
             <button type="button" className={secondaryButton} onClick={() => void exportAuditLog()}>
               <Download size={16} />
@@ -663,7 +668,7 @@ export function SettingsView(props: SettingsViewProps) {
                       </span>
                       <span className="min-w-0 font-medium wrap-anywhere text-foreground">{entry.entity}</span>
                       <span className="ms-auto shrink-0 text-xs text-muted-foreground">
-                        {new Date(entry.timestamp).toLocaleString(i18n.resolvedLanguage)}
+                        {dateFormat(i18n.resolvedLanguage, DATE_AND_TIME).format(new Date(entry.timestamp))}
                       </span>
                     </div>
                     <p className="text-sm wrap-anywhere text-foreground">{entry.details}</p>

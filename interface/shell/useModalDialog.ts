@@ -2,7 +2,7 @@
 // it opens, and the focus goes back to where it was when it closes. A dialog also keeps Tab and
 // Shift+Tab inside itself and closes on Escape anywhere; an inline panel closes on Escape
 // pressed inside it, and Tab leaves it freely.
-import { useCallback, useEffect, useId, useLayoutEffect, useRef, type KeyboardEvent } from 'react';
+import { useCallback, useEffect, useId, useLayoutEffect, useRef, useState, type KeyboardEvent } from 'react';
 
 import { wayBackToRow } from './ui/virtualRows';
 import { INITIAL_FOCUS_SELECTOR, focusInView, focusablesIn, isFocusTarget, keyName } from './utils';
@@ -12,12 +12,16 @@ export interface ModalDialogProps {
   role: 'dialog';
   'aria-modal': true;
   'aria-labelledby': string;
+  'aria-describedby'?: string;
   tabIndex: -1;
 }
 
 export interface ModalDialog {
   dialogProps: ModalDialogProps;
   titleProps: { id: string };
+  // On the dialog's explanation, which a screen reader then reads after the title: the dialog
+  // names it as its description while it is shown.
+  descriptionProps: { id: string; ref: (element: HTMLElement | null) => void };
 }
 
 export interface FocusReturnOptions {
@@ -193,6 +197,9 @@ const openDialogs: object[] = [];
 
 export function useModalDialog(open: boolean, onClose: () => void, options?: FocusReturnOptions): ModalDialog {
   const titleId = useId();
+  const descriptionId = useId();
+  const [described, setDescribed] = useState(false);
+  const describe = useCallback((element: HTMLElement | null) => setDescribed(element !== null), []);
   const closeRef = useLatest(onClose);
   const { containerRef, ref } = useFocusHandoff(open, options);
   const layer = useRef({});
@@ -251,8 +258,16 @@ export function useModalDialog(open: boolean, onClose: () => void, options?: Foc
   }, [open, containerRef, closeRef]);
 
   return {
-    dialogProps: { ref, role: 'dialog', 'aria-modal': true, 'aria-labelledby': titleId, tabIndex: -1 },
+    dialogProps: {
+      ref,
+      role: 'dialog',
+      'aria-modal': true,
+      'aria-labelledby': titleId,
+      'aria-describedby': described ? descriptionId : undefined,
+      tabIndex: -1,
+    },
     titleProps: { id: titleId },
+    descriptionProps: { id: descriptionId, ref: describe },
   };
 }
 

@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 
+import { numberingSystem } from './ui/digits';
 import { DATE_AND_TIME, dateFormat, formatLocalDate, parseLocalDate, readAuditLogLimit, STORAGE_KEYS } from './utils';
 
 const originalTz = process.env.TZ;
@@ -64,7 +65,7 @@ describe('readAuditLogLimit', () => {
       clear: () => store.clear(),
       key: () => null,
       length: 0,
-    } as Storage;
+    };
   });
 
   it.each([
@@ -89,8 +90,25 @@ describe('dateFormat', () => {
     ['ja', { month: 'short', year: 'numeric' }],
     ['ar', { month: 'short', day: 'numeric', year: 'numeric' }],
     [undefined, { month: 'short', day: 'numeric' }],
-  ] as const)('writes what toLocaleDateString(%s, %o) writes', (locale, options) => {
-    expect(dateFormat(locale, options).format(moment)).toBe(moment.toLocaleDateString(locale, options));
+  ] as const)("writes what toLocaleDateString(%s, %o) writes in the language's own digits", (locale, options) => {
+    const named = { ...options, numberingSystem: numberingSystem(locale) };
+    expect(dateFormat(locale, options).format(moment)).toBe(moment.toLocaleDateString(locale, named));
+  });
+
+  // The platform writes "12" and "Mar 12": a year that would read as 2012.
+  it.each([
+    ['en-US', { year: 'numeric', month: 'numeric', day: 'numeric' }, '3/15/0012'],
+    ['en-US', { month: 'short', year: 'numeric' }, 'Mar 0012'],
+    ['ar', { year: 'numeric', month: 'numeric', day: 'numeric' }, '١٥\u200f/٣\u200f/٠٠١٢'],
+  ] as const)('writes a year below 1000 with four digits (%s, %o)', (locale, options, shown) => {
+    const day = new Date(2000, 0, 1);
+    day.setFullYear(12, 2, 15);
+    expect(dateFormat(locale, options).format(day)).toBe(shown);
+    expect(
+      dateFormat(locale, options)
+        .formatToParts(day)
+        .find((part) => part.type === 'year')?.value,
+    ).toHaveLength(4);
   });
 
   it('writes times and full moments as toLocaleTimeString and toLocaleString do', () => {

@@ -2,6 +2,7 @@
 // days, the focus rules of dialogs, the names of the keys pressed, and the names of the
 // preferences kept in local storage.
 import { AUDIT_LOG_LIMITS } from '../data-access/api';
+import { fourDigitYear, numberingSystem } from './ui/digits';
 
 // ---- Calendar dates ----
 
@@ -9,9 +10,14 @@ const CALENDAR_DATE = /^(\d{4})-(\d{2})-(\d{2})$/;
 
 // Making a date formatter costs far more than using one, so each locale and set of options
 // gets one, kept for the page's life: a list of a thousand dated rows then makes only a few.
-// `format(date)` of the answer writes what `toLocaleDateString(locale, options)` does, and
-// with `DATE_AND_TIME` what `toLocaleString(locale)` does.
-const dateFormats = new Map<string, Intl.DateTimeFormat>();
+// `format(date)` of the answer writes what `toLocaleDateString(locale, options)` does with the
+// language's numbering system named (`numberingSystem`), and with `DATE_AND_TIME` what
+// `toLocaleString(locale)` does; a year is always written with four digits.
+export interface DateFormat {
+  format(date?: Date | number): string;
+  formatToParts(date?: Date | number): Intl.DateTimeFormatPart[];
+}
+const dateFormats = new Map<string, DateFormat>();
 export const DATE_AND_TIME: Intl.DateTimeFormatOptions = Object.freeze({
   year: 'numeric',
   month: 'numeric',
@@ -20,14 +26,33 @@ export const DATE_AND_TIME: Intl.DateTimeFormatOptions = Object.freeze({
   minute: 'numeric',
   second: 'numeric',
 });
-export function dateFormat(locale?: string, options: Intl.DateTimeFormatOptions = {}): Intl.DateTimeFormat {
+export function dateFormat(locale?: string, options: Intl.DateTimeFormatOptions = {}): DateFormat {
   const key = `${locale ?? ''}|${JSON.stringify(options)}`;
   let format = dateFormats.get(key);
   if (!format) {
-    format = new Intl.DateTimeFormat(locale, options);
+    format = fourDigitYears(locale, options);
     dateFormats.set(key, format);
   }
   return format;
+}
+
+// The platform writes the year 12 as "12"; its year part is padded to four digits. Only a
+// moment near or before the year 1000 needs its parts taken apart.
+function fourDigitYears(locale: string | undefined, options: Intl.DateTimeFormatOptions): DateFormat {
+  const platform = new Intl.DateTimeFormat(locale, { ...options, numberingSystem: numberingSystem(locale) });
+  const formatToParts = (date?: Date | number) =>
+    platform
+      .formatToParts(date)
+      .map((part) => (part.type === 'year' ? { ...part, value: fourDigitYear(part.value, locale) } : part));
+  return {
+    formatToParts,
+    format: (date) =>
+      new Date(date ?? Date.now()).getFullYear() > 1001
+        ? platform.format(date)
+        : formatToParts(date)
+            .map((part) => part.value)
+            .join(''),
+  };
 }
 
 // A "YYYY-MM-DD" text names a day of the user's own calendar, so it becomes local midnight of
@@ -100,6 +125,13 @@ export function focusInView(element: HTMLElement, block: ScrollLogicalPosition =
   element.focus({ preventScroll: true });
 }
 
+// Whether the focus has fallen where no control holds it: to the page's body (its control
+// removed or disabled) or to the main content, which takes it where nothing else is left.
+export function focusFell(): boolean {
+  const active = document.activeElement;
+  return !active || active === document.body || active.matches('main');
+}
+
 // ---- The focus after the page loads again ----
 
 const FOCUS_AFTER_RELOAD = 'quillstack_focus_after_reload';
@@ -111,27 +143,43 @@ export function reloadPage(): void {
   window.location.reload();
 }
 
-// Called once the screens are shown after the page loaded: gives the first control of the main
-// content the focus, once the screen is drawn, where the page was loaded again by reloadPage. A focus the user (or a dialog) has put elsewhere meanwhile stays there.
+// Called once the screens are shown after the page loaded: gives the screen shown the focus
+// (see focusScreenWhenDrawn) where the page was loaded again by reloadPage.
 export function focusAfterReload(main: HTMLElement | null): () => void {
-  if (sessionStorage.getItem(FOCUS_AFTER_RELOAD) === null || !main) return () => {};
+  if (sessionStorage.getItem(FOCUS_AFTER_RELOAD) === null) return () => {};
   // The request stays until it is met: the screens may be drawn anew (the data loading) first.
-  const done = () => {
-    observer.disconnect();
-    sessionStorage.removeItem(FOCUS_AFTER_RELOAD);
+  return focusScreenWhenDrawn(main, () => sessionStorage.removeItem(FOCUS_AFTER_RELOAD));
+}
+
+// Gives the first control of the main content the focus once the screen is drawn (a screen
+// just chosen may still be loading, its controls disabled while it reads its list), where the
+// focus has fallen: the control that chose it left with the menu, panel or dialog it was in. A
+// screen drawn without a control yet leaves the focus on the main content meanwhile. A focus
+// the user (or a dialog) has put elsewhere stays there. `done` is called once the focus is placed.
+export function focusScreenWhenDrawn(main: HTMLElement | null, done: () => void = () => {}): () => void {
+  if (!main) return () => {};
+  let placed = false;
+  const settle = () => {
+    if (!placed) done();
+    placed = true;
   };
   const observer = new MutationObserver(() => place());
   const place = () => {
     if (!main.isConnected) return;
-    if (document.activeElement && document.activeElement !== document.body) {
-      done();
+    if (!focusFell()) {
+      observer.disconnect();
+      settle();
       return;
     }
-    // A screen drawn without a control of its own leaves it to the main content.
-    const first = focusablesIn(main)[0] ?? (main.querySelector('[data-screen]') ? main : undefined);
-    if (!first) return;
-    done();
-    focusInView(first);
+    const first = focusablesIn(main)[0];
+    if (first) {
+      observer.disconnect();
+      settle();
+      focusInView(first);
+    } else if (main.querySelector('[data-screen]')) {
+      settle();
+      if (document.activeElement !== main) focusInView(main);
+    }
   };
   observer.observe(main, { childList: true, subtree: true, attributes: true });
   place();

@@ -201,7 +201,7 @@ describe.skipIf(!binary)('accessibility: axe on every screen and dialog', () => 
   });
 
   it.concurrent.each(VARIANTS)('$name', { timeout: 480_000 }, async (variant) => {
-    const table = variant.language === 'ar' ? (arTranslation as Table) : enTranslation;
+    const table = variant.language === 'ar' ? arTranslation : enTranslation;
     const tr = (key: string) => text(table, key);
     const server = await startLoopback();
     servers.push(server);
@@ -617,7 +617,7 @@ describe.skipIf(!binary)('accessibility: keyboard alone', () => {
 // alone, left to right and right to left: the tabs follow the reading direction.
 describe.skipIf(!binary).each([
   { language: 'en' as const, table: enTranslation, next: 'ArrowRight', back: 'ArrowLeft' },
-  { language: 'ar' as const, table: arTranslation as unknown as Table, next: 'ArrowLeft', back: 'ArrowRight' },
+  { language: 'ar' as const, table: arTranslation, next: 'ArrowLeft', back: 'ArrowRight' },
 ])('accessibility: the arrow keys in $language', ({ language, table, next, back }) => {
   let server: LoopbackServer;
   let browser: Browser;

@@ -12,6 +12,7 @@ import { LANGUAGES } from '../i18n';
 import { arTranslation } from '../i18n/ar';
 import {
   callInPage,
+  expectReload,
   haveWebDriver,
   paintedScreenshot,
   poll,
@@ -76,19 +77,14 @@ describe.skipIf(!binary).each(engines)('drawing in %s', (name) => {
       (n) => n > 0,
     );
   // Loads the page again with these preferences, and waits for the frame.
-  const reload = async (storage: Record<string, string>) => {
-    await engine.evaluate(
-      `for (const [key, value] of Object.entries(args[0])) localStorage.setItem(key, value);
-       setTimeout(() => location.reload(), 50);`,
-      [storage],
+  const reload = (storage: Record<string, string>) =>
+    expectReload(engine, () =>
+      engine.evaluate(
+        `for (const [key, value] of Object.entries(args[0])) localStorage.setItem(key, value);
+         setTimeout(() => location.reload(), 50);`,
+        [storage],
+      ),
     );
-    await new Promise((resolve) => setTimeout(resolve, 500));
-    await poll(
-      () => engine.evaluate<boolean>(`return !!document.querySelector('[data-nav]');`).catch(() => false),
-      (back) => back,
-      60_000,
-    );
-  };
   // For each place (a selector), its text and whether the name's first character is drawn left
   // of its last one, as a left-to-right name is read.
   const placesInOrder = (name: string, places: Record<string, string>) =>

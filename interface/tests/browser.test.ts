@@ -5,6 +5,8 @@ import { join } from 'node:path';
 import { chromium, type BrowserContext, type Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
+import { enTranslation } from '../i18n/en';
+import { frTranslation } from '../i18n/fr';
 import { freePort, poll } from './engines';
 import {
   binary,
@@ -113,19 +115,27 @@ describe.skipIf(!binary)('the interface in a browser', () => {
     expect(statuses).toEqual([401, 401, 401]);
   });
 
-  // An address of an earlier start carries a token the server refuses: the page says so, and
-  // sends the user to the address the program printed, not to their data.
-  it('tells that an address with a wrong token is out of date', async () => {
+  // An address of an earlier start carries a token the server refuses, and one cut short carries
+  // none: the page says so, in its language, and sends the user to the address the program
+  // printed, not to their data.
+  it.each([
+    { address: `#token=${'0'.repeat(64)}`, table: enTranslation },
+    { address: '#token=', table: enTranslation },
+    { address: '', table: enTranslation },
+    { address: '#token=', table: frTranslation },
+    { address: '', table: frTranslation },
+  ])('tells that the address "$address" is out of date', async ({ address, table }) => {
     const stale = await browser.newPage();
+    const language = table === enTranslation ? 'en' : 'fr';
     try {
-      await stale.goto(`${server.origin}/#token=${'0'.repeat(64)}`);
+      await stale.addInitScript(`localStorage.setItem('quillstack_language', ${JSON.stringify(language)});`);
+      await stale.goto(`${server.origin}/${address}`);
       const told = stale.locator('[data-lock-read-failed]');
       await told.waitFor();
-      expect(await told.locator('h1').innerText()).toBe('This address is out of date');
-      expect(await told.locator('p').innerText()).toBe(
-        'Open the address QuillStack printed when it started: this one is from an earlier start.',
-      );
+      expect(await told.locator('h1').innerText()).toBe(table.lockScreen.addressOutOfDate);
+      expect(await told.locator('p').innerText()).toBe(table.lockScreen.openPrintedAddress);
     } finally {
+      await stale.evaluate(`localStorage.removeItem('quillstack_language');`);
       await stale.close();
     }
   });

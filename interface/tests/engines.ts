@@ -331,10 +331,10 @@ export async function startWebDriver(display: string, home: string): Promise<Dri
     stdio: ['ignore', 'pipe', 'pipe'],
   });
   const lines: string[] = [];
-  createInterface({ input: child.stdout! }).on('line', (line) => lines.push(line));
+  createInterface({ input: child.stdout }).on('line', (line) => lines.push(line));
   // The window's own word that its web process ended is passed on: it explains the failure
   // that follows.
-  createInterface({ input: child.stderr! }).on('line', (line) => {
+  createInterface({ input: child.stderr }).on('line', (line) => {
     if (line.startsWith("The window's web process ended")) console.error(line);
   });
   // The driver answers its status once it listens.

@@ -183,6 +183,42 @@ describe.skipIf(!binary).each(engines)('a document export whose save fails, in %
     }
   });
 
+  // The backup sealed with a password typed by keys: only its write failed, and the dialog says
+  // so as every export does, keeping what was typed for another try.
+  it.skipIf(skip).each([
+    { language: 'en', table: enTranslation },
+    { language: 'ja', table: jaTranslation },
+  ])('$language: the encrypted backup tells that it was not saved', async ({ language, table }) => {
+    unwritableSaveFolder();
+    try {
+      await expectReload(engine, () =>
+        engine.evaluate(
+          `localStorage.setItem('quillstack_language', args[0]); setTimeout(() => location.reload(), 50);`,
+          [language],
+        ),
+      );
+      await engine.click(nav('settings'));
+      engine.dialogs.splice(0);
+      await engine.click(button(table.settings.data.encryptedExport));
+      const shown = dialog(table.settings.password.createBackup);
+      const password = 'minute book passphrase';
+      await engine.typeInto(`//*[@id="settings-password"]`, password);
+      await engine.typeInto(`//*[@id="settings-password-confirm"]`, password);
+      await engine.click(button(table.settings.password.createBackupBtn, shown));
+      const told = `${shown}//*[@role="alert"][normalize-space(.)=${q(table.documents.errors.exportNotSaved)}]`;
+      await count(told, (n) => n === 1);
+      expect(await engine.evaluate<string>(`return document.getElementById('settings-password').value;`)).toBe(
+        password,
+      );
+      expect(engine.dialogs).toEqual([]);
+      expect(savedFiles()).toEqual([]);
+      await engine.click(button(table.common.cancel, shown));
+      await count(shown, (n) => n === 0);
+    } finally {
+      writableSaveFolder();
+    }
+  });
+
   it.skipIf(skip)('a save dialog answered Cancel says nothing and writes nothing', async () => {
     for (const { document, control } of exportsOf(enTranslation)) {
       await openDocument('en', document);

@@ -28,7 +28,7 @@ export async function serve(home = mkdtempSync(join(tmpdir(), 'quillstack-frame-
   });
   const url = await new Promise<string>((resolve, reject) => {
     const timer = setTimeout(() => reject(new Error('the server printed no address')), 30_000);
-    createInterface({ input: child.stdout! }).on('line', (line) => {
+    createInterface({ input: child.stdout }).on('line', (line) => {
       const match = /^QuillStack serving at (\S+)$/.exec(line);
       if (match) {
         clearTimeout(timer);

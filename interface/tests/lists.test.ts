@@ -13,6 +13,7 @@ import { afterAll, beforeAll, describe, expect, it, vi } from 'vitest';
 
 import {
   callInPage,
+  expectReload,
   haveWebDriver,
   KEYS,
   poll,
@@ -437,20 +438,24 @@ describe.skipIf(!binary).each(engines)('a full minute book in %s', (name) => {
     // Chromium in a small view, where the Cap Table's form stands above its list.
     engine = name === 'chromium' ? await startChromium({ width: 1000, height: 600 }) : await startWindow(display);
     // Restored through the page's own call, then the page starts again on the full book.
-    await engine.evaluate(
-      `const build = ${fullMinuteBook.toString()};
-       const { invoke } = await import('/assets/bridge.js');
-       const now = new Date();
-       const two = (n) => String(n).padStart(2, '0');
-       const today = now.getFullYear() + '-' + two(now.getMonth() + 1) + '-' + two(now.getDate());
-       await invoke('import_from_localstorage', { data: build(today, args[0]) });
-       await invoke('set_setting', { key: 'onboarding_completed', value: true });
-       setTimeout(() => location.reload(), 50);
-       return true;`,
-      [CONTENT_HASH],
+    await expectReload(
+      engine,
+      () =>
+        engine.evaluate(
+          `const build = ${fullMinuteBook.toString()};
+         const { invoke } = await import('/assets/bridge.js');
+         const now = new Date();
+         const two = (n) => String(n).padStart(2, '0');
+         const today = now.getFullYear() + '-' + two(now.getMonth() + 1) + '-' + two(now.getDate());
+         await invoke('import_from_localstorage', { data: build(today, args[0]) });
+         await invoke('set_setting', { key: 'onboarding_completed', value: true });
+         setTimeout(() => location.reload(), 50);
+         return true;`,
+          [CONTENT_HASH],
+        ),
+      120_000,
+      '[data-nav="captable"]',
     );
-    await new Promise((resolve) => setTimeout(resolve, 1000));
-    await until(async () => (await engine.count(nav('captable'))) > 0, 'the dashboard');
   });
   afterAll(async () => {
     await engine?.close();

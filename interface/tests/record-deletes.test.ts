@@ -7,6 +7,8 @@
 // list (the next, else the previous), and on the emptied list's add button, never on the body.
 import { afterAll, beforeAll, describe, expect, it, vi } from 'vitest';
 
+import { enTranslation, type TranslationTable } from '../i18n/en';
+import { jaTranslation } from '../i18n/ja';
 import {
   callInPage,
   createFirstCorporation,
@@ -27,44 +29,80 @@ vi.setConfig({ testTimeout: 300_000, hookTimeout: 240_000 });
 
 const display = windowDisplay();
 
+// A create command and its arguments, for a record of one screen; a day of this month, whose
+// records the dated screens show open.
+const record = (command: string, args: Record<string, unknown>) => ({ command, args });
+const today = new Date();
+const DAY_THIS_MONTH = `${today.getFullYear()}-${String(today.getMonth() + 1).padStart(2, '0')}-20`;
+
 const XDOTOOL_KEYS = { Tab: 'Tab', Escape: 'Escape', Enter: 'Return' } as const;
 
-// Each record screen, the control that opens it, the command that lists its records, and the question its delete asks.
+// Each record screen, the control that opens it, the command that lists its records, a record
+// of its own, and the question its delete asks.
 const SCREENS = [
   {
     screen: 'directors',
     open: nav('directors'),
     list: 'list_directors',
+    add: (corporationId: string, tag: string) =>
+      record('create_director', {
+        input: {
+          corporationId,
+          name: `Dana ${tag}`,
+          position: 'Director',
+          appointmentDate: '2022-02-01',
+          status: 'Active',
+        },
+      }),
     question: (name: string) => `Are you sure you want to delete “${name}”?`,
   },
   {
     screen: 'cap-table',
     open: nav('captable'),
     list: 'list_shareholdings',
+    add: (corporationId: string, tag: string) =>
+      record('create_shareholding_with_ledger', {
+        input: { corporationId, shareholderName: `Dana ${tag}`, shares: 50, shareType: 'Common' },
+        transactionDate: DAY_THIS_MONTH,
+      }),
     question: (name: string) => `Are you sure you want to delete “${name}”?`,
   },
   {
     screen: 'meetings',
     open: nav('minutes'),
     list: 'list_meetings',
+    add: (corporationId: string, tag: string) =>
+      record('create_meeting', { input: { corporationId, date: DAY_THIS_MONTH, attendees: 'Board', summary: tag } }),
     question: () => 'Are you sure you want to delete this meeting record?',
   },
   {
     screen: 'resolutions',
     open: nav('resolutions'),
     list: 'list_resolutions',
+    add: (corporationId: string, tag: string) =>
+      record('create_resolution', {
+        input: { corporationId, date: DAY_THIS_MONTH, title: tag, description: '', status: 'Approved' },
+      }),
     question: () => 'Are you sure you want to delete this resolution?',
   },
   {
     screen: 'compliance',
     open: nav('compliance'),
     list: 'list_compliance_items',
+    add: (corporationId: string, tag: string) =>
+      record('create_compliance_item', {
+        input: { corporationId, requirement: tag, status: 'Pending', dueDate: DAY_THIS_MONTH, notes: '' },
+      }),
     question: () => 'Are you sure you want to delete this compliance item?',
   },
   {
     screen: 'corporations',
     open: '//button[@data-corporations-button]',
     list: 'list_corporations',
+    add: (_corporationId: string, tag: string) =>
+      record('create_corporation', {
+        input: { name: tag, registrationNumber: tag, incorporationDate: '2021-06-01', jurisdiction: '' },
+      }),
     question: (name: string) =>
       `Are you sure you want to delete “${name}”? This will also delete all associated directors, meetings, resolutions, documents, and shareholdings.`,
   },
@@ -85,7 +123,46 @@ const FOCUSED = `const element = document.activeElement;
   };`;
 
 // A record's Delete is named with its record ("Delete Jane Roe"); the dialog's is "Delete".
-const isDelete = (label: string) => label === 'Delete' || label.startsWith('Delete ');
+const isDelete = (label: string, { common }: TranslationTable = enTranslation) => {
+  const [before, after] = common.deleteNamed.split('{{name}}');
+  return (
+    label === common.delete ||
+    (label.startsWith(before) && label.endsWith(after) && label.length > before.length + after.length)
+  );
+};
+
+// The next call of the command fails as a busy core answers, through the page's own call object
+// in either engine (the window's message handler, the loopback server's fetch); the calls
+// failed so are counted in `window.__failedCalls`.
+const FAIL_NEXT_CALL = `
+  window.__failNext = window.__failNext ?? {};
+  window.__failedCalls = 0;
+  window.__failNext[args[0]] = 1;
+  const failing = (kind, name) => {
+    if (kind !== 'invoke' || !(window.__failNext[name] > 0)) return false;
+    window.__failNext[name] -= 1;
+    window.__failedCalls += 1;
+    return true;
+  };
+  if (window.__failInstalled) return null;
+  window.__failInstalled = true;
+  const handler = window.webkit?.messageHandlers?.quillstack;
+  if (handler) {
+    const post = handler.postMessage.bind(handler);
+    handler.postMessage = (message) => {
+      const [kind, name] = JSON.parse(message.slice(0, message.indexOf('\\n')));
+      return failing(kind, name) ? Promise.resolve(JSON.stringify({ ok: false, error: 'database is locked' })) : post(message);
+    };
+  } else {
+    const send = window.fetch.bind(window);
+    window.fetch = (input, init) => {
+      const [, kind, name] = /^\\/(invoke|shell)\\/([^/]+)$/.exec(new URL(String(input), location.href).pathname) ?? [];
+      return kind && failing(kind, decodeURIComponent(name))
+        ? Promise.resolve(new Response('database is locked', { status: 400 }))
+        : send(input, init);
+    };
+  }
+  return null;`;
 
 interface Focused {
   record: string | null;
@@ -129,15 +206,15 @@ describe.skipIf(!binary).each<EngineName>(['chromium', 'webkitgtk'])('a record d
     (await call<{ id: string }[]>(list, list === 'list_corporations' ? {} : { corporationId })).map(({ id }) => id);
   // The record focused from afar (where a user's Tab walk would start), then Tab on to its
   // Delete, as a keyboard user goes.
-  const tabToDelete = async (id: string) => {
+  const tabToDelete = async (id: string, table = enTranslation) => {
     await engine.evaluate(`document.querySelector(args[0]).focus();`, [`[data-record-id=${q(id)}]`]);
     let now = await focused();
-    for (let tries = 0; tries < 6 && !(now.record === id && isDelete(now.label)); tries++) {
+    for (let tries = 0; tries < 6 && !(now.record === id && isDelete(now.label, table)); tries++) {
       await press('Tab');
       now = await focused();
     }
     expect(now).toMatchObject({ record: id, dialog: null });
-    expect(isDelete(now.label), now.label).toBe(true);
+    expect(isDelete(now.label, table), now.label).toBe(true);
   };
   // Deletes the record by keys and answers where the focus went: in Chromium through the page's
   // dialog (Tab from Cancel to its Delete, Enter); the window's box is answered by its automation.
@@ -243,6 +320,61 @@ describe.skipIf(!binary).each<EngineName>(['chromium', 'webkitgtk'])('a record d
   });
   afterAll(async () => {
     await engine?.close();
+  });
+
+  // A delete the core stored whose list reload then failed, on each screen: told once, as a
+  // delete done with the list not refreshed, never as a failed delete to be tried again. The
+  // program then starts again, its lists read afresh. In the window, Enter on Delete here brings
+  // up no box yet (the record stays, nothing is asked), so only Chromium runs it for now.
+  it.skipIf(skip || name === 'webkitgtk').each([
+    { language: 'en', table: enTranslation },
+    { language: 'ja', table: jaTranslation },
+  ])('$language: a stored delete whose reload fails is told as done', async ({ language, table }) => {
+    const added = new Map<string, string>();
+    for (const { screen, list, add } of SCREENS) {
+      const { command, args } = add(corporationId, `Stored delete ${language}`);
+      const { id } = await call<{ id: string }>(command, args);
+      added.set(screen, id);
+      expect(await storedIds(list)).toContain(id);
+    }
+    // The program started again in the language, its lists read afresh.
+    const loadIn = async (code: string) => {
+      await engine.evaluate(`localStorage.setItem('quillstack_language', args[0]);`, [code]);
+      await engine.restart();
+      await poll(
+        () => engine.count('//*[@data-screen="dashboard"]'),
+        (n) => n > 0,
+      );
+    };
+    await loadIn(language);
+    for (const { screen, open, list } of SCREENS) {
+      const id = added.get(screen) ?? '';
+      await engine.click(open);
+      await poll(
+        () => shownIds(screen),
+        (ids) => ids.includes(id),
+      );
+      engine.dialogs.length = 0;
+      await engine.evaluate(FAIL_NEXT_CALL, [list]);
+      await tabToDelete(id, table);
+      await key('Enter');
+      if (name === 'chromium') {
+        await focusWhere((now) => now.dialog !== null);
+        await press('Tab');
+        expect(await focused()).toMatchObject({ label: table.common.delete });
+        await key('Enter');
+      }
+      // The window's native box asks first; its texts are read at each call to the window.
+      const asked = name === 'chromium' ? [] : [expect.any(String)];
+      const told = () => engine.evaluate('return null;').then(() => [...engine.dialogs]);
+      await poll(told, (texts) => texts.length > asked.length).catch(() => undefined);
+      expect(
+        { told: await told(), failed: await engine.evaluate<number>(`return window.__failedCalls;`) },
+        screen,
+      ).toEqual({ told: [...asked, table.common.deletedListNotRefreshed], failed: 1 });
+      expect(await storedIds(list), screen).not.toContain(id);
+    }
+    await loadIn('en');
   });
 
   // The corporations last: deleting them takes every other record with them.

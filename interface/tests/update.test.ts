@@ -466,7 +466,7 @@ describe.skipIf(!testingBinary || !stub || !haveTools)('updates from a release s
         stdio: ['ignore', 'pipe', 'pipe'],
       });
       let output = '';
-      child.stdout!.on('data', (chunk) => (output += chunk));
+      child.stdout.on('data', (chunk) => (output += chunk));
       try {
         const line = await waitForLine(child, /^PROBE/, 60_000);
         expect(line.startsWith('PROBE ')).toBe(true);

@@ -165,7 +165,7 @@ describe.skipIf(!binary || !haveWebDriver)('dates typed into the window', () => 
     const form = dialog('Edit Director');
     await opened(form, 'director-name');
     const shown = await engine.evaluate<string>(`return document.getElementById('director-appointed').value;`);
-    expect(shown).toMatch(/^3\/15\/0*12$/);
+    expect(shown).toBe('3/15/0012');
     expect(
       await engine.evaluate(`return document.getElementById('director-appointed').getAttribute('aria-invalid');`),
     ).toBe(null);
@@ -174,13 +174,19 @@ describe.skipIf(!binary || !haveWebDriver)('dates typed into the window', () => 
     await waitGone(form);
     expect((await named(`${director.name} Jr.`))?.appointmentDate).toBe('0012-03-15');
 
-    // Typed over as the same text, it is a typed year, and refused.
+    // Typed over as another day of its year, it is a typed year, and refused; typed back as the
+    // text shown, it is the stored day again.
     await engine.click(`(//li[contains(., 'Cedar Short')]${recordButton('Edit')})[1]`);
     await opened(form, 'director-name');
-    await type('director-appointed', shown);
+    await type('director-appointed', '3/16/0012');
     await engine.click(button('Save Changes', form));
     expect(await formError(form, 'Please enter a valid date')).toBe('Please enter a valid date');
     expect(await description('director-appointed')).toBe('Please enter a valid date');
+    await type('director-appointed', shown);
+    expect(await formError(form, '')).toBe('');
+    await engine.click(button('Save Changes', form));
+    await waitGone(form);
+    expect((await named(`${director.name} Jr.`))?.appointmentDate).toBe('0012-03-15');
   });
 
   it("stores a corporation's incorporation date typed both ways; refuses a day that does not exist", async () => {

@@ -226,7 +226,7 @@ describe.skipIf(!binary || !haveXvfb)('the desktop window', () => {
       const env = { ...windowEnv(display, notAFolder), LANGUAGE: '', LC_ALL: '', LC_MESSAGES: '', LANG: language };
       const child = spawn(binary, [], { env, stdio: ['ignore', 'pipe', 'pipe'] });
       let stderr = '';
-      child.stderr!.on('data', (chunk) => (stderr += chunk));
+      child.stderr.on('data', (chunk) => (stderr += chunk));
       const ended = exited(child);
       try {
         const dialog = await waitUntil(

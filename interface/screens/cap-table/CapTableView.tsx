@@ -21,6 +21,7 @@ import {
 import { api } from '../../data-access/api';
 import type { Corporation, Shareholding, ShareTransaction } from '../../data-access/types';
 import { useInlinePanel } from '../../shell/useModalDialog';
+import { numberFormat } from '../../shell/ui/digits';
 import { dateFormat, formatLocalDate, parseLocalDate } from '../../shell/utils';
 import { EntityHeader, localeOf } from '../corporations/controls';
 import { RECORD_ROW_ATTRIBUTE } from '../governance-common/useRevealRecord';
@@ -109,7 +110,7 @@ export function CapTableView({
 }: CapTableViewProps) {
   const { t, i18n } = useTranslation();
   const locale = localeOf(i18n.resolvedLanguage ?? i18n.language);
-  const numbers = new Intl.NumberFormat(locale);
+  const numbers = numberFormat(locale);
   const [yes, no] = [t('common.yes'), t('common.no')];
 
   const [tab, setTab] = useState<CapTableTab>('shareholders');
@@ -299,7 +300,7 @@ export function CapTableView({
                     <h3 className="mb-3 text-xs font-semibold uppercase tracking-wider text-muted-foreground">
                       {t('capTable.shareholders')}
                     </h3>
-                    <ChartLegend holdings={holdings} total={total} />
+                    <ChartLegend holdings={holdings} total={total} locale={locale} />
                   </div>
                 </div>
               )}
@@ -492,7 +493,9 @@ export function CapTableView({
                       </span>
                     </td>
                     <td className="text-end tabular-nums">{numbers.format(holding.shares)}</td>
-                    <td className="text-end font-medium tabular-nums">{ownershipText(holding.shares, total, 2)}</td>
+                    <td className="text-end font-medium tabular-nums">
+                      {ownershipText(holding.shares, total, 2, locale)}
+                    </td>
                     <td className="text-center">
                       <RightMark on={holding.dividendRights} yes={yes} no={no} />
                     </td>
@@ -532,7 +535,7 @@ export function CapTableView({
             <div className="grid grid-cols-1 gap-4 sm:grid-cols-3" data-testid="cap-table-summary">
               <SummaryCard label={t('capTable.totalShareholders')} value={numbers.format(holdings.length)} />
               <SummaryCard label={t('capTable.totalSharesOutstanding')} value={numbers.format(total)} />
-              <SummaryCard label={t('capTable.largestHolder')} value={largestShareText(holdings)} />
+              <SummaryCard label={t('capTable.largestHolder')} value={largestShareText(holdings, locale)} />
             </div>
           )}
         </>
@@ -737,7 +740,7 @@ function TotalCard({
 }
 
 // The legend in two columns on wider windows, one line of holders drawn at a time.
-function ChartLegend({ holdings, total }: { holdings: Shareholding[]; total: number }) {
+function ChartLegend({ holdings, total, locale }: { holdings: Shareholding[]; total: number; locale: string }) {
   const columns = useGridColumns(LEGEND_COLUMNS);
   const lines = inRowsOf(holdings, columns);
   const { listRef, rows, before, after, listProps } = useVirtualRows<HTMLDivElement>({
@@ -781,7 +784,7 @@ function ChartLegend({ holdings, total }: { holdings: Shareholding[]; total: num
                   <UserText>{holding.shareholderName}</UserText>
                 </span>
                 <span className="shrink-0 tabular-nums text-muted-foreground">
-                  {ownershipText(holding.shares, total, 1)}
+                  {ownershipText(holding.shares, total, 1, locale)}
                 </span>
               </div>
             );

@@ -1,7 +1,7 @@
 // The arithmetic of the cap table: holding inputs from the form, ownership figures and the
 // ring chart's slices.
 import type { CreateShareholdingInput, Shareholding } from '../../data-access/types';
-import { latinDigits } from '../../shell/ui/digits';
+import { formatPercent, latinDigits } from '../../shell/ui/digits';
 
 // The same eight colours, in the same order, as the chart of the cap-table report.
 export const CHART_COLORS = [
@@ -110,17 +110,17 @@ export function totalShares(holdings: readonly Pick<Shareholding, 'shares'>[]): 
   return holdings.reduce((sum, holding) => sum + holding.shares, 0);
 }
 
-// A holding's share of the total with a full stop as decimal mark in every language; a dash
-// when the holdings add up to nothing, since no share of nothing exists.
-export function ownershipText(shares: number, total: number, decimals: 1 | 2): string {
+// A holding's share of the total in the language's digits and decimal mark; a dash when the
+// holdings add up to nothing, since no share of nothing exists.
+export function ownershipText(shares: number, total: number, decimals: 1 | 2, locale?: string): string {
   if (!(total > 0) || !Number.isFinite(shares)) return '—';
-  return `${((shares / total) * 100).toFixed(decimals)}%`;
+  return formatPercent((shares / total) * 100, decimals, locale);
 }
 
-export function largestShareText(holdings: readonly Pick<Shareholding, 'shares'>[]): string {
+export function largestShareText(holdings: readonly Pick<Shareholding, 'shares'>[], locale?: string): string {
   const total = totalShares(holdings);
   if (holdings.length === 0) return '—';
-  return ownershipText(Math.max(...holdings.map((holding) => holding.shares)), total, 1);
+  return ownershipText(Math.max(...holdings.map((holding) => holding.shares)), total, 1, locale);
 }
 
 export type ChartSlice = { kind: 'disc'; color: string } | { kind: 'path'; color: string; d: string };

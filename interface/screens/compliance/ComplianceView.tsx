@@ -34,6 +34,7 @@ import {
   UserText,
   VirtualList,
 } from '../../shell/ui';
+import { formatCount } from '../../shell/ui/digits';
 import { dateFormat, formatLocalDate, parseLocalDate } from '../../shell/utils';
 import { JURISDICTIONS } from '../corporations/jurisdictions';
 import { formatLocale, monthTitle } from '../governance-common/locale';
@@ -127,7 +128,9 @@ export function ComplianceView({
   const locale = formatLocale(i18n.resolvedLanguage ?? i18n.language);
 
   const [viewed, setViewed] = useState(() => new Date());
-  const itemForm = useRecordForm<ItemForm>(DEFAULT_FORM);
+  const itemForm = useRecordForm<ItemForm>(DEFAULT_FORM, {
+    requiredTexts: { requirement: t('compliance.errors.requirementRequired') },
+  });
   const { isOpen: formOpen, editingId, values: form, saving, update } = itemForm;
   const [selectedDay, setSelectedDay] = useState<number | null>(null);
 
@@ -199,7 +202,6 @@ export function ComplianceView({
   const save = async () => {
     if (saving || !selectedCorporationId) return;
     const requirement = form.requirement.trim();
-    if (requirement === '') return;
     const payload: CreateComplianceItemInput = {
       corporationId: selectedCorporationId,
       requirement,
@@ -251,7 +253,7 @@ export function ComplianceView({
 
   const shortDue = (text: string) => {
     const date = parseLocalDate(text);
-    return Number.isNaN(date.getTime()) ? text : dateFormat(undefined, { month: 'short', day: 'numeric' }).format(date);
+    return Number.isNaN(date.getTime()) ? text : dateFormat(locale, { month: 'short', day: 'numeric' }).format(date);
   };
 
   const countryName = country ? t(`jurisdictions.${country}`) : '';
@@ -363,7 +365,7 @@ export function ComplianceView({
                     data-day={day}
                     className="flex h-14 items-start justify-center rounded-lg pt-2 text-sm text-slate-600 dark:text-slate-400"
                   >
-                    {day}
+                    {formatCount(day, locale)}
                   </div>
                 );
               }
@@ -376,7 +378,7 @@ export function ComplianceView({
                   onClick={() => setSelectedDay(day)}
                   className="flex h-14 flex-col items-center justify-start gap-1 rounded-lg border border-teal-200 bg-teal-50/60 pt-2 text-sm font-semibold text-slate-900 transition hover:border-teal-400 hover:bg-teal-50 dark:border-teal-500/30 dark:bg-teal-500/10 dark:text-slate-100 dark:hover:border-teal-400/60 dark:hover:bg-teal-500/20"
                 >
-                  {day}
+                  {formatCount(day, locale)}
                   <span className="flex gap-1">
                     {dayDots(onDay.map((item) => item.status)).map((colour) => (
                       <span
@@ -537,16 +539,15 @@ export function ComplianceView({
           submitText={editingId ? t('compliance.saveChanges') : t('compliance.addItem')}
           primaryButtonClass={primaryButtonClass}
           saving={saving}
+          error={itemForm.error}
           onClose={closeForm}
           onSubmit={() => void save()}
         >
           <FormField
             id="compliance-requirement"
             label={t('compliance.requirement')}
-            required
             placeholder={t('compliance.requirementPlaceholder')}
-            value={form.requirement}
-            onChange={(requirement) => update({ requirement })}
+            {...itemForm.textField('requirement')}
           />
           <div className="grid grid-cols-1 gap-4 sm:grid-cols-2">
             <div>
@@ -645,7 +646,7 @@ export function ComplianceView({
         <ModalFrame
           onClose={() => setSelectedDay(null)}
           closeOnBackdrop
-          title={new Date(year, month, selectedDay).toLocaleDateString(locale, { dateStyle: 'long' })}
+          title={dateFormat(locale, { dateStyle: 'long' }).format(new Date(year, month, selectedDay))}
           subtitle={t('compliance.eventsOnDay')}
           closeLabel={t('compliance.closeEventDetails')}
           icon={

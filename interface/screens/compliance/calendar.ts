@@ -1,4 +1,5 @@
 // Month grid and status vocabulary of the compliance calendar.
+import { dateFormat } from '../../shell/utils';
 
 export const COMPLIANCE_STATUSES = ['In Progress', 'Compliant', 'Non-Compliant'] as const;
 export const RECURRENCE_TYPES = ['monthly', 'quarterly', 'yearly'] as const;
@@ -44,6 +45,6 @@ export function nextMonth(viewed: Date): Date {
 
 // Narrow weekday names, Sunday first: 7 to 13 January 2024 run Sunday to Saturday.
 export function weekdayNames(locale: string | undefined): string[] {
-  const format = new Intl.DateTimeFormat(locale, { weekday: 'narrow', timeZone: 'UTC' });
+  const format = dateFormat(locale, { weekday: 'narrow', timeZone: 'UTC' });
   return Array.from({ length: 7 }, (_, i) => format.format(new Date(Date.UTC(2024, 0, 7 + i))));
 }

@@ -21,10 +21,11 @@ import {
 
 import { api } from '../../data-access/api';
 import type { Corporation } from '../../data-access/types';
+import { useBusy } from '../../shell/useBusy';
 import { useModalDialog } from '../../shell/useModalDialog';
 import { dateFormat, keyName, parseLocalDate } from '../../shell/utils';
 import { EntityHeader, FirstEntityCard, localeOf } from './controls';
-import { useBusy, useRecordForm } from '../recordForm';
+import { useRecordForm } from '../recordForm';
 import { confirmAndDelete } from '../recordWrites';
 import {
   DateField,

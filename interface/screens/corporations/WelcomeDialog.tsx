@@ -7,8 +7,18 @@ import { Building2 } from 'lucide-react';
 import { api } from '../../data-access/api';
 import type { Corporation } from '../../data-access/types';
 import { useModalDialog } from '../../shell/useModalDialog';
-import { formatLocalDate } from '../../shell/utils';
-import { ErrorBanner, errorMessageOr, FieldLabel, inputClass, Modal, secondaryButton, Spinner } from '../../shell/ui';
+import { focusInView, formatLocalDate } from '../../shell/utils';
+import {
+  ErrorBanner,
+  errorMessageOr,
+  FieldLabel,
+  fieldErrorAttributes,
+  fieldErrorId,
+  inputClass,
+  Modal,
+  secondaryButton,
+  Spinner,
+} from '../../shell/ui';
 import { JURISDICTION_CODES, JURISDICTIONS } from './jurisdictions';
 
 export const ONBOARDING_COMPLETED_KEY = 'onboarding_completed';
@@ -31,7 +41,7 @@ export function WelcomeDialog({ onComplete, onSkip }: WelcomeDialogProps) {
   const [created, setCreated] = useState<Corporation | null>(null);
   // The field the last try was refused for, marked for screen readers and given the focus.
   const [refused, setRefused] = useState('');
-  const marks = (id: string) => ({ 'aria-required': true, 'aria-invalid': refused === id || undefined });
+  const marks = (id: string) => fieldErrorAttributes(id, refused === id ? error : undefined, true);
 
   // A failed write of the skip leaves the dialog open without a message; the rejection is
   // left to the page's unhandled-rejection report.
@@ -57,7 +67,8 @@ export function WelcomeDialog({ onComplete, onSkip }: WelcomeDialogProps) {
       setRefused(refusal?.[0] ?? '');
       if (refusal) {
         setError(refusal[1]);
-        document.getElementById(refusal[0])?.focus();
+        const field = document.getElementById(refusal[0]);
+        if (field) focusInView(field);
         return;
       }
     }
@@ -98,7 +109,9 @@ export function WelcomeDialog({ onComplete, onSkip }: WelcomeDialogProps) {
           <h2 {...dialog.titleProps} className="text-xl font-semibold text-foreground">
             {t('welcome.title')}
           </h2>
-          <p className="mt-1 text-sm text-muted-foreground">{t('welcome.subtitle')}</p>
+          <p {...dialog.descriptionProps} className="mt-1 text-sm text-muted-foreground">
+            {t('welcome.subtitle')}
+          </p>
         </div>
 
         <form
@@ -111,7 +124,7 @@ export function WelcomeDialog({ onComplete, onSkip }: WelcomeDialogProps) {
           }}
         >
           <p className="text-sm font-medium text-foreground">{t('welcome.setupFirst')}</p>
-          <ErrorBanner text={error} />
+          <ErrorBanner text={error} id={refused ? fieldErrorId(refused) : undefined} />
           <div>
             <FieldLabel htmlFor="welcome-name" required>
               {t('corporations.corporationName')}

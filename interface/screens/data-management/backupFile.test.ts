@@ -102,7 +102,7 @@ describe('backup file checks', () => {
       { fileType: 'image/gif', fileName: 'logo.gif', fileData: 'data:image/gif;base64,R0lGOD' },
       { content: 'Bylaws', fileType: null, fileName: '' },
     ];
-    expect(filesLeftOut({ backupMetadata: {}, corporations: [], documents } as LocalStorageExport)).toBe(3);
-    expect(filesLeftOut({ backupMetadata: {}, corporations: [] } as LocalStorageExport)).toBe(0);
+    expect(filesLeftOut({ backupMetadata: {}, corporations: [], documents })).toBe(3);
+    expect(filesLeftOut({ backupMetadata: {}, corporations: [] })).toBe(0);
   });
 });

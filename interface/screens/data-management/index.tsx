@@ -20,6 +20,8 @@ import { decryptBackup, encryptBackup } from '../../backup-crypto';
 import { api } from '../../data-access/api';
 import type { LocalStorageExport } from '../../data-access/types';
 import { askConfirmation } from '../../shell/dialogs';
+import { passwordRefusal } from '../../shell/passwordRule';
+import { saveOrTell } from '../../shell/saveOrTell';
 import { reloadPage } from '../../shell/utils';
 import { blurredBackdropClass, errorOrCoreMessageOr, FormError, Modal, secondaryButton, Spinner } from '../../shell/ui';
 import { useModalDialog } from '../../shell/useModalDialog';
@@ -40,8 +42,6 @@ import {
 export type { Translate } from './backupFile';
 export { INCLUDE_FILES_SETTING } from './backupFile';
 
-const MIN_PASSWORD_LENGTH = 12;
-const MAX_PASSWORD_LENGTH = 256;
 const RELOAD_DELAY_MS = 100;
 const CONFIRM_WORD = 'DELETE';
 
@@ -82,6 +82,13 @@ async function buildRestorableBackup(
   return buildRestorableBackup(false, write, refuse, t);
 }
 
+// Saves the backup the one way files are saved; a failed write is told that it was not saved.
+function saveBackup(backup: SavableBackup, fileType: 'json' | 'qsbak', tell: (text: string) => void, t: Translate) {
+  const save = () =>
+    api.files.save({ content: backup.content, defaultName: backupFileName(backup.includeFiles, fileType), fileType });
+  return saveOrTell(save, tell, t('documents.errors.exportNotSaved'));
+}
+
 // What the backup handlers need of the settings screen's password dialog.
 export interface BackupPasswordDialog {
   password: string;
@@ -99,28 +106,24 @@ export async function exportEncryptedBackup(
   t: Translate,
 ): Promise<void> {
   const { password, confirmation } = dialog;
-  if (password.length < MIN_PASSWORD_LENGTH) return dialog.setError(t('settings.errors.passwordMinLength'));
-  if (password.length > MAX_PASSWORD_LENGTH) return dialog.setError(t('settings.errors.passwordMaxLength'));
-  if (password !== confirmation) return dialog.setError(t('settings.errors.passwordsNoMatch'));
+  const refusal = passwordRefusal(password, confirmation, t, 'settings');
+  if (refusal) return dialog.setError(refusal);
+  let sealed: SavableBackup | null;
   try {
-    const sealed = await buildRestorableBackup(
+    sealed = await buildRestorableBackup(
       includeFiles,
       (backup) => encryptBackup(JSON.stringify(backup), password),
       dialog.setError,
       t,
     );
-    // Refused or declined: the dialog stays open with what was typed.
-    if (!sealed) return;
-    await api.files.save({
-      content: sealed.content,
-      defaultName: backupFileName(sealed.includeFiles, 'qsbak'),
-      fileType: 'qsbak',
-    });
   } catch (error) {
     console.error('Failed to create encrypted backup:', error);
     dialog.setError(t('settings.errors.encryptFailed'));
     return;
   }
+  // Refused or declined: the dialog stays open with what was typed, as it does when the file
+  // was not saved.
+  if (!sealed || !(await saveBackup(sealed, 'qsbak', dialog.setError, t))) return;
   // Saved or cancelled in the save dialog: either way the password is done with.
   dialog.close();
 }
@@ -163,24 +166,17 @@ function reloadAfterIncompleteRestore(error: RestoreIncompleteError, dialog?: Ba
 }
 
 async function exportPlainBackup(includeFiles: boolean, t: Translate): Promise<void> {
+  const tell = (text: string) => window.alert(text);
+  let backup: SavableBackup | null;
   try {
-    const backup = await buildRestorableBackup(
-      includeFiles,
-      async (records) => JSON.stringify(records, null, 2),
-      (text) => window.alert(text),
-      t,
-    );
-    if (!backup) return;
-    await api.files.save({
-      content: backup.content,
-      defaultName: backupFileName(backup.includeFiles, 'json'),
-      fileType: 'json',
-    });
+    backup = await buildRestorableBackup(includeFiles, async (records) => JSON.stringify(records, null, 2), tell, t);
   } catch (error) {
     // A backup the user believes made must never fail unseen.
     console.error('Failed to export data:', error);
-    window.alert(t('documents.errors.exportNotSaved'));
+    tell(t('documents.errors.exportNotSaved'));
+    return;
   }
+  if (backup) await saveBackup(backup, 'json', tell, t);
 }
 
 async function importPlainBackup(file: File, t: Translate): Promise<void> {
@@ -221,7 +217,7 @@ async function forEachBounded<T>(items: readonly T[], task: (item: T) => Promise
   };
   const results = await Promise.allSettled(Array.from({ length: WIPE_CALLS_IN_FLIGHT }, worker));
   const failure = results.find((result) => result.status === 'rejected');
-  if (failure) throw (failure as PromiseRejectedResult).reason;
+  if (failure) throw failure.reason;
 }
 
 // Lists one family and deletes what it lists until the list comes back empty, since a list
@@ -490,7 +486,9 @@ export function FreshStartDialog({ t, state, update, reloadData }: FreshStartDia
           {t('settings.data.freshStart')}
         </h3>
       </div>
-      <p className="mb-4 text-sm text-muted-foreground">{t('settings.confirmations.freshStart')}</p>
+      <p {...dialog.descriptionProps} className="mb-4 text-sm text-muted-foreground">
+        {t('settings.confirmations.freshStart')}
+      </p>
       <FormError tone="translucent" text={state.error} />
       <label className="mb-1 block text-sm font-medium" htmlFor="fresh-start-word">
         {t('settings.confirmations.freshStartDouble')}

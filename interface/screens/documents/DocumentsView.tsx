@@ -28,6 +28,7 @@ import { useTranslation } from 'react-i18next';
 import { api } from '../../data-access/api';
 import type { Corporation, Document, DocumentVersion } from '../../data-access/types';
 import { focusablesIn, focusInView, formatLocalDate } from '../../shell/utils';
+import { useBusy } from '../../shell/useBusy';
 import { useRevealRequest, type RevealRequest } from '../governance-common/useRevealRecord';
 import {
   saveAttachedFile,
@@ -113,7 +114,7 @@ export function DocumentsView({
   const [showHistory, setShowHistory] = useState(false);
   const [versions, setVersions] = useState<DocumentVersion[]>([]);
   const [verification, setVerification] = useState<VerificationStatus>('idle');
-  const [pdfRunning, setPdfRunning] = useState(false);
+  const [pdfRunning, runPdf] = useBusy(true);
   const [hashCopied, setHashCopied] = useState(false);
   const [message, setMessage] = useState<MessageState | null>(null);
   const [messageRunning, setMessageRunning] = useState(false);
@@ -283,12 +284,7 @@ export function DocumentsView({
   const exportPdf = async (document: Document) => {
     const corporation = corporations.find((candidate) => candidate.id === selectedCorporationId);
     if (!corporation || pdfRunning) return;
-    setPdfRunning(true);
-    try {
-      await saveDocumentPdf(document, corporation, exportContext(document));
-    } finally {
-      setPdfRunning(false);
-    }
+    await runPdf(() => saveDocumentPdf(document, corporation, exportContext(document)));
   };
 
   const closeMessage = useCallback(() => setMessage(null), []);

@@ -73,7 +73,9 @@ export function MessageDialog({ message, running, onClose, onConfirm, fallbackFo
                 </button>
               )}
             </div>
-            <p className="mt-2 text-sm leading-relaxed text-muted-foreground">{message.message}</p>
+            <p {...dialog.descriptionProps} className="mt-2 text-sm leading-relaxed text-muted-foreground">
+              {message.message}
+            </p>
           </div>
         </div>
         <div className="mt-6 flex justify-end gap-3">

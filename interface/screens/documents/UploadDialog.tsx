@@ -4,11 +4,10 @@ import { useRef, useState } from 'react';
 import { FileText, Upload, X } from 'lucide-react';
 import { useTranslation } from 'react-i18next';
 
-import { StoredButNotReloadedError } from '../recordWrites';
 import { storeDocument, type StoredDocument } from './storeDocument';
 import { useModalDialog } from '../../shell/useModalDialog';
 import { formatFileSize, nameWithoutExtension, UPLOAD_ACCEPT, uploadProblem } from './format';
-import { inputClass, labelClass, Modal, primaryButton, secondaryButton, Spinner } from '../../shell/ui';
+import { errorMessageOr, inputClass, labelClass, Modal, primaryButton, secondaryButton, Spinner } from '../../shell/ui';
 
 const DEFAULT_CATEGORY = 'Uploaded Files';
 
@@ -92,7 +91,8 @@ export function UploadDialog({ selectedCorporationId, setDocuments, onClose }: U
       onClose();
     } catch (failure) {
       console.error('Failed to upload file:', failure);
-      setError(failure instanceof StoredButNotReloadedError ? failure.message : t('documents.errors.uploadFailed'));
+      // A stored file whose list was not refreshed, or a name the core refused, says so.
+      setError(errorMessageOr(failure, t('documents.errors.uploadFailed')));
     } finally {
       setUploading(false);
     }

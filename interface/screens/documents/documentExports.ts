@@ -7,6 +7,7 @@ import type { TFunction } from 'i18next';
 
 import { api } from '../../data-access/api';
 import { saveReport } from '../../reports/save';
+import { saveOrTell } from '../../shell/saveOrTell';
 import { shell } from '../../data-access/bridge';
 import type { Corporation, Document } from '../../data-access/types';
 import {
@@ -42,20 +43,13 @@ function toldFileLeftOut(document: Document, context: VerifiedExportContext): bo
   return true;
 }
 
-// The one way the exports save: a save that fails (the dialog, or the write to the chosen
-// place) is told, that the file was not saved; a cancelled dialog ends quietly, as `save`
-// then answers without a failure.
+// A document's export saved the one way files are, a failure told in the screen's message.
 async function savedOrTold(
   context: VerifiedExportContext,
   save: () => Promise<unknown>,
   failureText = context.t('documents.errors.exportNotSaved'),
 ): Promise<void> {
-  try {
-    await save();
-  } catch (failure) {
-    console.error('Failed to save file:', failure);
-    context.showError(context.t('documents.exportNotSaved'), failureText);
-  }
+  await saveOrTell(save, (text) => context.showError(context.t('documents.exportNotSaved'), text), failureText);
 }
 
 // Saves the text as it stands. A document without text whose file was left out would give an

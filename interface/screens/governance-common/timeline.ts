@@ -1,5 +1,6 @@
 // Dated records (meetings, resolutions) found by a search, sorted newest first and grouped by
 // year and month for the accordions of their screens.
+import { formatCount } from '../../shell/ui/digits';
 import { dateFormat, parseLocalDate } from '../../shell/utils';
 
 export interface Dated {
@@ -116,7 +117,7 @@ export function toggled(set: ReadonlySet<string>, key: string): Set<string> {
   return next;
 }
 
-export function dayOfMonth(text: string): string {
+export function dayOfMonth(text: string, locale: string | undefined): string {
   const date = parseLocalDate(text);
-  return Number.isNaN(date.getTime()) ? '?' : String(date.getDate());
+  return Number.isNaN(date.getTime()) ? '?' : formatCount(date.getDate(), locale);
 }

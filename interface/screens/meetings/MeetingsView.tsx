@@ -126,7 +126,7 @@ export function MeetingsView({
     const title = meetingRowTitle(meeting.summary, t('meetings.title'));
     return (
       <TimelineRow
-        day={dayOfMonth(meeting.date)}
+        day={dayOfMonth(meeting.date, locale)}
         marker={<FileText className="h-5 w-5 shrink-0 text-emerald-600 dark:text-emerald-400" />}
         actions={
           <RowActions

@@ -178,7 +178,7 @@ export function ResolutionsView({
 
   const renderRow = (resolution: Resolution) => (
     <TimelineRow
-      day={dayOfMonth(resolution.date)}
+      day={dayOfMonth(resolution.date, locale)}
       marker={statusTile(resolution.status, 'sm')}
       actions={
         <RowActions

@@ -8,9 +8,18 @@ import type { Corporation } from '../../data-access/types';
 import { getTemplatesForJurisdiction, type DocumentTemplate, type TemplateCategory } from '../../template-library';
 import { JURISDICTIONS, type JurisdictionCode } from '../corporations/jurisdictions';
 import { localeOf } from '../documents/format';
-import { BackChevron, inputClass, labelClass, linkButton, primaryButton, secondaryButton } from '../../shell/ui';
+import {
+  BackChevron,
+  inputClass,
+  labelClass,
+  linkButton,
+  primaryButton,
+  RequiredMark,
+  secondaryButton,
+} from '../../shell/ui';
 import { storeDocument, type StoredDocument } from '../documents/storeDocument';
 import { useInlinePanel } from '../../shell/useModalDialog';
+import { dateFormat } from '../../shell/utils';
 import { resolveJurisdictionCode } from './jurisdiction';
 import {
   ALL_CATEGORIES,
@@ -57,7 +66,7 @@ export function TemplatesView({ setDocuments, selectedCorporationId, corporation
     stored.current = [];
     setOpenId(template.id);
     setText(template.content);
-    setDocumentName(`${template.name} - ${new Date().toLocaleDateString(locale)}`);
+    setDocumentName(`${template.name} - ${dateFormat(locale).format(new Date())}`);
   };
 
   const save = async () => {
@@ -286,10 +295,12 @@ function TemplateEditor(props: TemplateEditorProps) {
       <div className="mt-6 space-y-5">
         <div>
           <label htmlFor="template-document-name" className={labelClass}>
-            {t('documents.documentName')} *
+            {t('documents.documentName')}
+            <RequiredMark required />
           </label>
           <input
             id="template-document-name"
+            aria-required
             className={inputClass}
             value={props.documentName}
             placeholder={t('templates.documentNamePlaceholder')}

@@ -3,14 +3,22 @@
 // date field takes a date only from its calendar, so there the field is a text field that reads
 // the interface language's short form and "YYYY-MM-DD", beside a button that opens the
 // calendar of a hidden date field, seeded with the day typed so far. Both take a typed year of
-// four digits from 1000 on; the day the form gave is kept as it is, whatever its year.
-import { useRef, useState } from 'react';
+// four digits from 1000 on; the day the form gave is kept as it is, whatever its year. A date
+// pasted in the language's short form or as "YYYY-MM-DD" is taken in both; any other pasted
+// text is refused at the field.
+import { useRef, useState, type ClipboardEvent } from 'react';
 import { CalendarDays } from 'lucide-react';
 
 import { useTranslation } from '../../i18n';
 import { focusInView } from '../utils';
 import { FieldError, fieldErrorAttributes } from './FieldError';
 import { isStoredDate, isTypedDate, readTypedDate, sampleDate, showStoredDate } from './dateText';
+
+// The day a pasted text names, as a typed one; null when it names none.
+const pastedDay = (event: ClipboardEvent<HTMLInputElement>, locale: string | undefined) => {
+  const day = readTypedDate(event.clipboardData.getData('text'), locale);
+  return day === '' ? null : day;
+};
 
 // Decided once for the page: WebKit's engine carries "AppleWebKit" without Chromium's "Chrome"
 // (or "HeadlessChrome").
@@ -58,7 +66,9 @@ export function DateField(props: DateFieldProps) {
 // with no bad input: a value that is no stored date (a year outside 0001-9999) is refused too,
 // as the typed field refuses it. It pads a year of one to three digits ("12" is "0012"), so once
 // its value has left the day the form gave (a key typed over it), a year below 1000 is refused;
-// the day the form gave is kept as it is while nothing is typed over it.
+// the day the form gave is kept as it is while nothing is typed over it. The field itself drops
+// a paste: a pasted day is set as if typed, and a paste that names none marks the field until
+// a key is typed in it.
 function NativeDateField({
   value,
   onChange,
@@ -69,7 +79,9 @@ function NativeDateField({
   describedBy,
   ...field
 }: DateFieldProps & { describedBy?: string }) {
+  const { i18n } = useTranslation();
   const [badInput, setBadInput] = useState(false);
+  const [refusedPaste, setRefusedPaste] = useState(false);
   // The value the form gave (the one it opened with, or set itself), the last one typed, and
   // whether the value has left the given day since.
   const [given, setGiven] = useState(value);
@@ -80,13 +92,29 @@ function NativeDateField({
     setGiven(value);
     setTypedOver(false);
   }
-  const read = (input: HTMLInputElement) => {
+  const read = (input: HTMLInputElement, pasteRefused = refusedPaste) => {
     const now = input.value;
     const over = typedOver || input.validity.badInput || now !== given;
     if (over !== typedOver) setTypedOver(over);
-    const bad = input.validity.badInput || (now !== '' && !(over ? isTypedDate(now) : isStoredDate(now)));
+    const bad =
+      pasteRefused || input.validity.badInput || (now !== '' && !(over ? isTypedDate(now) : isStoredDate(now)));
     setBadInput(bad);
     onTypedInvalid?.(bad);
+  };
+  const paste = (event: ClipboardEvent<HTMLInputElement>) => {
+    event.preventDefault();
+    const day = pastedDay(event, i18n.resolvedLanguage ?? i18n.language);
+    setRefusedPaste(day === null);
+    setTypedOver(true);
+    if (day === null) {
+      setBadInput(true);
+      onTypedInvalid?.(true);
+      return;
+    }
+    setBadInput(false);
+    onTypedInvalid?.(false);
+    setTyped(day);
+    onChange(day);
   };
   return (
     <input
@@ -100,9 +128,17 @@ function NativeDateField({
       aria-invalid={error || badInput ? true : undefined}
       aria-describedby={describedBy}
       onChange={(event) => {
-        read(event.currentTarget);
+        setRefusedPaste(false);
+        read(event.currentTarget, false);
         setTyped(event.currentTarget.value);
         onChange(event.currentTarget.value);
+      }}
+      onPaste={paste}
+      // A key that types into the field ends a refused paste's mark; Tab or Shift alone keep it.
+      onKeyDown={(event) => {
+        const typing =
+          (event.key.length === 1 && !event.ctrlKey && !event.metaKey) || /^(Backspace|Delete)$/.test(event.key);
+        if (typing && refusedPaste) setRefusedPaste(false);
       }}
       onKeyUp={(event) => read(event.currentTarget)}
       onBlur={(event) => read(event.currentTarget)}
@@ -128,26 +164,18 @@ function TypedDateField({
   // The text as typed; shown anew whenever the value or the language changes from outside.
   const [text, setText] = useState(() => showStoredDate(value, locale));
   const [shownFor, setShownFor] = useState(`${locale}|${value}`);
-  // The value the form gave (the one it opened with, or set itself), and whether a key was
-  // typed in the field since.
+  // The value the form gave (the one it opened with, or set itself).
   const [given, setGiven] = useState(value);
-  const [typedOver, setTypedOver] = useState(false);
   if (shownFor !== `${locale}|${value}`) {
-    if (shownFor.slice(shownFor.indexOf('|') + 1) !== value) {
-      setGiven(value);
-      setTypedOver(false);
-    }
+    if (shownFor.slice(shownFor.indexOf('|') + 1) !== value) setGiven(value);
     setShownFor(`${locale}|${value}`);
     setText(showStoredDate(value, locale));
   }
 
-  // The day the text names, as `readTypedDate` reads it; the day the form gave while nothing is
-  // typed over it, whatever its year.
-  const shownDay = () => {
-    const day = readTypedDate(text, locale);
-    const untyped = !typedOver && isStoredDate(given) && text === showStoredDate(given, locale);
-    return day === null && untyped ? given : day;
-  };
+  // The day a text names, as `readTypedDate` reads it; the day the form gave while the text
+  // shows it unchanged (typed over or erased and typed back), whatever its year.
+  const dayOf = (typed: string) =>
+    isStoredDate(given) && typed === showStoredDate(given, locale) ? given : readTypedDate(typed, locale);
 
   const take = (typed: string, stored: string, invalid: boolean) => {
     setText(typed);
@@ -157,8 +185,7 @@ function TypedDateField({
   };
 
   const type = (typed: string) => {
-    const stored = readTypedDate(typed, locale);
-    setTypedOver(true);
+    const stored = dayOf(typed);
     take(typed, stored ?? typed, stored === null);
   };
 
@@ -189,12 +216,19 @@ function TypedDateField({
         placeholder={sampleDate(locale)}
         value={text}
         disabled={disabled}
-        aria-invalid={error || shownDay() === null ? true : undefined}
+        aria-invalid={error || dayOf(text) === null ? true : undefined}
         aria-describedby={describedBy}
         onChange={(event) => type(event.target.value)}
+        // A pasted day takes the field's place whole, wherever the caret stood; any other pasted
+        // text goes in as typed, and is judged so.
+        onPaste={(event) => {
+          if (pastedDay(event, locale) === null) return;
+          event.preventDefault();
+          type(event.clipboardData.getData('text').trim());
+        }}
         // A typed day is shown anew in the short form; a refused text stays as typed.
         onBlur={() => {
-          if (isStoredDate(value) && shownDay() === value) setText(showStoredDate(value, locale));
+          if (isStoredDate(value) && dayOf(text) === value) setText(showStoredDate(value, locale));
         }}
       />
       {/* Under the field, so that the calendar opens below it; never focused or clicked itself. */}

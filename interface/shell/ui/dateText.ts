@@ -1,7 +1,7 @@
 // A calendar date typed as text: in the interface language's short form (the order and digits
 // the platform's own formatting gives that language) or as "YYYY-MM-DD"; stored as
 // "YYYY-MM-DD" either way.
-import { dateFormat, parseLocalDate } from '../utils';
+import { dateFormat, parseLocalDate, type DateFormat } from '../utils';
 import { latinDigits } from './digits';
 
 const SHORT_FORM: Intl.DateTimeFormatOptions = Object.freeze({
@@ -15,7 +15,7 @@ const YEAR_FIRST = /^(\d{4})-(\d{1,2})-(\d{1,2})$/;
 const STORED = /^(\d{4})-(\d{2})-(\d{2})$/;
 
 // The language's short form; a tag the platform cannot read gives the platform's own.
-function shortForm(locale: string | undefined): Intl.DateTimeFormat {
+function shortForm(locale: string | undefined): DateFormat {
   try {
     return dateFormat(locale, SHORT_FORM);
   } catch {

@@ -16,10 +16,12 @@ export function Spinner({ className = 'h-4 w-4' }: { className?: string }) {
 }
 
 // A banner with an alert icon, for a failure above or inside a form.
-export function ErrorBanner({ text }: { text: string }) {
+// `id`: where a field's refusal is told here, the field is described by it.
+export function ErrorBanner({ text, id }: { text: string; id?: string }) {
   if (text === '') return null;
   return (
     <div
+      id={id}
       role="alert"
       className="flex items-start gap-2 rounded-lg border border-red-200 bg-red-50 px-3.5 py-2.5 text-sm text-red-700 dark:border-red-500/30 dark:bg-red-500/10 dark:text-red-300"
     >
@@ -183,7 +185,11 @@ export function ModalFrame({
             {/* The title may be a record's own title, typed in any script. */}
             <UserText>{title}</UserText>
           </h2>
-          {subtitle ? <p className="mt-0.5 text-sm text-slate-500 dark:text-slate-400">{subtitle}</p> : null}
+          {subtitle ? (
+            <p {...dialog.descriptionProps} className="mt-0.5 text-sm text-slate-500 dark:text-slate-400">
+              {subtitle}
+            </p>
+          ) : null}
         </div>
         <button
           type="button"
@@ -210,7 +216,7 @@ export function ModalFrame({
 
 export { DateField, type DateFieldBinding } from './DateField';
 export { useScrollRegion } from './scrollRegion';
-export { FieldError, fieldErrorAttributes } from './FieldError';
+export { FieldError, fieldErrorAttributes, fieldErrorId } from './FieldError';
 export { inRowsOf, useGridColumns, useVirtualRows } from './virtualRows';
 export { threeColumnCards, VirtualCardGrid, type CardSection } from './VirtualCardGrid';
 export { VirtualList } from './VirtualList';
