@@ -3,16 +3,13 @@ import type { TFunction } from 'i18next';
 import { RefreshCw } from 'lucide-react';
 
 import { updateErrorText, type UpdaterState } from './useUpdater';
-import { Spinner } from './ui';
+import { primaryButton, Spinner } from './ui';
 
 export interface AboutSectionProps {
   t: TFunction;
   appVersion: string;
   updater: UpdaterState & { check(): Promise<void>; install(): Promise<void> };
 }
-
-const actionClass =
-  'inline-flex items-center gap-2 rounded-lg bg-primary px-4 py-2 text-sm font-medium text-white hover:opacity-90';
 
 export function AboutSection({ t, appVersion, updater }: AboutSectionProps) {
   const { status } = updater;
@@ -54,12 +51,12 @@ export function AboutSection({ t, appVersion, updater }: AboutSectionProps) {
           )}
         </div>
         {(status === 'idle' || status === 'error') && (
-          <button type="button" className={actionClass} onClick={() => void updater.check()}>
+          <button type="button" className={primaryButton} onClick={() => void updater.check()}>
             {t('settings.updates.checkButton')}
           </button>
         )}
         {status === 'available' && (
-          <button type="button" className={actionClass} onClick={() => void updater.install()}>
+          <button type="button" className={primaryButton} onClick={() => void updater.install()}>
             {t('settings.updates.installButton')}
           </button>
         )}

@@ -5,9 +5,8 @@ import { useEffect, useState } from 'react';
 
 import { useTranslation } from '../i18n';
 
-import { destructiveButton, secondaryButton } from '../screens/documents/ui';
 import { hostConfirmations, type ConfirmationRequest } from './dialogs';
-import { Modal } from './ui';
+import { destructiveButton, Modal, secondaryButton } from './ui';
 import { useModalDialog } from './useModalDialog';
 
 function Confirmation({ request, onAnswer }: { request: ConfirmationRequest; onAnswer: (yes: boolean) => void }) {

@@ -251,6 +251,11 @@ function CorporationSwitcher({
     <div
       className="min-w-0 max-md:flex-1 md:relative"
       data-dropdown="corp"
+      // The list closes as the focus moves on past it, so that it lies over no control the focus is on.
+      onBlur={(event) => {
+        const next = event.relatedTarget;
+        if (switcherOpen && next instanceof Node && !event.currentTarget.contains(next)) onSwitcherOpenChange(false);
+      }}
       onKeyDown={(event) => {
         if (keyName(event) === 'Escape' && switcherOpen) {
           event.preventDefault();
@@ -708,7 +713,8 @@ export function Layout(props: LayoutProps) {
     if (returnFocus && menuButton.current) focusInView(menuButton.current);
   };
   return (
-    <div className="flex h-screen overflow-hidden bg-background text-foreground">
+    // On a short page the header scrolls away with the screen: the whole frame scrolls, not the main area.
+    <div className="flex h-screen overflow-hidden bg-background text-foreground short:overflow-y-auto">
       {narrow && menuOpen && <div className="fixed inset-0 z-40 bg-slate-900/50" onClick={() => closeMenu(false)} />}
       <Sidebar {...props} narrow={narrow} menuOpen={menuOpen} onMenuClose={closeMenu} />
       <div className="flex min-w-0 flex-1 flex-col">
@@ -721,7 +727,7 @@ export function Layout(props: LayoutProps) {
         />
         {/* Takes the focus, out of the Tab order, where no control is left to take it (a dialog closed
             with nothing to go back to, a screen drawn without a control). */}
-        <main tabIndex={-1} className="flex-1 overflow-y-auto p-4 outline-none md:p-6 lg:p-8">
+        <main tabIndex={-1} className="flex-1 overflow-y-auto p-4 outline-none short:overflow-visible md:p-6 lg:p-8">
           <div className="mx-auto max-w-6xl">{props.children}</div>
         </main>
       </div>

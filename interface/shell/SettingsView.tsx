@@ -49,7 +49,7 @@ import { askConfirmation } from './dialogs';
 import { MinuteBookSection, exportMinuteBookSummary } from './MinuteBookSection';
 import { passwordRefusal } from './passwordRule';
 import { useBusy } from './useBusy';
-import { blurredBackdropClass, ErrorBanner, FormError, Modal, VirtualList } from './ui';
+import { blurredBackdropClass, ErrorBanner, FormError, Modal, primaryButton, secondaryButton, VirtualList } from './ui';
 import { useModalDialog } from './useModalDialog';
 import { useUpdater } from './useUpdater';
 import { DATE_AND_TIME, STORAGE_KEYS, dateFormat, formatLocalDate } from './utils';
@@ -140,10 +140,6 @@ function Row(props: { icon: ReactNode; title: string; text: string; titleId?: st
   );
 }
 
-const buttonClass =
-  'inline-flex items-center justify-center gap-2 rounded-lg border border-border px-4 py-2 text-sm font-medium text-foreground hover:bg-muted disabled:opacity-50';
-const primaryButtonClass =
-  'inline-flex items-center justify-center gap-2 rounded-lg bg-primary px-4 py-2 text-sm font-medium text-white hover:opacity-90 disabled:opacity-50';
 // As wide as its longest choice: a field-wide select would squeeze the row's title and text.
 const selectClass = 'w-auto shrink-0 rounded-lg border border-border bg-background px-3 py-2 text-sm text-foreground';
 
@@ -417,11 +413,11 @@ export function SettingsView(props: SettingsViewProps) {
               <span className={`h-2 w-2 rounded-full ${passwordSet ? 'bg-green-500' : 'bg-gray-400'}`} />
               {passwordSet ? t('common.enabled') : t('common.disabled')}
             </span>
-            <button type="button" className={primaryButtonClass} onClick={() => setMode('change')}>
+            <button type="button" className={primaryButton} onClick={() => setMode('change')}>
               {passwordSet ? t('common.change') : t('common.enable')}
             </button>
             {passwordSet && (
-              <button type="button" className={buttonClass} onClick={() => void removePassword()}>
+              <button type="button" className={secondaryButton} onClick={() => void removePassword()}>
                 {t('common.disable')}
               </button>
             )}
@@ -608,10 +604,10 @@ export function SettingsView(props: SettingsViewProps) {
             )}
           </form>
           <div className="mt-2 flex justify-end gap-3">
-            <button type="button" className={buttonClass} onClick={closePasswordDialog}>
+            <button type="button" className={secondaryButton} onClick={closePasswordDialog}>
               {t('common.cancel')}
             </button>
-            <button type="submit" form="settings-password-form" className={primaryButtonClass}>
+            <button type="submit" form="settings-password-form" className={primaryButton}>
               {actionLabel}
             </button>
           </div>
@@ -634,7 +630,7 @@ export function SettingsView(props: SettingsViewProps) {
                 {t('settings.auditLog.totalEntries', { count })}
               </p>
             </div>
-            <button type="button" className={buttonClass} onClick={() => void exportAuditLog()}>
+            <button type="button" className={secondaryButton} onClick={() => void exportAuditLog()}>
               <Download size={16} />
               {t('common.export')}
             </button>

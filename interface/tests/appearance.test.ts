@@ -22,6 +22,8 @@ import {
   type Engine,
   type EngineName,
   recordButton,
+  WINDOW_TITLE,
+  xdotool,
 } from './engines';
 import { binary } from './support';
 
@@ -120,6 +122,23 @@ describe.skipIf(!binary).each(engines)('drawing in %s', (name) => {
     );
   };
 
+  // axe's WCAG rules on one element (axe is sent along with the script: the page's policy
+  // allows no eval); answers the violations' rule ids and whether the colour rule passed.
+  const audit = (selectorScript: string) =>
+    engine.evaluate<string[]>(
+      `if (!window.axe) { ${axeSource} }
+       await new Promise((resolve) => setTimeout(resolve, 400));
+       const element = (() => { ${selectorScript} })();
+       if (!element) throw new Error('no element');
+       const result = await window.axe.run(element, {
+         runOnly: { type: 'tag', values: ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa'] },
+         resultTypes: ['violations', 'passes'],
+       });
+       return [
+         ...result.violations.map((v) => 'violation ' + v.id),
+         ...result.passes.filter((p) => p.id === 'color-contrast').map((p) => 'pass ' + p.id),
+       ];`,
+    );
   beforeAll(async () => {
     if (skip) return;
     engine = name === 'chromium' ? await startChromium() : await startWindow(display());
@@ -522,25 +541,37 @@ describe.skipIf(!binary).each(engines)('drawing in %s', (name) => {
     },
   );
 
+  it.skipIf(skip)("keeps a calendar day's number readable under the pointer in the dark theme", async () => {
+    const today = new Date();
+    const dueDate = `${today.getFullYear()}-${String(today.getMonth() + 1).padStart(2, '0')}-20`;
+    await call('create_compliance_item', {
+      input: { corporationId, requirement: 'Annual filing', status: 'Pending', dueDate },
+    });
+    await reload({ 'quillstack-dark-mode': 'true', quillstack_language: 'en' });
+    await engine.click(nav('compliance'));
+    const day = '//button[@data-day="20"]';
+    await waitFor(day);
+    // The pointer moved onto the day: the mouse of Chromium's page, the X server's in the window.
+    if (engine.page) await engine.page.hover('button[data-day="20"]');
+    else {
+      const box = await engine.evaluate<{ x: number; y: number }>(
+        `const r = document.querySelector('button[data-day="20"]').getBoundingClientRect();
+         return { x: Math.round(r.left + r.width / 2), y: Math.round(r.top + r.height / 2) };`,
+      );
+      const window = xdotool(display(), ['search', '--onlyvisible', '--name', `^${WINDOW_TITLE}$`]).split('\n')[0];
+      xdotool(display(), ['mousemove', '--window', window, String(box.x), String(box.y)]);
+    }
+    await poll(
+      () => engine.evaluate<boolean>(`return document.querySelector('button[data-day="20"]').matches(':hover');`),
+      (hovered) => hovered,
+    );
+    // Once its colours have come to rest.
+    await engine.evaluate(`await Promise.all(document.getAnimations().map((a) => a.finished)); return null;`);
+    expect(await audit(`return document.querySelector('button[data-day="20"]');`)).toEqual(['pass color-contrast']);
+  });
+
   it.skipIf(skip)("passes axe on the dark theme's Change and Unlock buttons", async () => {
     await reload({ 'quillstack-dark-mode': 'true', quillstack_language: 'en' });
-    // axe's WCAG rules on one element (axe is sent along with the script: the page's policy
-    // allows no eval); answers the violations' rule ids and whether the colour rule passed.
-    const audit = (selectorScript: string) =>
-      engine.evaluate<string[]>(
-        `if (!window.axe) { ${axeSource} }
-         await new Promise((resolve) => setTimeout(resolve, 400));
-         const element = (() => { ${selectorScript} })();
-         if (!element) throw new Error('no element');
-         const result = await window.axe.run(element, {
-           runOnly: { type: 'tag', values: ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa'] },
-           resultTypes: ['violations', 'passes'],
-         });
-         return [
-           ...result.violations.map((v) => 'violation ' + v.id),
-           ...result.passes.filter((p) => p.id === 'color-contrast').map((p) => 'pass ' + p.id),
-         ];`,
-      );
     await engine.click(nav('settings'));
     await waitFor('//*[@data-section="security"]//button[normalize-space(.)="Change"]');
     expect(

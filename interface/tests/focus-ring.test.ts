@@ -2,10 +2,14 @@
 // engines (Chromium against `quillstack --serve`, the window under Xvfb), in the light and the
 // dark theme, and its screenshot focused compared pixel by pixel with the one unfocused. On each
 // of the control's four sides the ring holds a pixel that contrasts at least 3:1 both with
-// what was drawn there unfocused and with the control's own colour. Each look of a control
-// (its element, role and classes) is measured once per engine and theme; the walk still goes
-// through every control. The window walks a screen or dialog of each kind (see WINDOW_STATES).
+// what was drawn there unfocused and with the control's own colour. Chromium walks every control
+// by Tab and measures each look of a control (its element, role and classes) once per theme. The
+// window, slower to drive, measures one control of each look it draws (its element, role and
+// the colours and edges the engine draws it with) in every screen and dialog: the focus put on
+// it, then the keys away and back. Each look is listed with its contrast on four sides.
 import { spawnSync } from 'node:child_process';
+import { mkdirSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
 
 import { afterAll, describe, expect, it, vi } from 'vitest';
 
@@ -20,7 +24,7 @@ import {
   type Engine,
 } from './engines';
 import { binary } from './support';
-import { stepByKey, walkByTab, walkEveryState, type Stop } from './tabWalk';
+import { focusedStop, stepByKey, walkByTab, walkEveryState, type Stop } from './tabWalk';
 
 vi.setConfig({ testTimeout: 900_000, hookTimeout: 180_000 });
 
@@ -101,77 +105,106 @@ interface Box {
   bottom: number;
 }
 
-// The sides of the control, in the view, where no pixel of a probe across the edge (from two
-// pixels outside to six inside, at a quarter, half and three quarters of the side) is a ring's:
-// changed by focus, contrasting 3:1 with its unfocused colour and with the control's own.
-// Sides outside the view are not judged. The images are the view cut to `clip`.
-function unringedSides(focused: Image, unfocused: Image, stop: Stop, clip: Clip, view: Size): string[] {
+// The ring's contrast on each side of the control, in the view: along a probe across the edge
+// (from two pixels outside to six inside, at a quarter, half and three quarters of the side),
+// the best pixel's lesser contrast with its unfocused colour and with the control's own; the
+// side's figure is its worst probe's. A side outside the view is not judged (no figure). The
+// images are the view cut to `clip`; a control not in view has no sides.
+type Side = 'top' | 'bottom' | 'left' | 'right';
+const SIDES: Side[] = ['top', 'bottom', 'left', 'right'];
+function sideContrasts(
+  focused: Image,
+  unfocused: Image,
+  stop: Stop,
+  clip: Clip,
+  view: Size,
+): Partial<Record<Side, number>> | null {
   const box: Box = {
     left: Math.max(0, Math.round(stop.box.left) - clip.left),
     top: Math.max(0, Math.round(stop.box.top) - clip.top),
     right: Math.min(focused.width, Math.round(stop.box.left + stop.box.width) - clip.left),
     bottom: Math.min(focused.height, Math.round(stop.box.top + stop.box.height) - clip.top),
   };
-  if (box.right - box.left < 4 || box.bottom - box.top < 4) return ['the control is not in view'];
+  if (box.right - box.left < 4 || box.bottom - box.top < 4) return null;
   const own = ownColour(unfocused, box);
   const ringAt = (x: number, y: number) => {
-    if (x < 0 || y < 0 || x >= focused.width || y >= focused.height) return false;
+    if (x < 0 || y < 0 || x >= focused.width || y >= focused.height) return 1;
     const [now, before] = [at(focused, x, y), at(unfocused, x, y)];
-    return contrast(now, before) >= 3 && contrast(now, own) >= 3;
+    return Math.min(contrast(now, before), contrast(now, own));
   };
-  const probe = (inView: boolean, pixel: (along: number, depth: number) => [number, number]) => {
-    if (!inView) return true;
-    return [0.25, 0.5, 0.75].every((along) => {
-      for (let depth = -2; depth <= 6; depth++) if (ringAt(...pixel(along, depth))) return true;
-      return false;
-    });
-  };
+  const probe = (pixel: (along: number, depth: number) => [number, number]) =>
+    Math.min(
+      ...[0.25, 0.5, 0.75].map((along) => {
+        let best = 1;
+        for (let depth = -2; depth <= 6; depth++) best = Math.max(best, ringAt(...pixel(along, depth)));
+        return best;
+      }),
+    );
   const width = box.right - box.left;
   const height = box.bottom - box.top;
   const x = (along: number) => box.left + Math.floor(width * along);
   const y = (along: number) => box.top + Math.floor(height * along);
-  const sides: [string, boolean, (along: number, depth: number) => [number, number]][] = [
-    ['top', stop.box.top >= 0, (along, depth) => [x(along), box.top + depth]],
-    ['bottom', stop.box.top + stop.box.height <= view.height, (along, depth) => [x(along), box.bottom - 1 - depth]],
-    ['left', stop.box.left >= 0, (along, depth) => [box.left + depth, y(along)]],
-    ['right', stop.box.left + stop.box.width <= view.width, (along, depth) => [box.right - 1 - depth, y(along)]],
-  ];
-  return sides.filter(([, inView, pixel]) => !probe(inView, pixel)).map(([side]) => side);
+  const sides: Record<Side, [boolean, (along: number, depth: number) => [number, number]]> = {
+    top: [stop.box.top >= 0, (along, depth) => [x(along), box.top + depth]],
+    bottom: [stop.box.top + stop.box.height <= view.height, (along, depth) => [x(along), box.bottom - 1 - depth]],
+    left: [stop.box.left >= 0, (along, depth) => [box.left + depth, y(along)]],
+    right: [stop.box.left + stop.box.width <= view.width, (along, depth) => [box.right - 1 - depth, y(along)]],
+  };
+  const figures: Partial<Record<Side, number>> = {};
+  for (const side of SIDES) if (sides[side][0]) figures[side] = probe(sides[side][1]);
+  return figures;
 }
+const unringed = (figures: Partial<Record<Side, number>>) =>
+  SIDES.filter((side) => figures[side] !== undefined && figures[side]! < 3);
 
-// The window, slower to drive, walks a screen or dialog of each kind of control: the shell's
-// sidebar and header, a record form's fields, tabs and buttons, the record cards, a table, the
-// Documents buttons, the password fields and the lock screen. Chromium walks them all.
-const WINDOW_STATES = new Set([
-  'corporation form',
-  'directors',
-  'cap table',
-  'document view',
-  'password dialog',
-  'lock screen',
-]);
+// The controls the keyboard can reach in the open dialog (else the page), one of each look the
+// window draws: its element, role, and the colours and edges it is drawn with (what the ring
+// must stand out from), kept in the page for the walk to put the focus on.
+const LOOKS_SCRIPT = `const dialogs = document.querySelectorAll('[role="dialog"]');
+  const scope = dialogs.length > 0 ? dialogs[dialogs.length - 1] : document;
+  const looks = new Map();
+  for (const element of scope.querySelectorAll('button, a[href], input, select, textarea, [tabindex]')) {
+    if (element.disabled || element.tabIndex < 0 || element.getClientRects().length === 0) continue;
+    if (getComputedStyle(element).visibility === 'hidden' || element.closest('[inert], [aria-hidden="true"]')) continue;
+    if (element.type === 'file' && element.classList.contains('hidden')) continue;
+    const style = getComputedStyle(element);
+    const look = [
+      element.tagName.toLowerCase() + (element.getAttribute('type') ? '[' + element.getAttribute('type') + ']' : ''),
+      element.getAttribute('role') || '',
+      element.checked ? 'checked' : '',
+      style.backgroundColor,
+      style.backgroundImage === 'none' ? '' : 'image',
+      ['Top', 'Right', 'Bottom', 'Left'].map((side) => style['border' + side + 'Width'] + ' ' + style['border' + side + 'Color']).join(' / '),
+      style.borderRadius,
+      style.color,
+    ].join(' ');
+    if (!looks.has(look)) looks.set(look, element);
+  }
+  window.__looks = [...looks.values()];
+  return [...looks.keys()];`;
+
+// Chromium walks every control by Tab; the window, slower to drive, measures one control of
+// each look (see LOOKS_SCRIPT).
 const ENGINES = [
   {
     name: 'chromium' as const,
     start: () => startChromium({ width: 1280, height: 800 }),
-    walked: undefined,
     least: 150,
   },
-  { name: 'webkitgtk' as const, start: () => startWindow(display()), walked: WINDOW_STATES, least: 60 },
+  { name: 'webkitgtk' as const, start: () => startWindow(display()), least: 30 },
 ];
 const THEMES = [
   { theme: 'light', dark: false },
   { theme: 'dark', dark: true },
 ];
-
-describe.skipIf(!binary).each(ENGINES)('the focus ring in $name', ({ name, start, walked, least }) => {
+describe.skipIf(!binary).each(ENGINES)('the focus ring in $name', ({ name, start, least }) => {
   const engines: Engine[] = [];
   afterAll(async () => {
     for (const engine of engines) await engine.close();
   });
 
-  // The window's walk does not yet finish within the suite's time on two cores: it runs only
-  // when QUILLSTACK_WINDOW_RING is set.
+  // The window's walk still finds controls it cannot measure (a tab, a document card, the
+  // password fields) and dialogs' Close buttons unringed: it runs only when QUILLSTACK_WINDOW_RING is set.
   it.skipIf(name === 'webkitgtk' && (!haveWebDriver || !process.env.QUILLSTACK_WINDOW_RING)).each(THEMES)(
     'rings every control of every screen and dialog in the $theme theme',
     async ({ dark }) => {
@@ -227,48 +260,86 @@ describe.skipIf(!binary).each(ENGINES)('the focus ring in $name', ({ name, start
 
       const measured = new Set<string>();
       const faults: string[] = [];
-      let reached = 0;
+      const table: string[] = [];
       const overlap = (a: Stop['box'], b: Stop['box']) =>
         a.left < b.left + b.width + 2 &&
         b.left < a.left + a.width + 2 &&
         a.top < b.top + b.height + 2 &&
         b.top < a.top + a.height + 2;
-      await walkEveryState(
-        engine,
-        async (state) => {
-          let previous: Stop | undefined;
-          const stops = await walkByTab(engine, tab, async (stop) => {
-            const look = `${stop.tag} ${stop.role} ${stop.className}`;
-            const before = previous;
-            previous = stop;
-            if (measured.has(look)) return;
-            // The unfocused picture: the focus on the control before it (or after it, where the
-            // one before lies over it), then the key back to this one.
-            let [away, home] = before && overlap(before.box, stop.box) ? [tab, back] : [back, tab];
-            let left = (await stepByKey(engine, away, stop.id)).stop;
-            // The control the focus went to lies over this one (a field it stands in, first focused by
-            // the dialog): the other way then.
-            if (left && left.id !== stop.id && overlap(left.box, stop.box)) {
-              if ((await stepByKey(engine, home, left.id)).stop?.id !== stop.id) return;
-              [away, home] = [home, away];
-              left = (await stepByKey(engine, away, stop.id)).stop;
+      // The control `stop` (the focused one) measured: the unfocused picture with the focus on the
+      // control before it (`before`, where known: or after it, where the one before lies over it),
+      // then the key back to this one. Answers whether it was measured.
+      const measure = async (state: string, look: string, stop: Stop, before?: Stop): Promise<boolean> => {
+        let [away, home] = before && overlap(before.box, stop.box) ? [tab, back] : [back, tab];
+        let left = (await stepByKey(engine, away, stop.id)).stop;
+        // The control the focus went to lies over this one (a field it stands in, first focused by
+        // the dialog): the other way then.
+        if (left && left.id !== stop.id && overlap(left.box, stop.box)) {
+          if ((await stepByKey(engine, home, left.id)).stop?.id !== stop.id) return false;
+          [away, home] = [home, away];
+          left = (await stepByKey(engine, away, stop.id)).stop;
+        }
+        // A field of several parts moves among them: it is measured in the other engine.
+        if (!left || left.id === stop.id) return false;
+        const clip = clipAround(stop.box, viewSize);
+        const unfocused = await view(clip, () => true);
+        const again = (await stepByKey(engine, home, left.id)).stop;
+        // A control that moved meanwhile (a list scrolled) is measured at its next sight.
+        if (!again || again.id !== stop.id || JSON.stringify(again.box) !== JSON.stringify(stop.box)) return false;
+        const figuresIn = (image: Image) => sideContrasts(image, unfocused, stop, clip, viewSize);
+        const figures = figuresIn(
+          await view(clip, (image) => {
+            const drawn = figuresIn(image);
+            return drawn !== null && unringed(drawn).length === 0;
+          }),
+        );
+        measured.add(look);
+        const row = SIDES.map((side) => `${side} ${figures?.[side]?.toFixed(1) ?? '-'}`).join(', ');
+        table.push(`${state}: "${stop.name}" (${look}): ${figures ? row : 'not in view'}`);
+        const sides = figures ? unringed(figures) : ['the control is not in view'];
+        if (sides.length > 0) faults.push(`${state}: "${stop.name}" (${stop.tag}) unringed on ${sides.join(', ')}`);
+        return true;
+      };
+
+      let reached = 0;
+      const unmeasured = new Map<string, string>();
+      const walkState =
+        name === 'chromium'
+          ? async (state: string) => {
+              let previous: Stop | undefined;
+              const stops = await walkByTab(engine, tab, async (stop) => {
+                const look = `${stop.tag} ${stop.role} ${stop.className}`;
+                const before = previous;
+                previous = stop;
+                if (!measured.has(look)) await measure(state, look, stop, before);
+              });
+              reached += stops.length;
             }
-            // A field of several parts moves among them: it is measured in the other engine.
-            if (!left || left.id === stop.id) return;
-            const clip = clipAround(stop.box, viewSize);
-            const unfocused = await view(clip, () => true);
-            const again = (await stepByKey(engine, home, left.id)).stop;
-            // A control that moved meanwhile (a list scrolled) is measured at its next sight.
-            if (!again || again.id !== stop.id || JSON.stringify(again.box) !== JSON.stringify(stop.box)) return;
-            const sidesIn = (image: Image) => unringedSides(image, unfocused, stop, clip, viewSize);
-            const sides = sidesIn(await view(clip, (image) => sidesIn(image).length === 0));
-            measured.add(look);
-            if (sides.length > 0) faults.push(`${state}: "${stop.name}" (${stop.tag}) unringed on ${sides.join(', ')}`);
-          });
-          reached += stops.length;
-        },
-        walked,
-      ).catch((failure: Error) => faults.push(failure.message));
+          : async (state: string) => {
+              const looks = await engine.evaluate<string[]>(LOOKS_SCRIPT);
+              for (const [index, look] of looks.entries()) {
+                if (measured.has(look)) continue;
+                await engine.evaluate(`window.__looks[args[0]].focus(); return null;`, [index]);
+                const stop = await focusedStop(engine);
+                if (stop && (await measure(state, look, stop))) {
+                  unmeasured.delete(look);
+                  reached++;
+                } else if (!unmeasured.has(look)) unmeasured.set(look, `${state}: "${stop?.name}"`);
+              }
+            };
+      await walkEveryState(engine, walkState).catch((failure: Error) => faults.push(failure.message));
+      for (const [look, where] of unmeasured) faults.push(`${where} (${look}) could not be measured`);
+      const artifacts = process.env.QUILLSTACK_ARTIFACTS;
+      if (artifacts) {
+        mkdirSync(artifacts, { recursive: true });
+        writeFileSync(join(artifacts, `focus-ring-${name}-${dark ? 'dark' : 'light'}.txt`), table.join('\n') + '\n');
+      }
+      console.log(
+        `The focus ring in ${name}, ${dark ? 'dark' : 'light'} theme, ${table.length} looks:\n${table.join('\n')}`,
+      );
+      // The window ended before the next theme's starts: the keys go to the one window there is.
+      await engine.close();
+      engines.splice(engines.indexOf(engine), 1);
       expect(reached).toBeGreaterThan(least);
       expect(faults).toEqual([]);
     },

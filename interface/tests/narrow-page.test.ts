@@ -1,7 +1,8 @@
 // The page at 400% zoom and more, in Chromium against `quillstack --serve`: at 320×256 (1280×1024
 // at 400%) and 640×450, every control of every screen and dialog is reached by Tab and stands
-// wholly inside the page and inside every box that clips it, and nothing scrolls sideways
-// but the data tables.
+// wholly inside the page and inside every box that clips it, uncovered by any part drawn over
+// it (a sticky footer), and nothing scrolls sideways but the data tables. On the short page
+// the header scrolls away.
 import { afterAll, describe, expect, it, vi } from 'vitest';
 
 import { startChromium, type Engine } from './engines';
@@ -9,6 +10,22 @@ import { binary } from './support';
 import { walkByTab, walkEveryState } from './tabWalk';
 
 vi.setConfig({ testTimeout: 600_000, hookTimeout: 180_000 });
+
+// What can be seen of the page round the focused `element`: the page cut by every box round it
+// that clips it (boxes outside a fixed layer do not clip it), named in `clippers`.
+const SEEN_SCRIPT = `const seen = { left: 0, top: 0, right: innerWidth, bottom: innerHeight };
+  const clippers = ['the page'];
+  for (let box = element; box.parentElement && getComputedStyle(box).position !== 'fixed'; ) {
+    box = box.parentElement;
+    const style = getComputedStyle(box);
+    if (style.overflowX === 'visible' && style.overflowY === 'visible') continue;
+    const b = box.getBoundingClientRect();
+    seen.left = Math.max(seen.left, b.left);
+    seen.top = Math.max(seen.top, b.top);
+    seen.right = Math.min(seen.right, b.right);
+    seen.bottom = Math.min(seen.bottom, b.bottom);
+    clippers.push('<' + box.tagName.toLowerCase() + ' class="' + box.className + '">');
+  }`;
 
 // Where the focused control lies outside what can be seen of it, by more than a pixel's
 // rounding: the page cut by every box round it that clips it (boxes outside a fixed layer do
@@ -22,19 +39,7 @@ const CLIPPED_SCRIPT = `const element = document.activeElement;
     await new Promise((resolve) => requestAnimationFrame(resolve));
   }
   const r = element.getBoundingClientRect();
-  const seen = { left: 0, top: 0, right: innerWidth, bottom: innerHeight };
-  const clippers = ['the page'];
-  for (let box = element; box.parentElement && getComputedStyle(box).position !== 'fixed'; ) {
-    box = box.parentElement;
-    const style = getComputedStyle(box);
-    if (style.overflowX === 'visible' && style.overflowY === 'visible') continue;
-    const b = box.getBoundingClientRect();
-    seen.left = Math.max(seen.left, b.left);
-    seen.top = Math.max(seen.top, b.top);
-    seen.right = Math.min(seen.right, b.right);
-    seen.bottom = Math.min(seen.bottom, b.bottom);
-    clippers.push('<' + box.tagName.toLowerCase() + ' class="' + box.className + '">');
-  }
+  ${SEEN_SCRIPT}
   const cut = (start, end, from, to) =>
     end - start > to - from ? Math.min(end, to) - Math.max(start, from) < 0.75 * (to - from)
       : start < from - 1 || end > to + 1;
@@ -50,6 +55,24 @@ const CLIPPED_SCRIPT = `const element = document.activeElement;
   const span = (a, b) => Math.round(a) + '..' + Math.round(b);
   return span(r.left, r.right) + ' × ' + span(r.top, r.bottom) + ' in ' + span(seen.left, seen.right) + ' × '
     + span(seen.top, seen.bottom) + ', seen through ' + clippers.join(' in ');`;
+
+// What is drawn at the middle of the focused control's part in sight (the page cut by the
+// boxes that clip it), where that is not the control or a part of it: a sticky part over it.
+const COVERED_SCRIPT = `const element = document.activeElement;
+  const r = element.getBoundingClientRect();
+  ${SEEN_SCRIPT}
+  const [left, right] = [Math.max(seen.left, r.left), Math.min(seen.right, r.right)];
+  const [top, bottom] = [Math.max(seen.top, r.top), Math.min(seen.bottom, r.bottom)];
+  if (right <= left || bottom <= top) return null;
+  const hit = document.elementFromPoint((left + right) / 2, (top + bottom) / 2);
+  if (!hit || hit === element || element.contains(hit)) return null;
+  const over = hit.closest('header, footer, [class*="sticky"], [class*="fixed"]') || hit;
+  return '<' + over.tagName.toLowerCase() + ' class="' + over.className + '">';`;
+
+// How much of the header is in sight behind no dialog.
+const HEADER_SCRIPT = `if (document.querySelector('[role="dialog"]')) return 0;
+  const r = document.querySelector('header').getBoundingClientRect();
+  return Math.max(0, Math.min(innerHeight, r.bottom) - Math.max(0, r.top));`;
 
 // The controls the page shows that the keyboard could reach (an open dialog's, when one is
 // open), each with the controls inside it the walk has numbered: the walk must find every one.
@@ -100,6 +123,8 @@ describe.skipIf(!binary).each([
     const faults: string[] = [];
     await walkEveryState(current, async (state) => {
       const shown = await current.evaluate<Control[]>(FOCUSABLE_SCRIPT);
+      // On a page of many controls (not a dialog's), somewhere in the walk the header is out of sight.
+      let headerInSight = Infinity;
       for (const box of await current.evaluate<string[]>(SIDEWAYS_SCRIPT))
         faults.push(`${state}: ${box} scrolls sideways`);
       const stops = await walkByTab(
@@ -108,9 +133,14 @@ describe.skipIf(!binary).each([
         async (stop) => {
           const cut = await current.evaluate<string | null>(CLIPPED_SCRIPT);
           if (cut) faults.push(`${state}: "${stop.name}" is cut off: ${cut}`);
+          const cover = await current.evaluate<string | null>(COVERED_SCRIPT);
+          if (cover) faults.push(`${state}: "${stop.name}" is covered by ${cover}`);
+          headerInSight = Math.min(headerInSight, await current.evaluate<number>(HEADER_SCRIPT));
         },
         200,
       );
+      if (viewport.height < 300 && stops.length > 20 && headerInSight > 0)
+        faults.push(`${state}: the header stays in sight, ${headerInSight} pixels of it at the least`);
       // A control drawn anew meanwhile (a list's row once the list has reloaded) is another
       // element: only those shown both before and after the walk must have been reached.
       const after = await current.evaluate<Control[]>(FOCUSABLE_SCRIPT);

@@ -23,13 +23,7 @@ import type { Corporation, Shareholding, ShareTransaction } from '../../data-acc
 import { useInlinePanel } from '../../shell/useModalDialog';
 import { numberFormat } from '../../shell/ui/digits';
 import { dateFormat, formatLocalDate, parseLocalDate } from '../../shell/utils';
-import {
-  dangerIconButtonClass,
-  EntityHeader,
-  iconButtonClass,
-  localeOf,
-  secondaryButtonClass,
-} from '../corporations/controls';
+import { EntityHeader, localeOf } from '../corporations/controls';
 import { RECORD_ROW_ATTRIBUTE } from '../governance-common/useRevealRecord';
 import { useRecordForm, useReportExport } from '../recordForm';
 import { confirmAndDelete, holdingFlag } from '../recordWrites';
@@ -47,6 +41,9 @@ import {
   useVirtualRows,
   VirtualTable,
   UserText,
+  secondaryButton,
+  iconButton,
+  dangerIconButton,
 } from '../../shell/ui';
 
 import {
@@ -268,7 +265,7 @@ export function CapTableView({
         <div className="flex flex-wrap items-center gap-3">
           <button
             type="button"
-            className={secondaryButtonClass}
+            className={secondaryButton}
             disabled={exporting || holdings.length === 0}
             onClick={() => void exportCapTable()}
           >
@@ -396,7 +393,7 @@ export function CapTableView({
                     <label className="flex cursor-pointer items-center gap-2 text-sm text-foreground">
                       <input
                         type="checkbox"
-                        className="h-4 w-4 accent-accent-captable"
+                        className="checked:bg-accent-captable"
                         checked={form.dividendRights}
                         onChange={(event) => update({ dividendRights: event.target.checked })}
                       />
@@ -405,7 +402,7 @@ export function CapTableView({
                     <label className="flex cursor-pointer items-center gap-2 text-sm text-foreground">
                       <input
                         type="checkbox"
-                        className="h-4 w-4 accent-accent-captable"
+                        className="checked:bg-accent-captable"
                         checked={form.votingRights}
                         onChange={(event) => update({ votingRights: event.target.checked })}
                       />
@@ -441,7 +438,7 @@ export function CapTableView({
                     />
                   </div>
                   <div className="flex justify-end gap-3 pt-1">
-                    <button type="button" className={secondaryButtonClass} disabled={saving} onClick={resetForm}>
+                    <button type="button" className={secondaryButton} disabled={saving} onClick={resetForm}>
                       {t('common.cancel')}
                     </button>
                     <button type="submit" className="btn-primary inline-flex items-center gap-2" disabled={saving}>
@@ -510,7 +507,7 @@ export function CapTableView({
                       <div className="inline-flex gap-1">
                         <button
                           type="button"
-                          className={iconButtonClass}
+                          className={iconButton}
                           title={t('common.edit')}
                           aria-label={t('common.editNamed', { name: holding.shareholderName })}
                           onClick={() => openEdit(holding)}
@@ -519,7 +516,7 @@ export function CapTableView({
                         </button>
                         <button
                           type="button"
-                          className={dangerIconButtonClass}
+                          className={dangerIconButton}
                           title={t('common.delete')}
                           aria-label={t('common.deleteNamed', { name: holding.shareholderName })}
                           onClick={() => void remove(holding.id)}

@@ -22,13 +22,23 @@ import { useTranslation } from '../../i18n';
 import { RECORD_ROW_ATTRIBUTE } from '../governance-common/useRevealRecord';
 import { useRecordForm } from '../recordForm';
 import { confirmAndDelete } from '../recordWrites';
-import { BackChevron, ForwardChevron, ModalFrame, UserText, VirtualList, errorMessageOr } from '../../shell/ui';
+import {
+  accentButton,
+  BackChevron,
+  errorMessageOr,
+  ForwardChevron,
+  iconButton,
+  inputClass,
+  labelClass,
+  ModalFrame,
+  UserText,
+  VirtualList,
+} from '../../shell/ui';
 import { formatCount } from '../../shell/ui/digits';
 import { dateFormat, formatLocalDate, parseLocalDate } from '../../shell/utils';
 import { JURISDICTIONS } from '../corporations/jurisdictions';
 import { formatLocale, monthTitle } from '../governance-common/locale';
 import { FormField, GradientTile, RecordFormDialog, RowActions, ScreenHeader } from '../governance-common/RecordParts';
-import { fieldClass, iconButtonClass, labelClass } from '../governance-common/styles';
 import {
   COMPLIANCE_STATUSES,
   RECURRENCE_TYPES,
@@ -105,8 +115,7 @@ const COUNTERS: ReadonlyArray<{ status: string; icon: LucideIcon; figure: string
   },
 ];
 
-const primaryButtonClass =
-  'inline-flex items-center gap-2 rounded-lg bg-[hsl(var(--accent-compliance,174_100%_33%))] px-4 py-2 text-sm font-medium text-white shadow-sm transition hover:brightness-110 disabled:cursor-not-allowed disabled:opacity-50 dark:text-slate-900';
+const primaryButtonClass = `${accentButton} bg-[hsl(var(--accent-compliance,174_100%_33%))] dark:text-slate-900`;
 const cardClass = 'rounded-2xl border border-slate-200 bg-white shadow-sm dark:border-slate-700 dark:bg-slate-900';
 
 export function ComplianceView({
@@ -314,7 +323,7 @@ export function ComplianceView({
                 type="button"
                 title={t('compliance.previousMonth')}
                 aria-label={t('compliance.previousMonth')}
-                className={iconButtonClass}
+                className={iconButton}
                 onClick={() => setViewed(previousMonth(viewed))}
               >
                 <BackChevron aria-hidden="true" className="h-5 w-5" />
@@ -330,7 +339,7 @@ export function ComplianceView({
                 type="button"
                 title={t('compliance.nextMonth')}
                 aria-label={t('compliance.nextMonth')}
-                className={iconButtonClass}
+                className={iconButton}
                 onClick={() => setViewed(nextMonth(viewed))}
               >
                 <ForwardChevron aria-hidden="true" className="h-5 w-5" />
@@ -367,7 +376,7 @@ export function ComplianceView({
                   data-day={day}
                   aria-label={dayLabel(day, onDay)}
                   onClick={() => setSelectedDay(day)}
-                  className="flex h-14 flex-col items-center justify-start gap-1 rounded-lg border border-teal-200 bg-teal-50/60 pt-2 text-sm font-semibold text-slate-900 transition hover:border-teal-400 hover:bg-teal-50 dark:border-teal-500/30 dark:bg-teal-500/10 dark:text-slate-100"
+                  className="flex h-14 flex-col items-center justify-start gap-1 rounded-lg border border-teal-200 bg-teal-50/60 pt-2 text-sm font-semibold text-slate-900 transition hover:border-teal-400 hover:bg-teal-50 dark:border-teal-500/30 dark:bg-teal-500/10 dark:text-slate-100 dark:hover:border-teal-400/60 dark:hover:bg-teal-500/20"
                 >
                   {formatCount(day, locale)}
                   <span className="flex gap-1">
@@ -510,7 +519,7 @@ export function ComplianceView({
                 type="button"
                 title={name}
                 onClick={() => prefillFromEvent(name, description)}
-                className="rounded-xl border border-slate-200 bg-slate-50/60 p-3 text-start transition hover:-translate-y-0.5 hover:border-teal-300 hover:bg-white hover:shadow-md dark:border-slate-700 dark:bg-slate-800/60 dark:hover:border-teal-500/50"
+                className="rounded-xl border border-slate-200 bg-slate-50/60 p-3 text-start transition hover:-translate-y-0.5 hover:border-teal-300 hover:bg-white hover:shadow-md dark:border-slate-700 dark:bg-slate-800/60 dark:hover:border-teal-500/50 dark:hover:bg-slate-800"
               >
                 <span className="block truncate text-sm font-medium text-slate-900 dark:text-slate-100">{name}</span>
                 <span className="block truncate text-xs text-slate-500 dark:text-slate-400">{description}</span>
@@ -547,7 +556,7 @@ export function ComplianceView({
               </label>
               <select
                 id="compliance-status"
-                className={fieldClass}
+                className={inputClass}
                 value={form.status}
                 onChange={(e) => update({ status: e.target.value })}
               >

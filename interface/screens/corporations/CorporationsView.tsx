@@ -24,14 +24,7 @@ import type { Corporation } from '../../data-access/types';
 import { useBusy } from '../../shell/useBusy';
 import { useModalDialog } from '../../shell/useModalDialog';
 import { dateFormat, keyName, parseLocalDate } from '../../shell/utils';
-import {
-  dangerIconButtonClass,
-  EntityHeader,
-  FirstEntityCard,
-  iconButtonClass,
-  localeOf,
-  secondaryButtonClass,
-} from './controls';
+import { EntityHeader, FirstEntityCard, localeOf } from './controls';
 import { useRecordForm } from '../recordForm';
 import { confirmAndDelete } from '../recordWrites';
 import {
@@ -48,6 +41,9 @@ import {
   VirtualCardGrid,
   FieldError,
   UserText,
+  secondaryButton,
+  iconButton,
+  dangerIconButton,
 } from '../../shell/ui';
 import {
   ADDRESS_KEYS,
@@ -273,7 +269,7 @@ export function CorporationsView({
             </div>
             <button
               type="button"
-              className={iconButtonClass}
+              className={iconButton}
               aria-label={t('corporations.closeForm')}
               disabled={busy}
               onClick={closeForm}
@@ -444,7 +440,7 @@ export function CorporationsView({
                       ) : (
                         <button
                           type="button"
-                          className={secondaryButtonClass}
+                          className={secondaryButton}
                           disabled={busy}
                           onClick={() => fileInput.current?.click()}
                         >
@@ -601,7 +597,7 @@ export function CorporationsView({
             </div>
 
             <div className="flex justify-end gap-3 border-t border-border bg-muted/40 px-6 py-4">
-              <button type="button" className={secondaryButtonClass} disabled={busy} onClick={closeForm}>
+              <button type="button" className={secondaryButton} disabled={busy} onClick={closeForm}>
                 {t('common.cancel')}
               </button>
               <button type="submit" className="btn-primary inline-flex items-center gap-2" disabled={busy}>
@@ -699,7 +695,7 @@ function CorporationCard({
         <div className="flex shrink-0 gap-1">
           <button
             type="button"
-            className={iconButtonClass}
+            className={iconButton}
             title={editLabel}
             aria-label={editLabel}
             disabled={busy}
@@ -712,7 +708,7 @@ function CorporationCard({
           </button>
           <button
             type="button"
-            className={dangerIconButtonClass}
+            className={dangerIconButton}
             title={deleteLabel}
             aria-label={deleteLabel}
             disabled={busy}

@@ -8,7 +8,6 @@ import { api } from '../../data-access/api';
 import type { Corporation } from '../../data-access/types';
 import { useModalDialog } from '../../shell/useModalDialog';
 import { focusInView, formatLocalDate } from '../../shell/utils';
-import { secondaryButtonClass } from './controls';
 import {
   ErrorBanner,
   errorMessageOr,
@@ -17,6 +16,7 @@ import {
   fieldErrorId,
   inputClass,
   Modal,
+  secondaryButton,
   Spinner,
 } from '../../shell/ui';
 import { JURISDICTION_CODES, JURISDICTIONS } from './jurisdictions';
@@ -190,7 +190,7 @@ export function WelcomeDialog({ onComplete, onSkip }: WelcomeDialogProps) {
         </form>
       </div>
       <div className="grid shrink-0 grid-cols-2 gap-3 border-t border-border px-6 py-4">
-        <button type="button" className={secondaryButtonClass} disabled={locked} onClick={() => void skip()}>
+        <button type="button" className={secondaryButton} disabled={locked} onClick={() => void skip()}>
           {t('welcome.skipForNow')}
         </button>
         <button

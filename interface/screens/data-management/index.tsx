@@ -23,7 +23,7 @@ import { askConfirmation } from '../../shell/dialogs';
 import { passwordRefusal } from '../../shell/passwordRule';
 import { saveOrTell } from '../../shell/saveOrTell';
 import { reloadPage } from '../../shell/utils';
-import { blurredBackdropClass, errorOrCoreMessageOr, FormError, Modal, Spinner } from '../../shell/ui';
+import { blurredBackdropClass, errorOrCoreMessageOr, FormError, Modal, secondaryButton, Spinner } from '../../shell/ui';
 import { useModalDialog } from '../../shell/useModalDialog';
 import {
   INCLUDE_FILES_SETTING,
@@ -292,9 +292,6 @@ function Block(props: { icon: ReactNode; title: string; text: string; frame?: st
   );
 }
 
-const buttonClass =
-  'inline-flex items-center justify-center gap-2 rounded-lg border border-border px-4 py-2 text-sm font-medium text-foreground hover:bg-muted disabled:cursor-not-allowed disabled:opacity-50';
-
 export function DataManagementSection({
   t,
   includeFiles,
@@ -328,7 +325,7 @@ export function DataManagementSection({
   };
 
   const choice = (selected: boolean) =>
-    `${buttonClass} flex-1 ${selected ? 'border-primary bg-primary/10 ring-1 ring-primary' : ''}`;
+    `${secondaryButton} flex-1 ${selected ? 'border-primary bg-primary/10 ring-1 ring-primary' : ''}`;
 
   return (
     <div className="space-y-4" data-section-content="data">
@@ -368,11 +365,11 @@ export function DataManagementSection({
         text={t('settings.data.standardBackupDesc')}
       >
         <div className="flex flex-wrap gap-3">
-          <button type="button" className={buttonClass} onClick={() => void exportPlainBackup(includeFiles, t)}>
+          <button type="button" className={secondaryButton} onClick={() => void exportPlainBackup(includeFiles, t)}>
             <Download size={16} />
             {t('settings.data.exportJson')}
           </button>
-          <button type="button" className={buttonClass} onClick={() => jsonInput.current?.click()}>
+          <button type="button" className={secondaryButton} onClick={() => jsonInput.current?.click()}>
             <Upload size={16} />
             {t('settings.data.importJson')}
           </button>
@@ -394,11 +391,11 @@ export function DataManagementSection({
         frame="border-emerald-500/50"
       >
         <div className="flex flex-wrap gap-3">
-          <button type="button" className={buttonClass} onClick={passwordDialog.openExport}>
+          <button type="button" className={secondaryButton} onClick={passwordDialog.openExport}>
             <Shield size={16} />
             {t('settings.data.encryptedExport')}
           </button>
-          <button type="button" className={buttonClass} onClick={() => sealedInput.current?.click()}>
+          <button type="button" className={secondaryButton} onClick={() => sealedInput.current?.click()}>
             <Lock size={16} />
             {t('settings.data.encryptedImport')}
           </button>
@@ -514,7 +511,7 @@ export function FreshStartDialog({ t, state, update, reloadData }: FreshStartDia
         <strong>{t('common.warning')}:</strong> {t('settings.confirmations.freshStartWarning')}
       </div>
       <div className="flex justify-end gap-3">
-        <button type="button" className={buttonClass} disabled={state.running} onClick={close}>
+        <button type="button" className={secondaryButton} disabled={state.running} onClick={close}>
           {t('common.cancel')}
         </button>
         <button

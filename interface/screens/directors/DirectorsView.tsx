@@ -8,14 +8,7 @@ import { api } from '../../data-access/api';
 import type { Corporation, CreateDirectorInput, Director } from '../../data-access/types';
 import { useModalDialog } from '../../shell/useModalDialog';
 import { dateFormat, formatLocalDate, parseLocalDate } from '../../shell/utils';
-import {
-  dangerIconButtonClass,
-  EntityHeader,
-  FirstEntityCard,
-  iconButtonClass,
-  localeOf,
-  secondaryButtonClass,
-} from '../corporations/controls';
+import { EntityHeader, FirstEntityCard, localeOf } from '../corporations/controls';
 import { useRevealRequest, type RevealRequest } from '../governance-common/useRevealRecord';
 import { useRecordForm, useReportExport } from '../recordForm';
 import { confirmAndDelete, holdingFlag } from '../recordWrites';
@@ -31,6 +24,9 @@ import {
   VirtualCardGrid,
   FieldError,
   UserText,
+  secondaryButton,
+  iconButton,
+  dangerIconButton,
 } from '../../shell/ui';
 
 export interface DirectorsViewProps {
@@ -278,7 +274,7 @@ export function DirectorsView({
         <div className="flex items-center gap-2">
           <button
             type="button"
-            className={secondaryButtonClass}
+            className={secondaryButton}
             disabled={exporting || own.length === 0}
             onClick={() => void exportDirectors()}
           >
@@ -316,7 +312,7 @@ export function DirectorsView({
               </h2>
               <p className="mt-0.5 text-sm text-muted-foreground">{t('directors.formSubtitle')}</p>
             </div>
-            <button type="button" className={iconButtonClass} aria-label={t('directors.closeForm')} onClick={closeForm}>
+            <button type="button" className={iconButton} aria-label={t('directors.closeForm')} onClick={closeForm}>
               <X className="h-5 w-5" aria-hidden="true" />
             </button>
           </div>
@@ -429,7 +425,7 @@ export function DirectorsView({
               </div>
             </div>
             <div className="flex justify-end gap-3 border-t border-border bg-muted/40 px-6 py-4">
-              <button type="button" className={secondaryButtonClass} disabled={saving} onClick={closeForm}>
+              <button type="button" className={secondaryButton} disabled={saving} onClick={closeForm}>
                 {t('common.cancel')}
               </button>
               <button type="submit" className="btn-primary inline-flex items-center gap-2" disabled={saving}>
@@ -495,12 +491,12 @@ function DirectorCard({
           <p className="truncate text-sm text-muted-foreground">{positionLabel}</p>
         </div>
         <div className="flex shrink-0 gap-1 opacity-0 transition-opacity group-focus-within:opacity-100 group-hover:opacity-100">
-          <button type="button" className={iconButtonClass} title={editLabel} aria-label={editLabel} onClick={onEdit}>
+          <button type="button" className={iconButton} title={editLabel} aria-label={editLabel} onClick={onEdit}>
             <Pencil className="h-4 w-4" aria-hidden="true" />
           </button>
           <button
             type="button"
-            className={dangerIconButtonClass}
+            className={dangerIconButton}
             title={deleteLabel}
             aria-label={deleteLabel}
             onClick={onDelete}

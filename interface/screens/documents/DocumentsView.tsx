@@ -48,8 +48,19 @@ import {
 } from './format';
 import { MessageDialog, type MessageState } from './MessageDialog';
 import { UploadDialog } from './UploadDialog';
-import { Badge, dangerButton, linkButton, primaryButton, secondaryButton } from './ui';
-import { BackArrow, BackChevron, Spinner, UserText, VirtualCardGrid, useScrollRegion } from '../../shell/ui';
+import { Badge } from './ui';
+import {
+  BackArrow,
+  BackChevron,
+  dangerButton,
+  linkButton,
+  primaryButton,
+  secondaryButton,
+  Spinner,
+  UserText,
+  VirtualCardGrid,
+  useScrollRegion,
+} from '../../shell/ui';
 
 // The cards' grid breakpoints (md, lg) with their column counts.
 const DOCUMENT_COLUMNS = [

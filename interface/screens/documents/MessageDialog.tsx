@@ -4,8 +4,7 @@ import { BookOpen, CheckCircle2, Gavel, Trash2, X, XCircle } from 'lucide-react'
 import { useTranslation } from 'react-i18next';
 
 import { useModalDialog } from '../../shell/useModalDialog';
-import { destructiveButton, primaryButton, secondaryButton } from './ui';
-import { Modal, Spinner } from '../../shell/ui';
+import { destructiveButton, Modal, primaryButton, secondaryButton, Spinner } from '../../shell/ui';
 
 export interface MessageState {
   type: 'confirm' | 'success' | 'error';

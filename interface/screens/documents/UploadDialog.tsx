@@ -7,8 +7,7 @@ import { useTranslation } from 'react-i18next';
 import { storeDocument, type StoredDocument } from './storeDocument';
 import { useModalDialog } from '../../shell/useModalDialog';
 import { formatFileSize, nameWithoutExtension, UPLOAD_ACCEPT, uploadProblem } from './format';
-import { primaryButton, secondaryButton } from './ui';
-import { errorMessageOr, inputClass, labelClass, Modal, Spinner } from '../../shell/ui';
+import { errorMessageOr, inputClass, labelClass, Modal, primaryButton, secondaryButton, Spinner } from '../../shell/ui';
 
 const DEFAULT_CATEGORY = 'Uploaded Files';
 

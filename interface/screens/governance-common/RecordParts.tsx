@@ -17,7 +17,7 @@ import {
   UserText,
   type DateFieldBinding,
 } from '../../shell/ui';
-import { fieldClass, iconButtonClass, labelClass, secondaryButtonClass } from './styles';
+import { iconButton, inputClass, labelClass, secondaryButton } from '../../shell/ui';
 
 // The screen's coloured tile: a gradient ("from-… to-…") behind a white icon.
 export function GradientTile({ icon: Icon, gradient, large }: { icon: LucideIcon; gradient: string; large?: boolean }) {
@@ -83,7 +83,7 @@ export function ExportAndAdd({
 }) {
   return (
     <div className="flex items-center gap-3">
-      <button type="button" className={secondaryButtonClass} disabled={exporting || !canExport} onClick={onExport}>
+      <button type="button" className={secondaryButton} disabled={exporting || !canExport} onClick={onExport}>
         {exporting ? <Spinner /> : <Download className="h-4 w-4" />}
         {exportText}
       </button>
@@ -173,7 +173,7 @@ export function RowActions({
           type="button"
           title={t('common.view')}
           aria-label={t('common.viewNamed', { name })}
-          className={iconButtonClass}
+          className={iconButton}
           onClick={onView}
         >
           <Eye className="h-4 w-4" />
@@ -183,7 +183,7 @@ export function RowActions({
         type="button"
         title={t('common.edit')}
         aria-label={t('common.editNamed', { name })}
-        className={iconButtonClass}
+        className={iconButton}
         onClick={onEdit}
       >
         <Pencil className="h-4 w-4" />
@@ -192,7 +192,7 @@ export function RowActions({
         type="button"
         title={t('common.delete')}
         aria-label={t('common.deleteNamed', { name })}
-        className={`${iconButtonClass} hover:!bg-red-50 hover:!text-red-600 dark:hover:!bg-red-500/10`}
+        className={`${iconButton} hover:!bg-red-50 hover:!text-red-600 dark:hover:!bg-red-500/10`}
         onClick={onDelete}
       >
         <Trash className="h-4 w-4" />
@@ -243,7 +243,7 @@ export function RecordFormDialog({
       width={width}
       footer={
         <>
-          <button type="button" className={secondaryButtonClass} onClick={onClose}>
+          <button type="button" className={secondaryButton} onClick={onClose}>
             {t('common.cancel')}
           </button>
           <button type="submit" form={formId} className={primaryButtonClass} disabled={saving}>
@@ -305,10 +305,10 @@ export function RecordDetailsDialog({
       width="lg"
       footer={
         <>
-          <button type="button" className={secondaryButtonClass} onClick={onClose}>
+          <button type="button" className={secondaryButton} onClick={onClose}>
             {t('common.close')}
           </button>
-          <button type="button" className={secondaryButtonClass} disabled={exporting} onClick={onExport}>
+          <button type="button" className={secondaryButton} disabled={exporting} onClick={onExport}>
             {exporting ? <Spinner /> : <Download className="h-4 w-4" />}
             {exportText}
           </button>
@@ -407,20 +407,20 @@ export function FormField({
           ref={fieldRef}
           id={id}
           rows={rows}
-          className={`${fieldClass} resize-y`}
+          className={`${inputClass} resize-y`}
           placeholder={placeholder}
           value={value}
           onChange={(e) => onChange(e.target.value)}
           {...marks}
         />
       ) : type === 'date' ? (
-        <DateField id={id} className={fieldClass} {...binding} required={needed} />
+        <DateField id={id} className={inputClass} {...binding} required={needed} />
       ) : (
         <input
           ref={fieldRef}
           id={id}
           type="text"
-          className={fieldClass}
+          className={inputClass}
           placeholder={placeholder}
           value={value}
           onChange={(e) => onChange(e.target.value)}

@@ -7,7 +7,7 @@ import { api } from '../../data-access/api';
 import type { Corporation, CreateMeetingInput, Meeting } from '../../data-access/types';
 import { useTranslation } from '../../i18n';
 import { useRecordForm, useReportExport } from '../recordForm';
-import { UserText } from '../../shell/ui';
+import { accentButton, UserText } from '../../shell/ui';
 import { formatLocale, longDateWithWeekday } from '../governance-common/locale';
 import {
   DetailSection,
@@ -49,8 +49,7 @@ interface MeetingForm {
 
 const EMPTY_FORM: MeetingForm = { date: '', attendees: '', summary: '' };
 
-const primaryButtonClass =
-  'inline-flex items-center gap-2 rounded-lg bg-[hsl(var(--accent-meetings,142_71%_38%))] px-4 py-2 text-sm font-medium text-white shadow-sm transition hover:brightness-110 disabled:cursor-not-allowed disabled:opacity-50 dark:text-slate-900';
+const primaryButtonClass = `${accentButton} bg-[hsl(var(--accent-meetings,142_71%_38%))] dark:text-slate-900`;
 
 export function MeetingsView({
   meetings,

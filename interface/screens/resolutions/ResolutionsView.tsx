@@ -7,7 +7,7 @@ import { api } from '../../data-access/api';
 import type { Corporation, CreateResolutionInput, Resolution } from '../../data-access/types';
 import { useTranslation } from '../../i18n';
 import { useRecordForm, useReportExport } from '../recordForm';
-import { UserText } from '../../shell/ui';
+import { accentButton, inputClass, labelClass, secondaryButton, UserText } from '../../shell/ui';
 import { formatLocale, longDateWithWeekday } from '../governance-common/locale';
 import {
   DetailSection,
@@ -24,7 +24,6 @@ import {
   ScreenHeader,
   TimelineRow,
 } from '../governance-common/RecordParts';
-import { fieldClass, labelClass, secondaryButtonClass } from '../governance-common/styles';
 import { TimelineWithToolbar } from '../governance-common/Timeline';
 import type { RevealRequest } from '../governance-common/useRevealRecord';
 import { useRecordActions } from '../governance-common/useRecordActions';
@@ -62,8 +61,7 @@ const EMPTY_FORM: ResolutionForm = { date: '', title: '', description: '', statu
 
 type StatusFilter = 'all' | ResolutionStatus;
 
-const primaryButtonClass =
-  'inline-flex items-center gap-2 rounded-lg bg-[hsl(var(--accent-resolutions,261_80%_50%))] px-4 py-2 text-sm font-medium text-white shadow-sm transition hover:brightness-110 disabled:cursor-not-allowed disabled:opacity-50';
+const primaryButtonClass = `${accentButton} bg-[hsl(var(--accent-resolutions,261_80%_50%))]`;
 
 export function ResolutionsView({
   resolutions,
@@ -236,7 +234,7 @@ export function ResolutionsView({
     body = (
       <EmptyCard>
         <p className="text-sm text-slate-500 dark:text-slate-400">{t('resolutions.noFilterResults')}</p>
-        {clearFilterButton(`${secondaryButtonClass} mt-4`)}
+        {clearFilterButton(`${secondaryButton} mt-4`)}
       </EmptyCard>
     );
   } else {
@@ -356,7 +354,7 @@ export function ResolutionsView({
               </label>
               <select
                 id="resolution-status"
-                className={fieldClass}
+                className={inputClass}
                 value={form.status}
                 onChange={(e) => resolutionForm.update({ status: e.target.value })}
               >

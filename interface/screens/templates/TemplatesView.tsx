@@ -8,8 +8,15 @@ import type { Corporation } from '../../data-access/types';
 import { getTemplatesForJurisdiction, type DocumentTemplate, type TemplateCategory } from '../../template-library';
 import { JURISDICTIONS, type JurisdictionCode } from '../corporations/jurisdictions';
 import { localeOf } from '../documents/format';
-import { linkButton, primaryButton, secondaryButton } from '../documents/ui';
-import { BackChevron, inputClass, labelClass, RequiredMark } from '../../shell/ui';
+import {
+  BackChevron,
+  inputClass,
+  labelClass,
+  linkButton,
+  primaryButton,
+  RequiredMark,
+  secondaryButton,
+} from '../../shell/ui';
 import { storeDocument, type StoredDocument } from '../documents/storeDocument';
 import { useInlinePanel } from '../../shell/useModalDialog';
 import { dateFormat } from '../../shell/utils';
@@ -314,7 +321,8 @@ function TemplateEditor(props: TemplateEditorProps) {
         </section>
       </div>
 
-      <div className="sticky bottom-0 -mx-4 mt-6 flex justify-end gap-3 border-t border-border bg-background/95 px-4 py-4 backdrop-blur md:-mx-6 md:px-6">
+      {/* On a short page (400% zoom) the footer does not stick: it would cover the focused field. */}
+      <div className="sticky bottom-0 -mx-4 mt-6 short:static flex justify-end gap-3 border-t border-border bg-background/95 px-4 py-4 backdrop-blur md:-mx-6 md:px-6">
         <button type="button" className={secondaryButton} onClick={props.onBack}>
           {t('common.cancel')}
         </button>

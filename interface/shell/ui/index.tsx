@@ -5,9 +5,11 @@ import { AlertCircle, Loader2, X } from 'lucide-react';
 
 import { useModalDialog, type ModalDialog } from '../useModalDialog';
 import { useScrollRegion } from './scrollRegion';
+import { labelClass } from './looks';
 import { UserText } from './UserText';
 
 export { errorMessageOr, errorOrCoreMessageOr, failureText } from './failure';
+export * from './looks';
 
 export function Spinner({ className = 'h-4 w-4' }: { className?: string }) {
   return <Loader2 aria-hidden="true" className={`${className} animate-spin`} />;
@@ -48,11 +50,6 @@ export function FormError({ text, tone = 'soft' }: { text: string; tone?: keyof 
     </div>
   );
 }
-
-export const inputClass =
-  'w-full rounded-lg border border-border bg-card px-3.5 py-2.5 text-sm text-foreground placeholder:text-muted-foreground/70 disabled:cursor-not-allowed disabled:opacity-60';
-
-export const labelClass = 'mb-1.5 block text-sm font-medium text-foreground';
 
 export function FieldLabel({
   htmlFor,
@@ -203,7 +200,8 @@ export function ModalFrame({
           <X className="h-5 w-5" />
         </button>
       </div>
-      <div {...body} className="flex-1 overflow-y-auto px-6 py-5 focus-visible:-outline-offset-2">
+      {/* The focus scrolls a field into view with room round it, a text box with its first lines. */}
+      <div {...body} className="flex-1 scroll-py-6 overflow-y-auto px-6 py-5 focus-visible:-outline-offset-2">
         {children}
       </div>
       {footer ? (
