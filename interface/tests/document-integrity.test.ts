@@ -131,10 +131,11 @@ describe.skipIf(!binary || !existsSync(sqlite))('document integrity on the Docum
     boxes.length = 0;
     const reloaded = page.waitForEvent('load', { timeout: 30_000 });
     await page.getByTestId('import-json-input').setInputFiles(file);
-    boxes.push(await answerConfirmation(page, true));
+    // The restore's message can come before the question's box has gone: read apart.
+    const question = await answerConfirmation(page, true);
     await reloaded;
+    expect(question).toBe('This will replace all existing data. Are you sure you want to continue?');
     expect(boxes).toEqual([
-      'This will replace all existing data. Are you sure you want to continue?',
       'The backup was restored. Attached files that were not in it: 2. Those documents keep their text and file details, but not the files themselves.',
     ]);
     await page.waitForSelector('[data-screen="dashboard"]');

@@ -37,8 +37,6 @@ interface DateCase {
   save: string;
   before: string;
   read: Read;
-  // The form's alert box in place of a banner: the screen tells its failures so.
-  alertBox?: boolean;
 }
 
 // Digits typed from the month part that name no day to store, with what the field then holds:
@@ -99,7 +97,6 @@ const CASES: DateCase[] = [
     save: 'Save Changes',
     before: thisMonth(15),
     read: list<{ dueDate: string }>('list_compliance_items', (all) => all[0].dueDate),
-    alertBox: true,
   },
   {
     name: 'meeting date',
@@ -245,8 +242,9 @@ describe.skipIf(!binary)('dates typed into Chromium', () => {
         await typeDate(entry.field, typed);
         await page.getByRole('button', { name: entry.save, exact: true }).click();
         await expect.poll(() => fieldError(entry.field)).toEqual({ invalid: true, text: INVALID });
-        if (entry.alertBox) await expect.poll(() => alerts).toEqual([INVALID]);
-        else expect(await banner(entry.field)).toBe(INVALID);
+        // Refused fields are told in the form on every screen, the compliance form's included.
+        expect(await banner(entry.field)).toBe(INVALID);
+        expect(alerts).toEqual([]);
         // The form stays open with the day as typed; nothing was stored.
         expect(await held(entry.field)).toEqual(kept);
         expect(await entry.read(server, stored)).toBe(entry.before);
