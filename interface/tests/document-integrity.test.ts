@@ -3,14 +3,14 @@
 // exported as a PDF nor downloaded, and a document whose file a text-only backup left out says
 // so after the restore instead of reading as tampered.
 import { execFileSync } from 'node:child_process';
-import { existsSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { existsSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 
 import type { Browser, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
 import { binary, createCorporation, launchBrowser, openPage, serve, type Served } from './frame-harness';
-import { answerConfirmation, tempDir } from './support';
+import { answerConfirmation, finishedFiles, tempDir } from './support';
 
 const sqlite = '/usr/bin/sqlite3';
 const PDF = Buffer.from('%PDF-1.4\n1 0 obj << /Type /Catalog >> endobj\ntrailer << /Root 1 0 R >>\n%%EOF\n');
@@ -25,7 +25,7 @@ describe.skipIf(!binary || !existsSync(sqlite))('document integrity on the Docum
   const ids: Record<string, string> = {};
   const boxes: string[] = [];
 
-  const saved = () => (existsSync(join(server.home, 'saved')) ? readdirSync(join(server.home, 'saved')) : []);
+  const saved = () => finishedFiles(join(server.home, 'saved'));
   const database = () => {
     const { identifier } = JSON.parse(readFileSync(new URL('../../config/quillstack.json', import.meta.url), 'utf8'));
     return join(server.home, 'data', identifier, 'quillstack.db');

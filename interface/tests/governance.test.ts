@@ -1,12 +1,12 @@
 // The compliance, meetings and resolutions screens in Debian's Chromium, inside the application
 // as `quillstack --serve` serves it, against the real core.
-import { existsSync, readdirSync, readFileSync } from 'node:fs';
+import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 
 import { chromium, type BrowserContext, type Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
-import { answerConfirmation, binary, startLoopback, tempDir, type LoopbackServer } from './support';
+import { answerConfirmation, binary, finishedFiles, startLoopback, tempDir, type LoopbackServer } from './support';
 
 const chromiumPath = process.env.QUILLSTACK_CHROMIUM ?? '/usr/bin/chromium';
 const artifacts = process.env.QUILLSTACK_ARTIFACTS;
@@ -48,7 +48,7 @@ describe.skipIf(!binary)('the governance screens', () => {
     if (artifacts) await page.screenshot({ path: join(artifacts, `${name}.png`), fullPage: true });
   }
 
-  const savedFiles = () => (existsSync(server.saveDir) ? readdirSync(server.saveDir) : []);
+  const savedFiles = () => finishedFiles(server.saveDir);
 
   // The save dialog stand-in reserves the file before the page writes the bytes into it.
   async function waitForSavedPdf(name: string): Promise<void> {

@@ -1,7 +1,7 @@
 // The settings screen under failure, in Chromium against `quillstack --serve`: a chosen request
 // answered with an error is told to the user and never shown as done, a backup the import would
 // refuse is never written, and an incomplete restore still loads the restored records.
-import { existsSync, readdirSync, statSync, writeFileSync } from 'node:fs';
+import { statSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 
 import type { Browser, Page, Route } from 'playwright-core';
@@ -16,7 +16,7 @@ import {
   serve,
   type Served,
 } from './frame-harness';
-import { answerConfirmation, tempDir } from './support';
+import { answerConfirmation, finishedFiles, tempDir } from './support';
 
 const PASSWORD = 'minute book passphrase';
 const HASH = currentFormHash(PASSWORD, 600000);
@@ -46,7 +46,7 @@ describe.skipIf(!binary)('settings under failure', () => {
   // The answer the next confirmation question gets.
 
   const saveDir = () => join(served.home, 'saved');
-  const saved = () => (existsSync(saveDir()) ? readdirSync(saveDir()) : []);
+  const saved = () => finishedFiles(saveDir());
   const storedLock = () => served.call<Record<string, unknown>>('get_setting', { key: 'lock_settings' });
   const securityAlert = () => page.locator('[data-section="security"] [role="alert"]');
 

@@ -1,7 +1,7 @@
 // Shared helpers of the browser and window tests: the program under test, temporary folders
 // and the loopback server.
 import { spawn, type ChildProcess } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { createInterface } from 'node:readline';
@@ -154,6 +154,12 @@ export async function lastOfManyCards(
 // The page's own confirmation, which a browser shows in place of its box: once it has taken the
 // focus (on Cancel), it is answered with keys as a keyboard user does: Enter on Cancel, or Tab
 // to the button that goes ahead and Enter. Answers the question it asked.
+// The files saves have finished in `folder`: a save under way writes a hidden temporary file
+// beside them, which gets the file's name only once it is whole.
+export function finishedFiles(folder: string): string[] {
+  return existsSync(folder) ? readdirSync(folder).filter((name) => !name.startsWith('.')) : [];
+}
+
 export async function answerConfirmation(page: Page, yes: boolean): Promise<string> {
   await page.waitForFunction(() => document.activeElement?.closest('[data-confirmation]') != null);
   const question = await page.evaluate(() => {
