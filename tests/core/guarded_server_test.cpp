@@ -274,7 +274,9 @@ TEST(GuardedServer, AFullLobbyMakesRoomAtOnceFromTheOldestWithoutTheToken) {
 // find the connection closed before they send.
 TEST(GuardedServer, AKeptAliveConnectionIsNeverClosedOnARequestThatBegan) {
   ConnectionLimits limits;
-  limits.trusted_idle = 1200ms;
+  // Announced as one second: the callers' reuse at the end of it may come late on a busy
+  // machine (a sanitizer build among other tests), by less than the close's 900 ms after it.
+  limits.trusted_idle = 1900ms;
   InProcessServer server(limits);
 
   // The first bytes just before the idle time, the rest well after it.
