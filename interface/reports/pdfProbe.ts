@@ -7,6 +7,18 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { inflateSync } from 'node:zlib';
 
+// Writes a report to a file of its own, for the tools that read files; the files stay for the
+// test run, in one folder.
+let pdfFolder: string | undefined;
+let pdfSerial = 0;
+export function pdfFile(bytes: Uint8Array): string {
+  pdfFolder ??= mkdtempSync(join(tmpdir(), 'quillstack-reports-'));
+  pdfSerial += 1;
+  const file = join(pdfFolder, `report-${pdfSerial}.pdf`);
+  writeFileSync(file, bytes);
+  return file;
+}
+
 export interface TextRun {
   text: string;
   font: string;

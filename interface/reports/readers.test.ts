@@ -1,9 +1,6 @@
 // Reports read back by tools that share nothing with the writer: the glyphs as the content
 // stream places them, pdftotext's word boxes, and qpdf, Ghostscript and MuPDF on every report.
 import { spawnSync } from 'node:child_process';
-import { mkdtempSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
 import { beforeAll, describe, expect, it } from 'vitest';
 import {
   buildCapTablePdf,
@@ -25,17 +22,8 @@ import {
   systemFont,
   transaction,
 } from './fixtures';
-import { probePdf, wordBoxes, type WordBox } from './pdfProbe';
+import { pdfFile, probePdf, wordBoxes, type WordBox } from './pdfProbe';
 import { setReportFontSource, withReportFonts } from './scripts';
-
-const work = mkdtempSync(join(tmpdir(), 'quillstack-readers-'));
-let serial = 0;
-function pdfFile(bytes: Uint8Array): string {
-  serial += 1;
-  const file = join(work, `report-${serial}.pdf`);
-  writeFileSync(file, bytes);
-  return file;
-}
 
 beforeAll(() => setReportFontSource(systemFont));
 

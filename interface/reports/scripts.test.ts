@@ -25,7 +25,7 @@ import {
   transaction,
 } from './fixtures';
 import { CJK_SCRIPTS } from './fontSource';
-import { probePdf, wordBoxes, type WordBox } from './pdfProbe';
+import { pdfFile, probePdf, wordBoxes, type WordBox } from './pdfProbe';
 import {
   CJK_FONT_PACKAGE,
   CORE_FONT_PACKAGE,
@@ -38,14 +38,6 @@ import {
 } from './scripts';
 
 const work = mkdtempSync(join(tmpdir(), 'quillstack-scripts-'));
-let serial = 0;
-
-function pdfFile(bytes: Uint8Array): string {
-  serial += 1;
-  const file = join(work, `report-${serial}.pdf`);
-  writeFileSync(file, bytes);
-  return file;
-}
 
 function pdfText(bytes: Uint8Array): string {
   return execFileSync('pdftotext', ['-enc', 'UTF-8', pdfFile(bytes), '-']).toString('utf8');
