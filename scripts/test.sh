@@ -96,12 +96,6 @@ fuzz() {
   done
 }
 
-# ESLint over the interface (interface/eslint.config.js). Not among the stages below until what
-# it finds in the interface as it stands is mended: `npm run lint` in interface/ lists it.
-interface_lint() {
-  (cd interface && npm run --silent lint)
-}
-
 interface_tests() {
   scripts/test-interface.sh build
 }

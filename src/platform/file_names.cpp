@@ -42,8 +42,7 @@ bool joins_previous(char32_t c) {
       {0x20D0, 0x20FF},   {0x3099, 0x309A},   {0xFE00, 0xFE0F},   {0xFE20, 0xFE2F},
       {0x1F3FB, 0x1F3FF}, {0xE0020, 0xE007F}, {0xE0100, 0xE01EF},
   };
-  return std::any_of(std::begin(ranges), std::end(ranges),
-                     [c](const auto& r) { return c >= r.first && c <= r.second; });
+  return in_ranges(c, ranges);
 }
 
 bool regional_indicator(char32_t c) { return c >= 0x1F1E6 && c <= 0x1F1FF; }

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <iterator>
 #include <utility>
 
 namespace quillstack {
@@ -59,8 +58,7 @@ bool is_invisible_format(char32_t cp) {
       {0x13430, 0x1343F}, {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A}, {0xE0001, 0xE0001},
       {0xE0020, 0xE007F},
   };
-  return std::any_of(std::begin(ranges), std::end(ranges),
-                     [cp](const auto& r) { return cp >= r.first && cp <= r.second; });
+  return in_ranges(cp, ranges);
 }
 
 size_t utf8_decode(std::string_view bytes, size_t i, char32_t& code_point) {

@@ -2,6 +2,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace quillstack {
 
@@ -21,6 +22,15 @@ size_t utf8_decode(std::string_view bytes, size_t i, char32_t& code_point);
 // The start of the UTF-8 sequence that holds byte `i`: `i` less the continuation bytes before
 // it, at most three.
 size_t utf8_sequence_start(std::string_view bytes, size_t i);
+
+// True when `code_point` lies in one of the closed `ranges`.
+template <size_t N>
+constexpr bool in_ranges(char32_t code_point, const std::pair<char32_t, char32_t> (&ranges)[N]) {
+  for (const auto& [first, last] : ranges) {
+    if (code_point >= first && code_point <= last) return true;
+  }
+  return false;
+}
 
 // Unicode White_Space.
 bool is_white_space(char32_t code_point);
