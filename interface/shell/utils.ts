@@ -116,13 +116,28 @@ export function focusablesIn(container: HTMLElement): HTMLElement[] {
   return Array.from(container.querySelectorAll<HTMLElement>(FOCUSABLE_SELECTOR)).filter(isFocusTarget);
 }
 
+// Whether the user's last input was a key rather than a pointer.
+let lastInputByKey = false;
+if (typeof document !== 'undefined') {
+  document.addEventListener('keydown', () => (lastInputByKey = true), true);
+  document.addEventListener('pointerdown', () => (lastInputByKey = false), true);
+}
+
+// Focuses the element where it is, the view left as it stands. A focus the page moves on a key
+// (a dialog's wrap, an arrow along tabs or rows) shows the ring, as the key's own move would:
+// Chromium decides so by itself, but WebKit only carries over the ring of the control the focus
+// leaves, so a dialog's wrap from a control the page had focused after a click showed none.
+export function focusWithoutScroll(element: HTMLElement): void {
+  element.focus({ preventScroll: true, ...(lastInputByKey ? { focusVisible: true } : {}) } as FocusOptions);
+}
+
 // Moves the focus to the element and brings it into view at once. A plain focus() leaves its
 // scroll to the engine's next frame (WebKit), which then scrolls to whatever holds the focus by
 // then and throws back a list scrolled in between; every focus the page moves goes this way.
 // `block` places it vertically, as scrollIntoView does (by default just inside the view).
 export function focusInView(element: HTMLElement, block: ScrollLogicalPosition = 'nearest'): void {
   element.scrollIntoView({ block, inline: 'nearest' });
-  element.focus({ preventScroll: true });
+  focusWithoutScroll(element);
 }
 
 // Whether the focus has fallen where no control holds it: to the page's body (its control

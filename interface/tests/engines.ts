@@ -53,10 +53,20 @@ export interface Engine {
   count(xpath: string): Promise<number>;
   // The element as the engine paints it, a PNG image.
   screenshot(xpath: string): Promise<Buffer>;
+  // The part of the view in `clip` (the view's pixels) as painted now, a PNG image: cheaper
+  // than the whole view's.
+  viewShot(clip: ViewClip): Promise<Buffer>;
   // Ends the program (the window, or the server and the browser) and starts it again on the
   // same data, local storage included.
   restart(): Promise<void>;
   close(): Promise<void>;
+}
+
+export interface ViewClip {
+  left: number;
+  top: number;
+  width: number;
+  height: number;
 }
 
 // The keys tests press, with their WebDriver code points.
@@ -300,6 +310,8 @@ export async function startChromium(viewport = { width: 1400, height: 900 }): Pr
     },
     count: (xpath) => page.locator(`xpath=${xpath}`).count(),
     screenshot: (xpath) => locate(xpath).screenshot({ animations: 'disabled', caret: 'hide' }),
+    viewShot: ({ left, top, width, height }) =>
+      page.screenshot({ clip: { x: left, y: top, width, height }, animations: 'disabled', caret: 'hide' }),
     restart: async () => {
       await shut();
       await open();
@@ -402,6 +414,8 @@ export async function startWindow(display: string): Promise<Engine> {
     return session;
   };
   let session = await openSession();
+  // The window's X id, found at its first screenshot (a restart opens another window).
+  let window: string | undefined;
 
   // Retries what a re-rendering page can briefly refuse, as the Chromium driver's locators do:
   // an element replaced while it was found, or one still covered by a closing dialog.
@@ -533,9 +547,24 @@ export async function startWindow(display: string): Promise<Engine> {
       if (cut.status !== 0) throw new Error(String(cut.stderr));
       return cut.stdout;
     },
+    // Read from the X server, where the view fills the window: the driver's screenshot is the
+    // whole view's, several times slower.
+    viewShot: async ({ left, top, width, height }) => {
+      window ??= await findWindow(display, () => true);
+      const shot = spawnSync(
+        'import',
+        ['-display', display, '-window', window, '-crop', `${width}x${height}+${left}+${top}`, '+repage', 'png:-'],
+        {
+          maxBuffer: 1 << 26,
+        },
+      );
+      if (shot.status !== 0) throw new Error(String(shot.stderr));
+      return shot.stdout;
+    },
     restart: async () => {
       await session.deleteSession();
       session = await openSession();
+      window = undefined;
     },
     close: async () => {
       await session.deleteSession().catch(() => {});
@@ -549,18 +578,24 @@ export async function startWindow(display: string): Promise<Engine> {
 // The window's title, by which xdotool finds it.
 export const WINDOW_TITLE = 'QuillStack - Corporate Records Management';
 
-// Gives the window the keyboard through the X server, as the user's click on it does. A
-// tooltip's window that comes and goes meanwhile can fail the search, so it is tried again.
-export async function focusWindow(display: string): Promise<void> {
-  const run = (args: string[]) =>
-    spawnSync('xdotool', args, { env: { ...process.env, DISPLAY: display }, encoding: 'utf8' });
+const runXdotool = (display: string, args: string[]) =>
+  spawnSync('xdotool', args, { env: { ...process.env, DISPLAY: display }, encoding: 'utf8' });
+
+// The window's X id, found by its title; `use` is tried on each window found until it takes it.
+// A tooltip's window that comes and goes meanwhile can fail the search, so it is tried again.
+async function findWindow(display: string, use: (window: string) => boolean): Promise<string> {
   for (let attempt = 0; ; attempt++) {
-    const found = run(['search', '--onlyvisible', '--name', `^${WINDOW_TITLE}$`]);
-    const windows = found.stdout.trim().split('\n').filter(Boolean);
-    if (windows.some((window) => run(['windowfocus', '--sync', window]).status === 0)) return;
-    if (attempt === 9) throw new Error(`no window took the focus: ${found.stderr}`);
+    const found = runXdotool(display, ['search', '--onlyvisible', '--name', `^${WINDOW_TITLE}$`]);
+    const window = found.stdout.trim().split('\n').filter(Boolean).find(use);
+    if (window) return window;
+    if (attempt === 9) throw new Error(`no window found or none took it: ${found.stderr}`);
     await new Promise((resolve) => setTimeout(resolve, 200));
   }
+}
+
+// Gives the window the keyboard through the X server, as the user's click on it does.
+export async function focusWindow(display: string): Promise<void> {
+  await findWindow(display, (window) => runXdotool(display, ['windowfocus', '--sync', window]).status === 0);
 }
 
 // Presses a key (as xdotool names it: "Tab", "shift+Tab") in the window through the X server,

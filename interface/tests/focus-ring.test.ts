@@ -22,6 +22,7 @@ import {
   startWindow,
   windowDisplay,
   type Engine,
+  type ViewClip,
 } from './engines';
 import { binary } from './support';
 import { focusedStop, stepByKey, walkByTab, walkEveryState, type Stop } from './tabWalk';
@@ -37,21 +38,13 @@ interface Image {
 }
 
 // The part of the view around a control, in the view's pixels.
-interface Clip {
-  left: number;
-  top: number;
-  width: number;
-  height: number;
-}
+type Clip = ViewClip;
 
-// A PNG image as its pixels (ImageMagick), cut to `clip` where given (a screenshot of the
-// whole view), else its size read from the image's header.
-function decode(png: Buffer, clip?: Clip): Image {
-  const crop = clip ? ['-crop', `${clip.width}x${clip.height}+${clip.left}+${clip.top}`, '+repage'] : [];
-  const run = spawnSync('convert', ['png:-', ...crop, '-depth', '8', 'rgba:-'], { input: png, maxBuffer: 1 << 26 });
+// A PNG image as its pixels (ImageMagick), its size read from the image's header.
+function decode(png: Buffer): Image {
+  const run = spawnSync('convert', ['png:-', '-depth', '8', 'rgba:-'], { input: png, maxBuffer: 1 << 26 });
   if (run.status !== 0) throw new Error(String(run.stderr));
-  const [width, height] = clip ? [clip.width, clip.height] : [png.readUInt32BE(16), png.readUInt32BE(20)];
-  return { width, height, rgba: run.stdout };
+  return { width: png.readUInt32BE(16), height: png.readUInt32BE(20), rgba: run.stdout };
 }
 
 type Colour = [number, number, number];
@@ -203,11 +196,10 @@ describe.skipIf(!binary).each(ENGINES)('the focus ring in $name', ({ name, start
     for (const engine of engines) await engine.close();
   });
 
-  // The window's walk still finds controls it cannot measure (a tab, a document card, the
-  // password fields) and dialogs' Close buttons unringed: it runs only when QUILLSTACK_WINDOW_RING is set.
-  it.skipIf(name === 'webkitgtk' && (!haveWebDriver || !process.env.QUILLSTACK_WINDOW_RING)).each(THEMES)(
+  it.skipIf(name === 'webkitgtk' && !haveWebDriver).each(THEMES)(
     'rings every control of every screen and dialog in the $theme theme',
     async ({ dark }) => {
+      const started = Date.now();
       const engine = await start();
       engines.push(engine);
       // The page loaded again in the theme, back on the welcome dialog of its empty data.
@@ -236,16 +228,7 @@ describe.skipIf(!binary).each(ENGINES)('the focus ring in $name', ({ name, start
         await Promise.race([Promise.all(ending.map((a) => a.finished.catch(() => {}))), new Promise((r) => setTimeout(r, 5000))]);
         await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
         return true;`;
-      const shot = async (clip: Clip): Promise<Image> =>
-        engine.page
-          ? decode(
-              await engine.page.screenshot({
-                clip: { x: clip.left, y: clip.top, width: clip.width, height: clip.height },
-                animations: 'disabled',
-                caret: 'hide',
-              }),
-            )
-          : decode(await engine.screenshot('/html'), clip);
+      const shot = async (clip: Clip): Promise<Image> => decode(await engine.viewShot(clip));
       const view = async (clip: Clip, painted: (image: Image) => boolean) => {
         await engine.evaluate<boolean>(settled);
         let image = await shot(clip);
@@ -268,24 +251,26 @@ describe.skipIf(!binary).each(ENGINES)('the focus ring in $name', ({ name, start
         b.top < a.top + a.height + 2;
       // The control `stop` (the focused one) measured: the unfocused picture with the focus on the
       // control before it (`before`, where known: or after it, where the one before lies over it),
-      // then the key back to this one. Answers whether it was measured.
-      const measure = async (state: string, look: string, stop: Stop, before?: Stop): Promise<boolean> => {
+      // then the key back to this one. Answers why it was not measured, if it was not.
+      const measure = async (state: string, look: string, stop: Stop, before?: Stop): Promise<string | undefined> => {
         let [away, home] = before && overlap(before.box, stop.box) ? [tab, back] : [back, tab];
         let left = (await stepByKey(engine, away, stop.id)).stop;
         // The control the focus went to lies over this one (a field it stands in, first focused by
         // the dialog): the other way then.
         if (left && left.id !== stop.id && overlap(left.box, stop.box)) {
-          if ((await stepByKey(engine, home, left.id)).stop?.id !== stop.id) return false;
+          const returned = (await stepByKey(engine, home, left.id)).stop;
+          if (returned?.id !== stop.id) return `the key back from "${left.name}" went to "${returned?.name}"`;
           [away, home] = [home, away];
           left = (await stepByKey(engine, away, stop.id)).stop;
         }
         // A field of several parts moves among them: it is measured in the other engine.
-        if (!left || left.id === stop.id) return false;
+        if (!left || left.id === stop.id) return 'the keys did not take the focus away';
         const clip = clipAround(stop.box, viewSize);
         const unfocused = await view(clip, () => true);
         const again = (await stepByKey(engine, home, left.id)).stop;
         // A control that moved meanwhile (a list scrolled) is measured at its next sight.
-        if (!again || again.id !== stop.id || JSON.stringify(again.box) !== JSON.stringify(stop.box)) return false;
+        if (!again || again.id !== stop.id) return `the key back from "${left.name}" went to "${again?.name}"`;
+        if (JSON.stringify(again.box) !== JSON.stringify(stop.box)) return 'it moved when the focus came back';
         const figuresIn = (image: Image) => sideContrasts(image, unfocused, stop, clip, viewSize);
         const figures = figuresIn(
           await view(clip, (image) => {
@@ -298,7 +283,7 @@ describe.skipIf(!binary).each(ENGINES)('the focus ring in $name', ({ name, start
         table.push(`${state}: "${stop.name}" (${look}): ${figures ? row : 'not in view'}`);
         const sides = figures ? unringed(figures) : ['the control is not in view'];
         if (sides.length > 0) faults.push(`${state}: "${stop.name}" (${stop.tag}) unringed on ${sides.join(', ')}`);
-        return true;
+        return undefined;
       };
 
       let reached = 0;
@@ -316,26 +301,31 @@ describe.skipIf(!binary).each(ENGINES)('the focus ring in $name', ({ name, start
               reached += stops.length;
             }
           : async (state: string) => {
+              // The looks and the control's box read once the transitions the state's opening or
+              // the focus started (a colour fading in, a card lifting) have ended.
+              await engine.evaluate<boolean>(settled);
               const looks = await engine.evaluate<string[]>(LOOKS_SCRIPT);
               for (const [index, look] of looks.entries()) {
                 if (measured.has(look)) continue;
                 await engine.evaluate(`window.__looks[args[0]].focus(); return null;`, [index]);
+                await engine.evaluate<boolean>(settled);
                 const stop = await focusedStop(engine);
-                if (stop && (await measure(state, look, stop))) {
+                const why = stop ? await measure(state, look, stop) : 'it took no focus';
+                if (why === undefined) {
                   unmeasured.delete(look);
                   reached++;
-                } else if (!unmeasured.has(look)) unmeasured.set(look, `${state}: "${stop?.name}"`);
+                } else if (!unmeasured.has(look)) unmeasured.set(look, `${state}: "${stop?.name}": ${why}`);
               }
             };
       await walkEveryState(engine, walkState).catch((failure: Error) => faults.push(failure.message));
-      for (const [look, where] of unmeasured) faults.push(`${where} (${look}) could not be measured`);
+      for (const [look, where] of unmeasured) faults.push(`${look} could not be measured: ${where}`);
       const artifacts = process.env.QUILLSTACK_ARTIFACTS;
       if (artifacts) {
         mkdirSync(artifacts, { recursive: true });
         writeFileSync(join(artifacts, `focus-ring-${name}-${dark ? 'dark' : 'light'}.txt`), table.join('\n') + '\n');
       }
       console.log(
-        `The focus ring in ${name}, ${dark ? 'dark' : 'light'} theme, ${table.length} looks:\n${table.join('\n')}`,
+        `The focus ring in ${name}, ${dark ? 'dark' : 'light'} theme, ${table.length} looks in ${Math.round((Date.now() - started) / 1000)} s:\n${table.join('\n')}`,
       );
       // The window ended before the next theme's starts: the keys go to the one window there is.
       await engine.close();

@@ -120,10 +120,14 @@ const FOCUSED_SCRIPT = `const element = document.activeElement;
 export const focusedStop = (engine: Engine) => engine.evaluate<Stop | null>(FOCUSED_SCRIPT);
 
 // The keys the page has taken (counted as they come down) and the focused element: a key's
-// default action, the focus moved, is done by the time the count shows it.
+// default action, the focus moved, is done by the time the count shows it. A modifier held
+// with the key (Shift of Shift+Tab) comes down first and is not counted: the focus has not
+// moved yet when it shows.
 const KEYS_SCRIPT = `if (!window.__walkKeys) {
     window.__walkKeys = { count: 0 };
-    window.addEventListener('keydown', () => window.__walkKeys.count++, true);
+    window.addEventListener('keydown', (event) => {
+      if (!['Shift', 'Control', 'Alt', 'Meta'].includes(event.key)) window.__walkKeys.count++;
+    }, true);
   }
   return window.__walkKeys.count;`;
 const STEP_SCRIPT = `return { keys: window.__walkKeys ? window.__walkKeys.count : 0, stop: (() => {${FOCUSED_SCRIPT}})() };`;

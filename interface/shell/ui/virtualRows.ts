@@ -12,7 +12,7 @@ import {
   type KeyboardEvent,
 } from 'react';
 
-import { focusInView, keyName } from '../utils';
+import { focusInView, focusWithoutScroll, keyName } from '../utils';
 
 export interface VirtualRowsOptions {
   count: number;
@@ -220,7 +220,7 @@ export function useVirtualRows<E extends HTMLElement = HTMLElement>({
     const target = row && pendingFocus.current.pick(row);
     if (target) {
       pendingFocus.current = null;
-      target.focus({ preventScroll: true });
+      focusWithoutScroll(target);
     }
   });
 
@@ -243,7 +243,7 @@ export function useVirtualRows<E extends HTMLElement = HTMLElement>({
     const shown = row && pick(row);
     if (shown) {
       pendingFocus.current = null;
-      shown.focus({ preventScroll: true });
+      focusWithoutScroll(shown);
     }
   };
 
