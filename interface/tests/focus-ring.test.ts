@@ -156,10 +156,12 @@ const unringed = (figures: Partial<Record<Side, number>>) =>
 const LOOKS_SCRIPT = `const dialogs = document.querySelectorAll('[role="dialog"]');
   const scope = dialogs.length > 0 ? dialogs[dialogs.length - 1] : document;
   const looks = new Map();
+  const order = [];
   for (const element of scope.querySelectorAll('button, a[href], input, select, textarea, [tabindex]')) {
     if (element.disabled || element.tabIndex < 0 || element.getClientRects().length === 0) continue;
     if (getComputedStyle(element).visibility === 'hidden' || element.closest('[inert], [aria-hidden="true"]')) continue;
     if (element.type === 'file' && element.classList.contains('hidden')) continue;
+    order.push(element);
     const style = getComputedStyle(element);
     const look = [
       element.tagName.toLowerCase() + (element.getAttribute('type') ? '[' + element.getAttribute('type') + ']' : ''),
@@ -174,7 +176,35 @@ const LOOKS_SCRIPT = `const dialogs = document.querySelectorAll('[role="dialog"]
     if (!looks.has(look)) looks.set(look, element);
   }
   window.__looks = [...looks.values()];
+  window.__order = order;
   return [...looks.keys()];`;
+
+// The look's control (by its index) brought into view (focused, as the engine scrolls to a focus) and reached by real keys from the nearest
+// control in the Tab order that does not lie over it, before it (Tab) or after it (Shift+Tab).
+// That one is focused by script and without the ring, so the control's ring is first drawn by
+// the key, however late the window paints. Answers the key and how many presses, or null.
+const NEIGHBOUR_SCRIPT = `const element = window.__looks[args[0]];
+  const order = window.__order;
+  const at = order.indexOf(element);
+  element.focus({ focusVisible: false });
+  await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+  const box = element.getBoundingClientRect();
+  const apart = (other) => {
+    const r = other.getBoundingClientRect();
+    return r.right + 2 < box.left || box.right + 2 < r.left || r.bottom + 2 < box.top || box.bottom + 2 < r.top;
+  };
+  for (let presses = 1; presses <= 3; presses++)
+    for (const [from, key] of [[order[at - presses], 'Tab'], [order[at + presses], 'shift+Tab']]) {
+      if (!from || !apart(from)) continue;
+      from.focus({ focusVisible: false, preventScroll: true });
+      return { key, presses };
+    }
+  return null;`;
+
+interface Way {
+  key: string;
+  presses: number;
+}
 
 // Chromium walks every control by Tab; the window, slower to drive, measures one control of
 // each look (see LOOKS_SCRIPT).
@@ -249,6 +279,14 @@ describe.skipIf(!binary).each(ENGINES)('the focus ring in $name', ({ name, start
         b.left < a.left + a.width + 2 &&
         a.top < b.top + b.height + 2 &&
         b.top < a.top + a.height + 2;
+      // A look measured: its row in the table, and a fault where a side shows no ring.
+      const record = (state: string, look: string, stop: Stop, figures: Partial<Record<Side, number>> | null) => {
+        measured.add(look);
+        const row = SIDES.map((side) => `${side} ${figures?.[side]?.toFixed(1) ?? '-'}`).join(', ');
+        table.push(`${state}: "${stop.name}" (${look}): ${figures ? row : 'not in view'}`);
+        const sides = figures ? unringed(figures) : ['the control is not in view'];
+        if (sides.length > 0) faults.push(`${state}: "${stop.name}" (${stop.tag}) unringed on ${sides.join(', ')}`);
+      };
       // The control `stop` (the focused one) measured: the unfocused picture with the focus on the
       // control before it (`before`, where known: or after it, where the one before lies over it),
       // then the key back to this one. Answers why it was not measured, if it was not.
@@ -278,11 +316,37 @@ describe.skipIf(!binary).each(ENGINES)('the focus ring in $name', ({ name, start
             return drawn !== null && unringed(drawn).length === 0;
           }),
         );
-        measured.add(look);
-        const row = SIDES.map((side) => `${side} ${figures?.[side]?.toFixed(1) ?? '-'}`).join(', ');
-        table.push(`${state}: "${stop.name}" (${look}): ${figures ? row : 'not in view'}`);
-        const sides = figures ? unringed(figures) : ['the control is not in view'];
-        if (sides.length > 0) faults.push(`${state}: "${stop.name}" (${stop.tag}) unringed on ${sides.join(', ')}`);
+        record(state, look, stop, figures);
+        return undefined;
+      };
+      // The window's control of a look (its index in the page's list), reached from its neighbour
+      // (focused by NEIGHBOUR_SCRIPT) by `key`. Answers why it was not measured, if it was not.
+      const measureLook = async (state: string, look: string, index: number, { key, presses }: Way) => {
+        await engine.evaluate<boolean>(settled);
+        const from = await focusedStop(engine);
+        const box = await engine.evaluate<Stop['box']>(
+          `const r = window.__looks[args[0]].getBoundingClientRect();
+          return { left: r.left, top: r.top, width: r.width, height: r.height };`,
+          [index],
+        );
+        const clip = clipAround(box, viewSize);
+        const unfocused = await view(clip, () => true);
+        let stop = from;
+        for (let press = 0; press < presses; press++)
+          stop = (await stepByKey(engine, () => pressInWindow(display(), key), stop?.id)).stop;
+        const arrived = await engine.evaluate<boolean>(`return document.activeElement === window.__looks[args[0]];`, [
+          index,
+        ]);
+        if (!stop || !arrived) return `${key} from "${from?.name}" went to "${stop?.name}", not to the look's control`;
+        if (JSON.stringify(stop.box) !== JSON.stringify(box)) return `"${stop.name}" moved when the focus came`;
+        const figuresIn = (image: Image) => sideContrasts(image, unfocused, stop, clip, viewSize);
+        const figures = figuresIn(
+          await view(clip, (image) => {
+            const drawn = figuresIn(image);
+            return drawn !== null && unringed(drawn).length === 0;
+          }),
+        );
+        record(state, look, stop, figures);
         return undefined;
       };
 
@@ -307,14 +371,21 @@ describe.skipIf(!binary).each(ENGINES)('the focus ring in $name', ({ name, start
               const looks = await engine.evaluate<string[]>(LOOKS_SCRIPT);
               for (const [index, look] of looks.entries()) {
                 if (measured.has(look)) continue;
-                await engine.evaluate(`window.__looks[args[0]].focus(); return null;`, [index]);
-                await engine.evaluate<boolean>(settled);
-                const stop = await focusedStop(engine);
-                const why = stop ? await measure(state, look, stop) : 'it took no focus';
+                const way = await engine.evaluate<Way | null>(NEIGHBOUR_SCRIPT, [index]);
+                let why = way ? await measureLook(state, look, index, way) : 'no control beside it to come from';
+                // Else the control focused by script (without the ring) and the keys away and back.
+                if (why !== undefined) {
+                  await engine.evaluate(`window.__looks[args[0]].focus({ focusVisible: false }); return null;`, [
+                    index,
+                  ]);
+                  await engine.evaluate<boolean>(settled);
+                  const stop = await focusedStop(engine);
+                  why = stop ? await measure(state, look, stop) : 'it took no focus';
+                }
                 if (why === undefined) {
                   unmeasured.delete(look);
                   reached++;
-                } else if (!unmeasured.has(look)) unmeasured.set(look, `${state}: "${stop?.name}": ${why}`);
+                } else if (!unmeasured.has(look)) unmeasured.set(look, `${state}: ${why}`);
               }
             };
       await walkEveryState(engine, walkState).catch((failure: Error) => faults.push(failure.message));
