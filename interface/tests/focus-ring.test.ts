@@ -232,7 +232,14 @@ describe.skipIf(!binary).each(ENGINES)('the focus ring in $name', ({ name, start
       const started = Date.now();
       const engine = await start();
       engines.push(engine);
-      // The page loaded again in the theme, back on the welcome dialog of its empty data.
+      // The page loaded again in the theme, back on the welcome dialog of its empty data. The theme
+      // is set once the page has stored its own as it starts, which would overwrite it.
+      await poll(
+        () =>
+          engine.evaluate<boolean>(`return localStorage.getItem('quillstack-dark-mode') !== null;`).catch(() => false),
+        (stored) => stored,
+        120_000,
+      );
       await expectReload(
         engine,
         () =>
@@ -279,8 +286,16 @@ describe.skipIf(!binary).each(ENGINES)('the focus ring in $name', ({ name, start
         b.left < a.left + a.width + 2 &&
         a.top < b.top + b.height + 2 &&
         b.top < a.top + a.height + 2;
-      // A look measured: its row in the table, and a fault where a side shows no ring.
-      const record = (state: string, look: string, stop: Stop, figures: Partial<Record<Side, number>> | null) => {
+      // A look measured, the focus on its control `stop` (in `clip`) once the ring is drawn: its row
+      // in the table, and a fault where a side shows no ring.
+      const record = async (state: string, look: string, stop: Stop, clip: Clip, unfocused: Image) => {
+        const figuresIn = (image: Image) => sideContrasts(image, unfocused, stop, clip, viewSize);
+        const figures = figuresIn(
+          await view(clip, (image) => {
+            const drawn = figuresIn(image);
+            return drawn !== null && unringed(drawn).length === 0;
+          }),
+        );
         measured.add(look);
         const row = SIDES.map((side) => `${side} ${figures?.[side]?.toFixed(1) ?? '-'}`).join(', ');
         table.push(`${state}: "${stop.name}" (${look}): ${figures ? row : 'not in view'}`);
@@ -309,14 +324,7 @@ describe.skipIf(!binary).each(ENGINES)('the focus ring in $name', ({ name, start
         // A control that moved meanwhile (a list scrolled) is measured at its next sight.
         if (!again || again.id !== stop.id) return `the key back from "${left.name}" went to "${again?.name}"`;
         if (JSON.stringify(again.box) !== JSON.stringify(stop.box)) return 'it moved when the focus came back';
-        const figuresIn = (image: Image) => sideContrasts(image, unfocused, stop, clip, viewSize);
-        const figures = figuresIn(
-          await view(clip, (image) => {
-            const drawn = figuresIn(image);
-            return drawn !== null && unringed(drawn).length === 0;
-          }),
-        );
-        record(state, look, stop, figures);
+        await record(state, look, stop, clip, unfocused);
         return undefined;
       };
       // The window's control of a look (its index in the page's list), reached from its neighbour
@@ -339,14 +347,7 @@ describe.skipIf(!binary).each(ENGINES)('the focus ring in $name', ({ name, start
         ]);
         if (!stop || !arrived) return `${key} from "${from?.name}" went to "${stop?.name}", not to the look's control`;
         if (JSON.stringify(stop.box) !== JSON.stringify(box)) return `"${stop.name}" moved when the focus came`;
-        const figuresIn = (image: Image) => sideContrasts(image, unfocused, stop, clip, viewSize);
-        const figures = figuresIn(
-          await view(clip, (image) => {
-            const drawn = figuresIn(image);
-            return drawn !== null && unringed(drawn).length === 0;
-          }),
-        );
-        record(state, look, stop, figures);
+        await record(state, look, stop, clip, unfocused);
         return undefined;
       };
 
