@@ -128,7 +128,7 @@ if (typeof document !== 'undefined') {
 // Chromium decides so by itself, but WebKit only carries over the ring of the control the focus
 // leaves, so a dialog's wrap from a control the page had focused after a click showed none.
 export function focusWithoutScroll(element: HTMLElement): void {
-  element.focus({ preventScroll: true, ...(lastInputByKey ? { focusVisible: true } : {}) } as FocusOptions);
+  element.focus({ preventScroll: true, ...(lastInputByKey ? { focusVisible: true } : {}) });
 }
 
 // Moves the focus to the element and brings it into view at once. A plain focus() leaves its

@@ -5,8 +5,9 @@
 // what was drawn there unfocused and with the control's own colour. Chromium walks every control
 // by Tab and measures each look of a control (its element, role and classes) once per theme. The
 // window, slower to drive, measures one control of each look it draws (its element, role and
-// the colours and edges the engine draws it with) in every screen and dialog: the focus put on
-// it, then the keys away and back. Each look is listed with its contrast on four sides.
+// the colours and edges the engine draws it with) in every screen and dialog, reached by real
+// keys from a control beside it (see NEIGHBOUR_SCRIPT), its part of the view read from the X
+// server. Each look is listed with its contrast on four sides.
 import { spawnSync } from 'node:child_process';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
