@@ -878,7 +878,8 @@ TEST_P(LoopbackFlood, KeepsTheServersThreadsAndFilesBoundedAndEverySaveWritten) 
       auto res = fresh.Post("/invoke/save_file", good, save_args(name), "application/json");
       const auto took = std::chrono::steady_clock::now() - start;
       if (!res || res->status != 200 || res->body != "true") {
-        note(failures, name + ": " + (res ? res->body : httplib::to_string(res.error())));
+        note(failures, name + ": " + (res ? res->body : httplib::to_string(res.error())) +
+                           " after " + milliseconds_text(took));
         continue;
       }
       note(saved, name);
