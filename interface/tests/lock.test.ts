@@ -14,10 +14,13 @@ import {
   type Served,
 } from './frame-harness';
 import { poll } from './engines';
+import { callsSent, pageSettled } from './support';
 
 const PASSWORD = 'minute book passphrase';
 const HASH = currentFormHash(PASSWORD, 600000);
 const KEY = 'lock_settings';
+// The page writes the activity time this long after the last press (shell/useLockState.ts).
+const ACTIVITY_WRITE_DELAY_MS = 1_000;
 
 interface StoredLock {
   passwordHash: unknown;
@@ -119,15 +122,23 @@ describe.skipIf(!binary)('the lock', () => {
     // The screens stay mounted under the lock, out of sight.
     expect(await page.$('[data-screen]:visible')).toBeNull();
 
-    // Presses on the lock screen, then longer than the activity write's delay.
+    // The lock is stored first.
+    const lockedRecord = { ...sound(idleSince), manuallyLocked: true };
+    await expect.poll(() => served!.call<StoredLock>('get_setting', { key: KEY })).toEqual(lockedRecord);
+
+    // Presses on the lock screen, then the page's clock (the test's from here on) moved past
+    // the activity write's delay: a write they had asked for is sent then, its read at once and
+    // the write on the read's answer, before two round trips begun after it are over.
+    const activityWrites = callsSent(page, 'set_setting');
+    await page.clock.install();
     await page.click('[data-lock-screen] h1');
     await page.click('#lock-password');
     await page.keyboard.type('abc');
-    await page.waitForTimeout(1_500);
-    expect(await served.call<StoredLock>('get_setting', { key: KEY })).toEqual({
-      ...sound(idleSince),
-      manuallyLocked: true,
-    });
+    await page.clock.runFor(2 * ACTIVITY_WRITE_DELAY_MS);
+    await pageSettled(page);
+    await pageSettled(page);
+    expect(activityWrites()).toBe(0);
+    expect(await served.call<StoredLock>('get_setting', { key: KEY })).toEqual(lockedRecord);
 
     await page.reload();
     expect(await shown(page)).toBe('unlock form');

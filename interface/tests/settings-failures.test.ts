@@ -16,7 +16,7 @@ import {
   serve,
   type Served,
 } from './frame-harness';
-import { answerConfirmation, finishedFiles, tempDir } from './support';
+import { answerConfirmation, callsSent, finishedFiles, pageSettled, tempDir } from './support';
 
 const PASSWORD = 'minute book passphrase';
 const HASH = currentFormHash(PASSWORD, 600000);
@@ -161,11 +161,14 @@ describe.skipIf(!binary)('settings under failure', () => {
       /^This backup would be (\d+\.\d) MB, more than the 50 MB that Import accepts, so it was not saved\. A text-only backup leaves the uploaded files out: after a restore from it, the attached files of your documents will be missing\. Export a text-only backup instead\?$/;
 
     dialogs.length = 0;
+    const saves = callsSent(page, 'save_file');
     await page.getByRole('button', { name: 'Export JSON' }).click();
     dialogs.push(await answerConfirmation(page, false));
     const [, size] = tooLarge.exec(dialogs[0]) ?? [];
     expect(Number(size)).toBeGreaterThan(LIMIT / 1024 / 1024);
-    await page.waitForTimeout(500);
+    // A save after the refusal would have been asked for by the end of a round trip begun after it.
+    await pageSettled(page);
+    expect(saves()).toBe(0);
     expect(saved()).toEqual([]);
 
     // The encrypted export is refused the same way, and its dialog stays open.
@@ -176,6 +179,8 @@ describe.skipIf(!binary)('settings under failure', () => {
     await dialog.getByRole('button', { name: 'Create Backup' }).click();
     dialogs.push(await answerConfirmation(page, false));
     expect(dialogs[1]).toMatch(tooLarge);
+    await pageSettled(page);
+    expect(saves()).toBe(0);
     expect(saved()).toEqual([]);
     expect(await dialog.getByRole('button', { name: 'Create Backup' }).isVisible()).toBe(true);
     await dialog.getByRole('button', { name: 'Cancel' }).click();
