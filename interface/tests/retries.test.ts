@@ -244,7 +244,7 @@ describe.skipIf(!binary)('a second press after a half-failed save', () => {
     // The form now holds the stored record, so that the second press updates it.
     const editing = await entry
       .editingTitle()
-      .waitFor({ timeout: 5_000 })
+      .waitFor()
       .then(
         () => true,
         () => false,
