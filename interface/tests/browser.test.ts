@@ -326,7 +326,7 @@ describe.skipIf(!binary)('a server started again on the same port', () => {
     await page.click('#welcome-registration');
     await page.keyboard.type('HL-9');
     await page.keyboard.press('Enter');
-    await page.locator('#welcome-name').waitFor({ state: 'detached', timeout: 10_000 });
+    await page.locator('#welcome-name').waitFor({ state: 'detached' });
     const stored = await callCommand<{ name: string }[]>(second, 'list_corporations');
     expect(stored.map((corporation) => corporation.name)).toEqual(['Harbour Light Ltd.']);
   });

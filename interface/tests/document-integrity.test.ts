@@ -84,7 +84,7 @@ describe.skipIf(!binary || !existsSync(sqlite))('document integrity on the Docum
     await openDocument('Signed bylaws');
     await page.locator('[data-verification="valid"]').waitFor();
     await page.getByRole('button', { name: 'Download File' }).click();
-    await expect.poll(saved, { timeout: 10_000 }).toEqual(['bylaws.pdf']);
+    await expect.poll(saved).toEqual(['bylaws.pdf']);
     await expect.poll(() => readFileSync(join(server.home, 'saved', 'bylaws.pdf')).equals(PDF)).toBe(true);
 
     execFileSync(sqlite, [

@@ -149,7 +149,7 @@ describe.skipIf(!binary)('reports saved from the screens', () => {
     await page.goto('about:blank');
     await page.goto(server.url);
     await expect
-      .poll(() => fonts, { timeout: 20_000 })
+      .poll(() => fonts)
       .toEqual(expect.arrayContaining(['/fonts/NotoSansArabic-Regular.ttf', '/fonts/NotoSansCJK-Regular.ttc']));
     expect(workers).toHaveLength(1);
 
