@@ -173,9 +173,10 @@ export async function answerConfirmation(page: Page, yes: boolean): Promise<stri
 }
 
 // An async function's body for the page: two frames drawn, a harmless read through the page's
-// own call object answered, two frames again. What the page began in answer to anything before
-// it (a request, a save, a render, a move of the focus) has begun by then, so a test checks
-// that such a thing did not happen after this round trip, not after a fixed time.
+// own call object answered, two frames again, and an idle moment where the engine has them.
+// What the page began in answer to anything before it (a request, a save, a render, a move of
+// the focus, work put off until idle) has begun by then, so a test checks that such a thing did
+// not happen after this round trip, not after a fixed time.
 export const SETTLED_IN_PAGE = `const frame = () => new Promise((resolve) => requestAnimationFrame(() => resolve()));
   await frame();
   await frame();
@@ -183,6 +184,7 @@ export const SETTLED_IN_PAGE = `const frame = () => new Promise((resolve) => req
   await invoke('get_setting', { key: 'settled' });
   await frame();
   await frame();
+  if (typeof requestIdleCallback === 'function') await new Promise((resolve) => requestIdleCallback(() => resolve()));
   return null;`;
 
 export async function pageSettled(page: Page): Promise<void> {
