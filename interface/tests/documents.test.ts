@@ -102,7 +102,7 @@ describe.skipIf(!binary)('the Documents and Templates screens', () => {
           size = existsSync(path) ? statSync(path).size : -1;
           return size > 0 && size === previous;
         },
-        { interval: 150, timeout: 10_000 },
+        { interval: 150 },
       )
       .toBe(true);
     return readFileSync(path);

@@ -157,7 +157,7 @@ describe.skipIf(!binary)('settings: backups and fresh start', () => {
     await dialog.getByRole('button', { name: 'Create Backup' }).click();
 
     const name = `quillstack-backup-text-only-${localDate()}.qsbak`;
-    await expect.poll(savedFiles, { timeout: 20_000 }).toEqual([name]);
+    await expect.poll(savedFiles).toEqual([name]);
     await dialog.waitFor({ state: 'detached' });
     const envelope = JSON.parse(readFileSync(join(server.saveDir, name), 'utf8'));
     expect(envelope).toMatchObject({ format: 'quillstack-encrypted-backup', version: 2, kdf: { iterations: 600000 } });
@@ -171,7 +171,7 @@ describe.skipIf(!binary)('settings: backups and fresh start', () => {
     expect(await dialog.textContent()).toContain(`Decrypt: ${name}`);
     await dialog.getByLabel('Password', { exact: true }).fill(PASSWORD + '!');
     await dialog.getByRole('button', { name: 'Decrypt & Import' }).click();
-    await expect.poll(() => dialog.getByRole('alert').textContent(), { timeout: 20_000 }).toBe(DECRYPTION_FAILED);
+    await expect.poll(() => dialog.getByRole('alert').textContent()).toBe(DECRYPTION_FAILED);
     expect(await call('list_corporations')).toEqual([]);
 
     await dialog.getByLabel('Password', { exact: true }).fill(PASSWORD);
