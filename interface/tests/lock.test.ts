@@ -18,6 +18,12 @@ import { poll } from './engines';
 const PASSWORD = 'minute book passphrase';
 const HASH = currentFormHash(PASSWORD, 600000);
 const KEY = 'lock_settings';
+// The body of a set_setting call, as far as these tests read it.
+interface SettingWrite {
+  key?: string;
+  value?: { passwordHash?: string | null; lastActivity?: number };
+}
+const settingWrite = (body: string | null) => JSON.parse(body ?? '{}') as SettingWrite;
 
 interface StoredLock {
   passwordHash: unknown;
@@ -76,7 +82,7 @@ describe.skipIf(!binary)('the lock', () => {
     // password was stored, would land last and store the record without it.
     let lockWrites = 0;
     await page.route('**/invoke/set_setting', async (route) => {
-      const body = JSON.parse(route.request().postData() ?? '{}');
+      const body = settingWrite(route.request().postData());
       if (body.key === KEY) {
         await new Promise((resolve) => setTimeout(resolve, body.value?.passwordHash ? 1_200 : 4_000));
       }
@@ -161,7 +167,7 @@ describe.skipIf(!binary)('the lock', () => {
     const written: unknown[] = [];
     page.on('request', (request) => {
       if (!request.url().endsWith('/invoke/set_setting')) return;
-      const body = JSON.parse(request.postData() ?? '{}');
+      const body = settingWrite(request.postData());
       if (body.key === KEY) written.push(body.value?.lastActivity);
     });
     const settled = async (count: number) => {
@@ -204,7 +210,7 @@ describe.skipIf(!binary)('the lock', () => {
     let releaseHeld = () => {};
     const held = new Promise<void>((resolve) => (releaseHeld = resolve));
     await page.route('**/invoke/set_setting', async (route) => {
-      const body = JSON.parse(route.request().postData() ?? '{}');
+      const body = settingWrite(route.request().postData());
       if (body.key !== KEY) return route.continue();
       if (events.includes('lock sent')) {
         events.push('next sent');
