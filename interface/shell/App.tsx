@@ -230,7 +230,7 @@ export function App() {
   const loadAtStart = useEffectEvent(() => void loadBehindLoadingScreen());
   useEffect(() => {
     initTheme();
-    // eslint-disable-next-line react-hooks/set-state-in-effect -- the load sets its state once the first answer is in, never before it returns
+    // eslint-disable-next-line react-hooks/set-state-in-effect -- the load sets its state from its answers, not at its start: the page opens on the loading screen already
     loadAtStart();
     const closeSwitcher = (event: MouseEvent) => {
       const target = event.target;
