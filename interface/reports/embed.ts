@@ -41,7 +41,7 @@ interface PutFontArgs {
 
 // The writer's table of fonts, which becomes each page's font resources.
 const fontTables = new WeakMap<object, Record<string, JsPdfFont>>();
-(jsPDF.API as unknown as { events: unknown[] }).events.push([
+jsPDF.API.events.push([
   'addFonts',
   function (this: object, data: { fonts: Record<string, JsPdfFont> }) {
     fontTables.set(this, data.fonts);
@@ -185,7 +185,9 @@ export class DocumentFonts {
       metadata: {},
     };
     // A subset's name carries a tag of six capital letters, different for each subset.
-    const tag = [...Array(6)].map((_, i) => String.fromCharCode(65 + ((this.embedded.size * 7 + i * 3) % 26))).join('');
+    const tag = Array.from({ length: 6 }, (_, i) =>
+      String.fromCharCode(65 + ((this.embedded.size * 7 + i * 3) % 26)),
+    ).join('');
     embedded = {
       id,
       font,

@@ -19,7 +19,8 @@ import {
 import { CJK_SCRIPTS } from './fontSource';
 import { helveticaPrints, type Weight } from './helvetica';
 
-type Face = FaceKey | 'helv' | 'box';
+// A face of FACES, Helvetica ('helv'), or the box drawn for a character no face has ('box').
+type Face = FaceKey;
 
 // Full-width forms and CJK punctuation belong to no script but are drawn by the CJK face.
 const CJK_COMMON = /^[\u3000-\u303f\u30fb\u30fc\uff00-\uffef\ufe30-\ufe4f]$/u;
@@ -68,7 +69,8 @@ export function scriptFace(ch: string): FaceKey | null {
   return face;
 }
 
-export const ATTACHES = /^[\p{M}\u200c\u200d\ufe00-\ufe0f]$/u;
+// The variation selectors are marks (Mn) too.
+export const ATTACHES = /^[\p{M}\u200c\u200d]$/u;
 export const EMOJI = /^\p{Emoji_Presentation}/u;
 const LATIN_LETTER = /^[\p{Script=Latin}\p{Script=Greek}\p{Script=Cyrillic}]/u;
 

@@ -30,10 +30,10 @@ describe.skipIf(!binary)('the interface in a browser', () => {
   let policy = '';
   // A command called through the page's own call object.
   const call = (command: string, args: Record<string, unknown>) =>
-    page.evaluate(`(async () => {
+    page.evaluate<{ id: string }>(`(async () => {
       const { invoke } = await import('/assets/bridge.js');
       return invoke(${JSON.stringify(command)}, ${JSON.stringify(args)});
-    })()`) as Promise<{ id: string }>;
+    })()`);
 
   beforeAll(async () => {
     server = await startLoopback();

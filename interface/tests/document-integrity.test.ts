@@ -27,7 +27,9 @@ describe.skipIf(!binary || !existsSync(sqlite))('document integrity on the Docum
 
   const saved = () => finishedFiles(join(server.home, 'saved'));
   const database = () => {
-    const { identifier } = JSON.parse(readFileSync(new URL('../../config/quillstack.json', import.meta.url), 'utf8'));
+    const { identifier } = JSON.parse(
+      readFileSync(new URL('../../config/quillstack.json', import.meta.url), 'utf8'),
+    ) as { identifier: string };
     return join(server.home, 'data', identifier, 'quillstack.db');
   };
 

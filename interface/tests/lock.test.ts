@@ -21,6 +21,12 @@ const HASH = currentFormHash(PASSWORD, 600000);
 const KEY = 'lock_settings';
 // The page writes the activity time this long after the last press (shell/useLockState.ts).
 const ACTIVITY_WRITE_DELAY_MS = 1_000;
+// The body of a set_setting call, as far as these tests read it.
+interface SettingWrite {
+  key?: string;
+  value?: { passwordHash?: string | null; lastActivity?: number };
+}
+const settingWrite = (body: string | null) => JSON.parse(body ?? '{}') as SettingWrite;
 
 interface StoredLock {
   passwordHash: unknown;
@@ -85,7 +91,7 @@ describe.skipIf(!binary)('the lock', () => {
     let passwordStored = () => {};
     const passwordAnswered = new Promise<void>((resolve) => (passwordStored = resolve));
     await page.route('**/invoke/set_setting', async (route) => {
-      const body = JSON.parse(route.request().postData() ?? '{}');
+      const body = settingWrite(route.request().postData());
       if (body.key !== KEY) return route.continue();
       if (body.value?.passwordHash && !passwordSent) {
         passwordSent = true;
@@ -189,7 +195,7 @@ describe.skipIf(!binary)('the lock', () => {
     const written: unknown[] = [];
     page.on('request', (request) => {
       if (!request.url().endsWith('/invoke/set_setting')) return;
-      const body = JSON.parse(request.postData() ?? '{}');
+      const body = settingWrite(request.postData());
       if (body.key === KEY) written.push(body.value?.lastActivity);
     });
     const settled = async (count: number) => {
@@ -232,7 +238,7 @@ describe.skipIf(!binary)('the lock', () => {
     let releaseHeld = () => {};
     const held = new Promise<void>((resolve) => (releaseHeld = resolve));
     await page.route('**/invoke/set_setting', async (route) => {
-      const body = JSON.parse(route.request().postData() ?? '{}');
+      const body = settingWrite(route.request().postData());
       if (body.key !== KEY) return route.continue();
       if (events.includes('lock sent')) {
         events.push('next sent');
