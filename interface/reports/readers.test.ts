@@ -47,27 +47,34 @@ interface Placed {
   y: number;
 }
 
-// Every drawn run of the first page with its typed text: Helvetica runs as written, a run of an
-// embedded face by its glyphs' text, a right-to-left one read from its right end.
-function placedRuns(bytes: Uint8Array): Placed[] {
+// Every drawn word of the first page with its typed text and its left end: Helvetica runs as
+// written, the glyphs of an embedded face split at blanks, in the order they are drawn.
+function placedWords(bytes: Uint8Array): Placed[] {
   const [page] = probePdf(bytes);
-  return [
-    ...page.texts.map((t) => ({ text: t.text, x: t.x, y: t.y })),
-    ...page.glyphRuns.map((run) => ({ text: run.glyphs.map((g) => g.text).join(''), x: run.x, y: run.y })),
-  ];
+  const words: Placed[] = page.texts.map((t) => ({ text: t.text, x: t.x, y: t.y }));
+  for (const run of page.glyphRuns) {
+    let word: Placed | null = null;
+    for (const glyph of run.glyphs) {
+      if (glyph.text.trim() === '') word = null;
+      else if (word) {
+        word.text += glyph.text;
+        word.x = Math.min(word.x, glyph.x);
+      } else words.push((word = { text: glyph.text, x: glyph.x, y: run.y }));
+    }
+  }
+  return words;
 }
-const reversed = (text: string) => [...text].reverse().join('');
 
 describe('a wrapped line keeps the order of its paragraph', () => {
   it.each(ATTENDEES)('the amount stands right of "دولار" and left of "بقيمة" on every line, beside %s', async (who) => {
     const bytes = await withReportFonts(() => buildMeetingsPdf([meeting('2024-01-01', who, SUMMARY)], corporation));
-    const runs = placedRuns(bytes);
+    const runs = placedWords(bytes);
     const amounts = runs.filter((r) => r.text.includes(AMOUNT));
     expect(amounts).toHaveLength(1);
     const [amount] = amounts;
     const onLine = runs.filter((r) => Math.abs(r.y - amount.y) < 0.01);
-    const dollars = onLine.find((r) => reversed(r.text).includes('دولار'));
-    const worth = onLine.find((r) => reversed(r.text).includes('بقيمة'));
+    const dollars = onLine.find((r) => r.text.includes('دولار'));
+    const worth = onLine.find((r) => r.text.includes('بقيمة'));
     // The summary takes more than one line.
     expect(new Set(runs.filter((r) => r.y > 100).map((r) => r.y)).size).toBeGreaterThan(2);
     if (dollars) expect(amount.x, 'amount right of its word').toBeGreaterThan(dollars.x);
