@@ -2,7 +2,7 @@
 // splitting made to work for all of them. Text the standard Helvetica fonts print goes to the
 // writer; other runs are drawn as glyphs of embedded subsets, with the typed text attached.
 import { jsPDF } from 'jspdf';
-import { spanText } from './bidi';
+import { mirrored, spanText } from './bidi';
 import { alias, aliasing, DocumentFonts, documentFonts, hex4, num, utf16Hex, type Embedded } from './embed';
 import { ASCII, helveticaEms, plain, prepared, toSingleByte, type Weight } from './helvetica';
 import { drawnEms, helveticaLayout } from './measure';
@@ -89,14 +89,17 @@ interface Placed<R extends Run = Run> {
 // Each glyph of a run where it was laid out (y from the page's foot), in typed order.
 function typedGlyphs({ run, x }: Placed<FaceRun>, y: number, size: number) {
   const scale = size / run.font.unitsPerEm;
+  const { rtl } = run.shaped;
   let pen = x;
   const glyphs = run.shaped.glyphs.map((glyph, i) => {
     const [dx, dy] = run.shaped.offsets[i];
-    const at = { glyph, x: pen + dx * scale, y: y - dy * scale, advance: run.shaped.advances[i] * scale };
+    // Right to left, a bracket was shaped mirrored: its text is the one typed.
+    const texts = glyph.codePoints.map((c) => String.fromCodePoint(c)).map((c) => (rtl ? mirrored(c) : c));
+    const at = { glyph, texts, x: pen + dx * scale, y: y - dy * scale, advance: run.shaped.advances[i] * scale };
     pen += run.shaped.advances[i] * scale;
     return at;
   });
-  return run.shaped.rtl ? glyphs.reverse() : glyphs;
+  return rtl ? glyphs.reverse() : glyphs;
 }
 
 // Runs of one face that follow each other in the typed text, drawn as one string in that order:
@@ -150,7 +153,7 @@ function drawTypedRuns(
     }
     const to = next ? (next.y === at.y ? next.x : at.x + at.advance) : end;
     const move = ((to - at.x) * 1000) / size;
-    const texts = at.glyph.codePoints.map((c) => String.fromCodePoint(c));
+    const { texts } = at;
     if (texts.length < 2 || blank === null) {
       codes.push(alias(embedded, gid, move, texts.join('')));
       return;

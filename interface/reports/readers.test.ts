@@ -148,6 +148,81 @@ describe('text ends at its edge', () => {
   });
 });
 
+// ---- each reader copies a mixed line as it was typed ----------------------------------------
+
+const MIXED_HOLDER = 'Dubai دبي Investments';
+const MIXED_ATTENDEES = 'Anna Müller, محمد عبد الله';
+// The readers' own commands, each giving the text of every page.
+const READERS: [string, (file: string) => string][] = [
+  [
+    'pdftotext -raw',
+    (file) => spawnSync('pdftotext', ['-raw', '-enc', 'UTF-8', file, '-'], { encoding: 'utf8' }).stdout,
+  ],
+  [
+    'mutool draw -F txt',
+    (file) => spawnSync('mutool', ['draw', '-q', '-F', 'txt', '-o', '-', file], { encoding: 'utf8' }).stdout,
+  ],
+  [
+    'Ghostscript txtwrite',
+    (file) =>
+      spawnSync('gs', ['-q', '-dNOPAUSE', '-dBATCH', '-dSAFER', '-sDEVICE=txtwrite', '-sOutputFile=-', file], {
+        encoding: 'utf8',
+      }).stdout,
+  ],
+];
+// pdftotext puts its own embedding marks around right-to-left text; blanks and line ends count
+// as one blank.
+const copied = (text: string): string =>
+  text
+    .replace(/[\u202a-\u202e]/g, '')
+    .replace(/\s+/g, ' ')
+    .trim();
+const MIXED_REPORTS: [string, () => Uint8Array, string[]][] = [
+  ['Cap Table', () => buildCapTablePdf([holding(MIXED_HOLDER, 100)], [], corporation), [MIXED_HOLDER]],
+  [
+    'minute book',
+    () =>
+      buildMinuteBookSummaryPdf({
+        corporation,
+        directors: [],
+        meetings: [meeting('2024-01-01', 'Board', SUMMARY)],
+        resolutions: [],
+        shareholdings: [holding(MIXED_HOLDER, 10)],
+        shareTransactions: [],
+        documents: [],
+      }),
+    // The summary is cut to its cell.
+    [MIXED_HOLDER, 'M18: اجتماع مجلس الإدارة: تمت الموافقة على الميزانية السنوية...'],
+  ],
+  [
+    'meeting',
+    () => buildMeetingPdf(meeting('2024-01-01', MIXED_ATTENDEES, SUMMARY), corporation),
+    [MIXED_ATTENDEES, SUMMARY],
+  ],
+];
+// pdftotext spells backwards what it takes for right-to-left text together with the blanks
+// up to the next left-to-right letter or digit, so a blank between an Arabic word and a number
+// ("لعام 2025") comes out only with a left-to-right mark after the word; it moves before the
+// word without it. The other two readers take the line as typed.
+const POPPLER_NEEDS_A_MARK = [SUMMARY];
+const MIXED_CASES = MIXED_REPORTS.flatMap(([report, build, lines]) =>
+  READERS.map(([reader, read]): [string, string, () => Uint8Array, (file: string) => string, string[]] => [
+    report,
+    reader,
+    build,
+    read,
+    reader === 'pdftotext -raw' ? lines.filter((line) => !POPPLER_NEEDS_A_MARK.includes(line)) : lines,
+  ]),
+);
+
+describe('each reader copies a mixed line as it was typed', () => {
+  it.each(MIXED_CASES)('the %s report read by %s', async (_, __, build, read, lines) => {
+    const text = copied(read(pdfFile(await withReportFonts(build))));
+    // A mark inside a line would keep it from matching.
+    for (const line of lines) expect(text).toContain(copied(line));
+  });
+});
+
 // ---- every report passes three independent readers -----------------------------------------
 
 // The tools' own word about the environment, not about the file.
