@@ -230,3 +230,17 @@ export function wordBoxes(bytes: Uint8Array, page: number): WordBox[] {
     yMax: Number(m[4]),
   }));
 }
+
+// The characters of one page (from 1) as MuPDF places them, each over its advance, with y
+// measured from the top; blanks left out.
+export function drawnChars(bytes: Uint8Array, page: number): WordBox[] {
+  const xml = execFileSync('mutool', ['draw', '-q', '-F', 'stext', '-o', '-', pdfFile(bytes), String(page)]).toString(
+    'utf8',
+  );
+  return [...xml.matchAll(/<char quad="([^"]+)"[^>]* c="([^"]*)"\/>/g)]
+    .filter((m) => m[2].trim() !== '')
+    .map((m) => {
+      const [x0, y0, x1, , , y1] = m[1].split(' ').map(Number);
+      return { text: m[2], xMin: x0, yMin: y0, xMax: x1, yMax: y1 };
+    });
+}

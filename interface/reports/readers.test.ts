@@ -22,7 +22,7 @@ import {
   systemFont,
   transaction,
 } from './fixtures';
-import { pdfFile, probePdf, wordBoxes, type WordBox } from './pdfProbe';
+import { drawnChars, pdfFile, probePdf, wordBoxes, type WordBox } from './pdfProbe';
 import { setReportFontSource, withReportFonts } from './scripts';
 
 beforeAll(() => setReportFontSource(systemFont));
@@ -107,7 +107,39 @@ const footerCases: [string, () => Uint8Array, number][] = [
 const AVIATO = 'M10: Special meeting to ratify the AVIATO Fund LP transfer of the preferred shares to the trust';
 const ATTENDING = 'Anna Müller, John Smith, Carol White, Dan Green, Eve Black, Frank Stone, Grace Hall, Henry Ford';
 
+// A cell's text and the headers of its column and of the next, in a list report.
+// A cell's text in a list report, and the headers of its column and of the next.
+const cellCases: [string, () => Uint8Array, string, string][] = [
+  [
+    'a Resolution title that mixes directions',
+    () =>
+      buildResolutionsPdf(
+        [resolution('2024-01-01', 'اعتماد الميزانية 2025 (No. 17)', 'Approved', 'Budget')],
+        corporation,
+      ),
+    'Title',
+    'Status',
+  ],
+];
+
 describe('text ends at its edge', () => {
+  it.each(cellCases)('%s stays within its cell, clear of the padding', async (_, build, column, nextColumn) => {
+    const bytes = await withReportFonts(build);
+    const words = wordBoxes(bytes, 1);
+    const [head, next, total] = [column, nextColumn, 'Total:'].map((text) => words.find((w) => w.text === text));
+    expect(head && next && total).toBeTruthy();
+    // A header starts at its cell's left edge plus the padding (5 pt); the rows end above the
+    // total below the table.
+    const left = (head?.xMin ?? 0) - 5;
+    const right = (next?.xMin ?? 0) - 5;
+    const cell = drawnChars(bytes, 1).filter(
+      (c) => c.xMin >= left && c.xMin < right && c.yMin >= (head?.yMax ?? 0) && c.yMax <= (total?.yMin ?? 0),
+    );
+    expect(cell.length).toBeGreaterThan(10);
+    expect(Math.min(...cell.map((c) => c.xMin))).toBeGreaterThanOrEqual(left + 5 - EDGE);
+    expect(Math.max(...cell.map((c) => c.xMax))).toBeLessThanOrEqual(right - 5 + EDGE);
+  });
+
   it.each(footerCases)(
     'the footer of %s: "QuillStack" ends at the margin, the page number is centred',
     async (_, build, width) => {
