@@ -202,8 +202,8 @@ const READERS: [string, (file: string) => string][] = [
       }).stdout,
   ],
 ];
-// pdftotext puts its own embedding marks around right-to-left text; blanks and line ends count
-// as one blank.
+// pdftotext puts its own embedding marks around right-to-left text; blanks (a no-break space
+// among them) and line ends count as one blank.
 const copied = (text: string): string =>
   text
     .replace(/[\u202a-\u202e]/g, '')
@@ -232,18 +232,13 @@ const MIXED_REPORTS: [string, () => Uint8Array, string[]][] = [
     [MIXED_ATTENDEES, SUMMARY],
   ],
 ];
-// pdftotext spells backwards what it takes for right-to-left text together with the blanks
-// up to the next left-to-right letter or digit, so a blank between an Arabic word and a number
-// ("لعام 2025") comes out only with a left-to-right mark after the word; it moves before the
-// word without it. The other two readers take the line as typed.
-const POPPLER_NEEDS_A_MARK = [SUMMARY];
 const MIXED_CASES = MIXED_REPORTS.flatMap(([report, build, lines]) =>
   READERS.map(([reader, read]): [string, string, () => Uint8Array, (file: string) => string, string[]] => [
     report,
     reader,
     build,
     read,
-    reader === 'pdftotext -raw' ? lines.filter((line) => !POPPLER_NEEDS_A_MARK.includes(line)) : lines,
+    lines,
   ]),
 );
 
