@@ -15,6 +15,7 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <mutex>
 #include <regex>
 #include <set>
@@ -951,6 +952,7 @@ INSTANTIATE_TEST_SUITE_P(Loopback, LoopbackFlood,
 
 // The report fonts go out as the installed files are, the page's files to a caller without
 // Brotli decompressed and whole, however many ask at once; nothing unlisted is served.
+// A file named by its content is kept by the browser.
 TEST(Loopback, FontsAndPageFilesAreSentWhole) {
   const std::filesystem::path font = "/usr/share/fonts/truetype/noto/NotoSans-Regular.ttf";
   TempDir dir;
@@ -991,7 +993,19 @@ TEST(Loopback, FontsAndPageFilesAreSentWhole) {
     for (auto& t : parallel) t.join();
     EXPECT_EQ(whole.load(), 8) << d.path;
   }
+  // A file named by its content is kept by the browser; the page and the bridge are asked for
+  // again at every load.
   httplib::Client client("127.0.0.1", ep.port);
+  std::map<std::string, std::string> kept;
+  for (const EmbeddedFile& file : config.files) {
+    const std::string path(file.path);
+    auto answer = client.Get(path);
+    ASSERT_TRUE(answer && answer->status == 200) << path;
+    kept[path] = answer->get_header_value("Cache-Control");
+  }
+  EXPECT_EQ(kept["/index.html"], "no-cache");
+  EXPECT_EQ(kept["/assets/bridge.js"], "no-cache");
+  EXPECT_EQ(kept[std::string(largest->path)], "max-age=31536000, immutable") << largest->path;
   auto res = client.Get("/fonts/..%2F..%2F..%2Fetc%2Fpasswd");
   ASSERT_TRUE(res);
   EXPECT_EQ(res->status, 404);
