@@ -57,7 +57,10 @@ const pixel = (png: Buffer, x: number, y: number) =>
 const colourOff = (painted: number[], wanted: number[]) =>
   Math.max(...painted.map((value, channel) => Math.abs(value - wanted[channel])));
 const expectColour = (painted: number[], wanted: number[], what = '') => {
-  expect(colourOff(painted, wanted), `${what} painted ${painted}, wanted ${wanted}`).toBeLessThanOrEqual(3);
+  expect(
+    colourOff(painted, wanted),
+    `${what} painted ${String(painted)}, wanted ${String(wanted)}`,
+  ).toBeLessThanOrEqual(3);
 };
 const rgb = (css: string) => (css.match(/\d+(\.\d+)?/g) ?? []).slice(0, 3).map((n) => Math.round(Number(n)));
 
@@ -302,7 +305,7 @@ describe.skipIf(!binary).each(engines)('drawing in %s', (name) => {
       expect(await placesInOrder(CORPORATION, header)).toEqual({
         header: { text: CORPORATION, inOrder: true },
         switcher: { text: CORPORATION, inOrder: true },
-        dashboard: { text: expect.stringContaining(CORPORATION), inOrder: true },
+        dashboard: { text: expect.stringContaining(CORPORATION) as unknown, inOrder: true },
       });
       await engine.evaluate(
         `const search = document.querySelector('[data-global-search]');
@@ -436,7 +439,7 @@ describe.skipIf(!binary).each(engines)('drawing in %s', (name) => {
       await reload({ 'quillstack-dark-mode': 'false', quillstack_language: 'ar' });
       await waitFor('//*[@data-recent-meeting]');
       expect(await placesInOrder(DIRECTOR, { 'latest meetings': '[data-recent-meeting]' })).toEqual({
-        'latest meetings': { text: expect.stringContaining(DIRECTOR), inOrder: true },
+        'latest meetings': { text: expect.stringContaining(DIRECTOR) as unknown, inOrder: true },
       });
       await engine.click(nav('minutes'));
       await engine.click(`//button[normalize-space(.)=${q(arTranslation.common.expandAll)}]`);

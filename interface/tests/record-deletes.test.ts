@@ -382,7 +382,7 @@ describe.skipIf(!binary).each<EngineName>(['chromium', 'webkitgtk'])('a record d
         await key('Enter');
       }
       // The window's native box asks first; its texts are read at each call to the window.
-      const asked = name === 'chromium' ? [] : [expect.any(String)];
+      const asked: unknown[] = name === 'chromium' ? [] : [expect.any(String)];
       const told = () => engine.evaluate('return null;').then(() => [...engine.dialogs]);
       await poll(told, (texts) => texts.length > asked.length).catch(() => undefined);
       expect(
