@@ -130,7 +130,10 @@ describe.skipIf(!binary).each(engines)('drawing in %s', (name) => {
   const audit = (selectorScript: string) =>
     engine.evaluate<string[]>(
       `if (!window.axe) { ${axeSource} }
-       await new Promise((resolve) => setTimeout(resolve, 400));
+       // Once the colours have come to rest: the transitions under way (a theme's, a hover's) ended.
+       const ending = document.getAnimations().filter((a) => a.effect?.getComputedTiming().endTime !== Infinity);
+       await Promise.all(ending.map((a) => a.finished.catch(() => null)));
+       await new Promise((resolve) => requestAnimationFrame(() => resolve()));
        const element = (() => { ${selectorScript} })();
        if (!element) throw new Error('no element');
        const result = await window.axe.run(element, {
@@ -284,7 +287,7 @@ describe.skipIf(!binary).each(engines)('drawing in %s', (name) => {
   it.skipIf(skip)(
     'shows a Latin name in logical order in the Arabic layout, the switcher naming it alone',
     async () => {
-      await reload({ quillstack_language: 'ar' });
+      await reload({ 'quillstack-dark-mode': 'false', quillstack_language: 'ar' });
       expect(await engine.evaluate<string>(`return document.documentElement.dir;`)).toBe('rtl');
       await engine.click('//button[@data-switcher]');
       await waitFor('//*[@data-switcher-entry]');
@@ -326,7 +329,6 @@ describe.skipIf(!binary).each(engines)('drawing in %s', (name) => {
       expect(
         await placesInOrder(RESOLUTION, { list: '[data-role="resolution-title"]', dialog: '[role="dialog"] h2' }),
       ).toEqual({ list: { text: RESOLUTION, inOrder: true }, dialog: { text: RESOLUTION, inOrder: true } });
-      await reload({ quillstack_language: 'en' });
     },
   );
 
@@ -339,7 +341,7 @@ describe.skipIf(!binary).each(engines)('drawing in %s', (name) => {
       await call('create_document', {
         input: { corporationId, name: 'By-law No. 1', content: 'General by-law.', category: 'Bylaws' },
       });
-      await reload({ quillstack_language: 'ar' });
+      await reload({ 'quillstack-dark-mode': 'false', quillstack_language: 'ar' });
       await waitFor('//button[@data-view-all]');
       // Where an element's first text is drawn within its box, and which way its icon points.
       const layout = (xpath: string, textXpath = xpath) =>
@@ -417,7 +419,6 @@ describe.skipIf(!binary).each(engines)('drawing in %s', (name) => {
         icon: 'lucide-chevron-right',
         iconSide: 'right of the text',
       });
-      await reload({ quillstack_language: 'en' });
     },
   );
 
@@ -435,7 +436,7 @@ describe.skipIf(!binary).each(engines)('drawing in %s', (name) => {
       await call('create_compliance_item', {
         input: { corporationId, requirement: DIRECTOR, status: 'Compliant', dueDate: '2024-03-15', notes: RESOLUTION },
       });
-      await reload({ quillstack_language: 'ar' });
+      await reload({ 'quillstack-dark-mode': 'false', quillstack_language: 'ar' });
       await waitFor('//*[@data-recent-meeting]');
       expect(await placesInOrder(DIRECTOR, { 'latest meetings': '[data-recent-meeting]' })).toEqual({
         'latest meetings': { text: expect.stringContaining(DIRECTOR) as unknown, inOrder: true },
@@ -454,7 +455,6 @@ describe.skipIf(!binary).each(engines)('drawing in %s', (name) => {
       await engine.click(nav('compliance'));
       await waitFor('//*[@data-item]');
       expect(await placesInOrder(DIRECTOR, { item: '[data-item]' })).toMatchObject({ item: { inOrder: true } });
-      await reload({ quillstack_language: 'en' });
     },
   );
 
@@ -473,7 +473,7 @@ describe.skipIf(!binary).each(engines)('drawing in %s', (name) => {
       await call('create_compliance_item', {
         input: { corporationId, requirement: longerName, notes: longerName, status: 'Pending', dueDate: thisMonth },
       });
-      await reload({ quillstack_language: 'en' });
+      await reload({ 'quillstack-dark-mode': 'false', quillstack_language: 'en' });
       // Each element the selector names, with how far it or its drawn text reaches past the
       // element it must stay in, and past the window.
       const overrun = (selector: string, within: string) =>
