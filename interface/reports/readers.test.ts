@@ -107,7 +107,6 @@ const footerCases: [string, () => Uint8Array, number][] = [
 const AVIATO = 'M10: Special meeting to ratify the AVIATO Fund LP transfer of the preferred shares to the trust';
 const ATTENDING = 'Anna Müller, John Smith, Carol White, Dan Green, Eve Black, Frank Stone, Grace Hall, Henry Ford';
 
-// A cell's text and the headers of its column and of the next, in a list report.
 // A cell's text in a list report, and the headers of its column and of the next.
 const cellCases: [string, () => Uint8Array, string, string][] = [
   [
