@@ -556,7 +556,7 @@ describe.skipIf(!binary)('accessibility: keyboard alone', () => {
       const later = () => new Promise((resolve) => setTimeout(resolve, 20));
       // Frames held back until the field is focused, as on a machine too busy to draw one soon.
       const held: FrameRequestCallback[] = [];
-      const request = window.requestAnimationFrame;
+      const request = window.requestAnimationFrame.bind(window);
       window.requestAnimationFrame = (callback) => held.push(callback);
       try {
         [...document.querySelectorAll<HTMLButtonElement>('button')]

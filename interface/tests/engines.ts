@@ -282,7 +282,7 @@ export async function startChromium(viewport = { width: 1400, height: 900 }): Pr
     },
     // An expression text, which the page's policy (no eval) does not govern.
     evaluate: <T>(body: string, args: unknown[] = []) =>
-      page.evaluate(`(async (args) => {${body}})(${JSON.stringify(args)})`) as Promise<T>,
+      page.evaluate<T>(`(async (args) => {${body}})(${JSON.stringify(args)})`),
     click: (xpath) => locate(xpath).click(),
     fill: (xpath, text) => locate(xpath).fill(text),
     select: async (xpath, label) => {
@@ -296,7 +296,7 @@ export async function startChromium(viewport = { width: 1400, height: 900 }): Pr
       await page.keyboard.press('Control+A');
       await page.keyboard.press('Backspace');
       await page.keyboard.type(text);
-      await typed(xpath, text, (script) => page.evaluate(script) as Promise<string>);
+      await typed(xpath, text, (script) => page.evaluate<string>(script));
     },
     count: (xpath) => page.locator(`xpath=${xpath}`).count(),
     screenshot: (xpath) => locate(xpath).screenshot({ animations: 'disabled', caret: 'hide' }),
@@ -465,7 +465,9 @@ export async function startWindow(display: string, options: { keyDelay?: number 
         await session.elementClick(element).catch(async (error: unknown) => {
           if (!/click intercepted/i.test(String(error))) throw error;
           // Names what lies over the control, for the failure to say what stays in the way.
-          const over = await session.executeScript(COVERING_SCRIPT, [{ [ELEMENT]: element }]).catch(() => 'unknown');
+          const over: unknown = await session
+            .executeScript(COVERING_SCRIPT, [{ [ELEMENT]: element }])
+            .catch(() => 'unknown');
           throw new Error(`${String(error)}; on top of it: ${String(over)}`, { cause: error });
         });
       });
