@@ -383,7 +383,10 @@ const COVERING_SCRIPT = `const r = arguments[0].getBoundingClientRect();
   const text = (top.textContent || '').trim().slice(0, 60);
   return '<' + top.tagName.toLowerCase() + ' class="' + (top.getAttribute('class') || '') + '"> ' + JSON.stringify(text);`;
 
-export async function startWindow(display: string): Promise<Engine> {
+// `keyDelay`: the milliseconds between the keys xdotool types; a file that types long texts
+// may ask for fewer than the 40 that suit a window sharing one core with the rest.
+export async function startWindow(display: string, options: { keyDelay?: number } = {}): Promise<Engine> {
+  const keyDelay = String(options.keyDelay ?? 40);
   const home = tempDir('engine-window');
   const saveDir = join(home, 'saved');
   mkdirSync(saveDir, { recursive: true });
@@ -501,7 +504,7 @@ export async function startWindow(display: string): Promise<Engine> {
     type: async (text) => {
       keysFor(display, text);
       await focusWindow(display);
-      xdotool(display, ['type', '--delay', '40', text]);
+      xdotool(display, ['type', '--delay', keyDelay, text]);
     },
     typeInto: async (xpath, text) => {
       await engine.click(xpath);
