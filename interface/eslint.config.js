@@ -27,7 +27,29 @@ export default defineConfig(
   },
   // Hooks live in .ts files too (useModalDialog, useScrollRegion).
   { files: ['**/*.{ts,tsx}'], extends: [reactHooks.configs.flat.recommended] },
-  { files: ['**/*.tsx'], extends: [jsxA11y.flatConfigs.recommended] },
+  {
+    files: ['**/*.{ts,tsx}'],
+    rules: {
+      // It tells where the React Compiler skips a component; the build runs no compiler.
+      'react-hooks/incompatible-library': 'off',
+    },
+  },
+  {
+    files: ['**/*.tsx'],
+    extends: [jsxA11y.flatConfigs.recommended],
+    rules: {
+      // The recommended options, and Escape pressed in an inline panel (a section) or in the
+      // menu (an aside) heard where it bubbles to, as the recommended set allows for a dialog.
+      'jsx-a11y/no-noninteractive-element-interactions': [
+        'error',
+        {
+          ...jsxA11y.flatConfigs.recommended.rules['jsx-a11y/no-noninteractive-element-interactions'][1],
+          section: ['onKeyDown'],
+          aside: ['onKeyDown'],
+        },
+      ],
+    },
+  },
   {
     files: ['**/*.js'],
     extends: [js.configs.recommended],

@@ -8,9 +8,9 @@ import { defineConfig } from 'vitest/config';
 interface AppConfigFile {
   security: { bridgeSources: string[]; devSources: string[]; policy: [string, string][] };
 }
-const appConfig: AppConfigFile = JSON.parse(
+const appConfig = JSON.parse(
   readFileSync(new URL('../config/quillstack.json', import.meta.url), 'utf8'),
-);
+) as AppConfigFile;
 const { bridgeSources, devSources, policy } = appConfig.security;
 const devPolicy = policy
   .map(([name, sources]) => `${name} ${sources === '@bridge' ? [...bridgeSources, ...devSources].join(' ') : sources}`)

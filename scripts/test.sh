@@ -46,6 +46,12 @@ formatting() {
   }
 }
 
+# The interface's lint: ESLint over its program and tests (npm run lint allows no warning
+# either), so that any finding fails the run.
+lint() {
+  (cd interface && npm run lint --silent)
+}
+
 core_tests() {
   ctest --test-dir build --output-on-failure -j "$jobs"
 }
@@ -103,6 +109,7 @@ interface_tests() {
 stage build
 start_sanitizer_build
 stage formatting
+stage lint
 stage core_tests
 stage packages
 stage interface_tests

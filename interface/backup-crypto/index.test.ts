@@ -26,6 +26,15 @@ function envelope(parts: { salt: Uint8Array; nonce: Uint8Array; ciphertext: Uint
   };
 }
 
+// A written envelope as the tests read it back.
+interface WrittenEnvelope {
+  format: string;
+  version: number;
+  kdf: { name: string; iterations: number; salt: string };
+  cipher: { name: string; nonce: string; ciphertext: string };
+}
+const readEnvelope = (text: string) => JSON.parse(text) as WrittenEnvelope;
+
 const fails = (text: string, password = PASSWORD) =>
   expect(decryptBackup(text, password)).rejects.toThrow(DECRYPTION_FAILED);
 
@@ -35,7 +44,7 @@ describe('encrypted backup envelope', () => {
     const second = await encryptBackup(BACKUP, PASSWORD);
     expect(first).not.toBe(second);
     expect(first).not.toMatch(/\s/);
-    const parsed = JSON.parse(first);
+    const parsed = readEnvelope(first);
     expect(Object.keys(parsed)).toEqual(['format', 'version', 'kdf', 'cipher']);
     expect(parsed).toMatchObject({
       format: 'quillstack-encrypted-backup',
@@ -61,7 +70,7 @@ describe('encrypted backup envelope', () => {
   it('fails with the one text for a wrong password or any altered byte', async () => {
     const sealed = await encryptBackup(BACKUP, PASSWORD);
     await fails(sealed, PASSWORD + 'x');
-    const parsed = JSON.parse(sealed);
+    const parsed = readEnvelope(sealed);
     const flip = (text: string, at: number) => {
       const bytes = Uint8Array.from(atob(text), (c) => c.charCodeAt(0));
       bytes[at] ^= 1;
@@ -77,7 +86,7 @@ describe('encrypted backup envelope', () => {
   });
 
   it('rejects envelopes whose fields are not exactly as written', async () => {
-    const parsed = JSON.parse(await encryptBackup(BACKUP, PASSWORD));
+    const parsed = readEnvelope(await encryptBackup(BACKUP, PASSWORD));
     const variants = [
       { ...parsed, format: 'other' },
       { ...parsed, version: '2' },

@@ -60,7 +60,7 @@ export const DEFAULT_LOCK_SETTINGS: LockSettings = Object.freeze({
   manuallyLocked: false,
 });
 
-const call = <T>(command: string, args: Record<string, unknown> = {}) => invoke(command, args) as Promise<T>;
+const call = <T>(command: string, args: Record<string, unknown> = {}) => invoke<T>(command, args);
 
 export const UNREADABLE_LOCK_RECORD = 'The stored lock settings cannot be read.';
 

@@ -1,4 +1,4 @@
-import i18next from 'i18next';
+import i18next, { type InterpolationOptions } from 'i18next';
 import { initReactI18next } from 'react-i18next';
 
 import { enTranslation, type TranslationTable } from './en';
@@ -46,7 +46,7 @@ export const LANGUAGE_STORAGE_KEY = 'quillstack_language';
  * loaded when its language is first chosen, so the page holds only the tables it shows.
  */
 export const translationTables: Record<string, () => Promise<TranslationTable>> = {
-  en: async () => enTranslation,
+  en: () => Promise.resolve(enTranslation),
   es: async () => (await import('./es')).esTranslation,
   fr: async () => (await import('./fr')).frTranslation,
   hi: async () => (await import('./hi')).hiTranslation,
@@ -115,7 +115,7 @@ void i18n.use(initReactI18next).init({
   // Screens show translated texts as plain text; whoever builds markup escapes it there.
   interpolation: { escapeValue: false },
   // A dotted path that ends at a section rather than a text counts as not found.
-  returnedObjectHandler: (key, _value, options) => {
+  returnedObjectHandler: (key, _value, options: InterpolationOptions & { defaultValue?: unknown }) => {
     const fallback = typeof options.defaultValue === 'string' ? options.defaultValue : key;
     return i18n.services.interpolator.interpolate(fallback, options, i18n.language, options);
   },
@@ -125,7 +125,11 @@ void i18n.use(initReactI18next).init({
 // `_plural` twin for every other number, 0 included. The library's per-language plural
 // categories are replaced by that one rule; the twin is taken from the table in which the
 // key itself is found.
-i18n.services.pluralResolver.getSuffix = (_code: string, count: number) => (count === 1 ? '' : '_plural');
+// The library types its plural resolver as `any`; only its suffix method is replaced here.
+(i18n.services.pluralResolver as { getSuffix: (code: string, count: number) => string }).getSuffix = (
+  _code: string,
+  count: number,
+) => (count === 1 ? '' : '_plural');
 
 if (isRightToLeft(initialLanguage)) setDocumentDirection('rtl');
 

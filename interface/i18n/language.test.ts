@@ -129,17 +129,21 @@ describe('setAppLanguage', () => {
   });
 });
 
+// A key the tables lack (or one that names a section), passed as a text key to see the
+// lookup's fallbacks.
+const untypedKey = (key: string): 'common.save' => key as 'common.save';
+
 describe('translate', () => {
   it('falls back from the current language to English, then the default, then the key', async () => {
     const { i18n, translate, setAppLanguage } = await loadLayer();
     i18n.addResource('en', 'translation', 'probe.englishOnly', 'Only in English');
     await setAppLanguage('ja');
-    expect(translate('probe.englishOnly' as 'common.save')).toBe('Only in English');
+    expect(translate(untypedKey('probe.englishOnly'))).toBe('Only in English');
     expect(translate('probe.nowhere', { defaultValue: 'Filing {{n}}', n: 3 })).toBe('Filing 3');
-    expect(translate('probe.nowhere' as 'common.save')).toBe('probe.nowhere');
+    expect(translate(untypedKey('probe.nowhere'))).toBe('probe.nowhere');
     // A path that ends at a section is no text either.
-    expect(translate('dashboard.status' as 'common.save')).toBe('dashboard.status');
-    expect(translate('dashboard.status' as 'common.save', { defaultValue: 'Approved' })).toBe('Approved');
+    expect(translate(untypedKey('dashboard.status'))).toBe('dashboard.status');
+    expect(translate(untypedKey('dashboard.status'), { defaultValue: 'Approved' })).toBe('Approved');
   });
 
   it('takes the plural twin for every count but 1', async () => {

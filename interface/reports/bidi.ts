@@ -28,7 +28,6 @@ export function embeddingLevels(text: string): ReturnType<typeof bidi.getEmbeddi
   return bidi.getEmbeddingLevels(units);
 }
 
-export const LTR_MARK = '\u200e';
 export const BIDI_CONTROL = /^[\u200e\u200f\u061c\u202a-\u202e\u2066-\u2069]$/u;
 
 // Unicode rule L2: from the highest level down to the lowest odd one, reverse every stretch
@@ -56,15 +55,20 @@ export function visualOrder<T extends { level: number }>(items: T[]): T[] {
 // Right to left, a bracket is drawn as its mirror image.
 export const mirrored = (text: string): string => [...text].map((c) => bidi.getMirroredCharacter(c) ?? c).join('');
 
-// The typed text of a line with right-to-left parts, in the form readers turn back into the
-// typed order. A reader keeps the parts of a line in their order and spells backwards each
-// stretch that starts at a right-to-left letter and runs up to a left-to-right letter or a
-// digit; so each right-to-left stretch is given spelt backwards from its first to its last
-// right-to-left letter, and a left-to-right mark ends it where a blank or sign follows.
+const LTR_MARK = '\u200e';
+const NO_BREAK_SPACE = '\u00a0';
+
+// The typed text of a stretch of right-to-left text, in the form pdftotext turns back into the
+// typed order: it keeps a span's text in its order and spells backwards each stretch that starts
+// at a right-to-left letter and runs up to a left-to-right letter or a digit; so each
+// right-to-left stretch is given spelt backwards from its first to its last right-to-left letter.
+// A blank or sign after it pdftotext would move before it: a blank there is given as a no-break
+// space, which ends the stretch for pdftotext as a digit does (and is a blank to whoever copies
+// it), and a left-to-right mark ends it before any other sign.
 const rightToLeft = (c: string): boolean => /^(R|AL)$/.test(bidi.getBidiCharTypeName(c));
 const endsRightToLeft = (c: string): boolean => /^(L|EN|AN|ES|ET|CS)$/.test(bidi.getBidiCharTypeName(c));
 
-export function copyOrder(text: string): string {
+export function spanText(text: string): string {
   const chars = [...text];
   let out = '';
   for (let i = 0; i < chars.length;) {
@@ -80,7 +84,10 @@ export function copyOrder(text: string): string {
       .reverse()
       .join('');
     i = last + 1;
-    if (i < chars.length && !endsRightToLeft(chars[i])) out += LTR_MARK;
+    if (chars[i] === ' ') {
+      out += NO_BREAK_SPACE;
+      i += 1;
+    } else if (i < chars.length && !endsRightToLeft(chars[i])) out += LTR_MARK;
   }
   return out;
 }

@@ -2,7 +2,8 @@
 // splitting made to work for all of them. Text the standard Helvetica fonts print goes to the
 // writer; other runs are drawn as glyphs of embedded subsets, with the typed text attached.
 import { jsPDF } from 'jspdf';
-import { DocumentFonts, documentFonts, hex4, num, utf16Hex } from './embed';
+import { mirrored, spanText } from './bidi';
+import { alias, aliasing, DocumentFonts, documentFonts, hex4, num, utf16Hex, type Embedded } from './embed';
 import { ASCII, helveticaEms, plain, prepared, toSingleByte, type Weight } from './helvetica';
 import { drawnEms, helveticaLayout } from './measure';
 import { BOX_WIDTH, type Run } from './runs';
@@ -27,45 +28,41 @@ const strokeColour = (fill: string): string => fill.replace(/ rg$/, ' RG').repla
 // The text a span of drawing copies out as.
 const actualText = (text: string): string => `/Span << /ActualText <FEFF${utf16Hex(text)}> >> BDC`;
 
-// `lineTagged`: the whole line already carries its typed text (a line with right-to-left text,
-// whose runs readers would otherwise put in their own order).
-function drawFaceRun(
-  doc: jsPDF,
-  run: Extract<Run, { kind: 'face' }>,
-  x: number,
-  y: number,
-  size: number,
-  lineTagged: boolean,
-): void {
+type FaceRun = Extract<Run, { kind: 'face' }>;
+
+// A bold drawn from the regular face: its outlines filled and stroked in the text colour. The
+// state is saved around the span, not inside it: readers place a span's typed text by the
+// glyphs drawn in it, and lose them behind a restore.
+const strokedOpen = (run: FaceRun, colour: string, size: number): string[] =>
+  run.stroked ? ['q', strokeColour(colour), `${num(size * 0.03)} w`] : [];
+
+// The glyph id of each glyph of a run in the subset, its width and text noted.
+function subsetGlyph(embedded: Embedded, glyph: FaceRun['shaped']['glyphs'][number]): number {
+  const gid = embedded.subset.includeGlyph(glyph);
+  embedded.widths.set(gid, (glyph.advanceWidth * 1000) / embedded.font.unitsPerEm);
+  if (!embedded.unicode.has(gid) && glyph.codePoints.length > 0)
+    embedded.unicode.set(gid, String.fromCodePoint(...glyph.codePoints));
+  return gid;
+}
+
+function drawFaceRun(doc: jsPDF, run: FaceRun, x: number, y: number, size: number): void {
   const fonts = documentFonts.get(doc) as DocumentFonts;
   const embedded = fonts.use(run.font);
   const unitsPerEm = run.font.unitsPerEm;
   const scale = size / unitsPerEm;
   const pageHeight = doc.internal.pageSize.getHeight();
+  const colour = colourOperator(doc);
   // A run carries its typed text, since its glyphs may stand in another order (a Devanagari
   // vowel sign before its consonant).
-  const rtl = run.shaped.rtl;
-  const colour = colourOperator(doc);
-  const parts: string[] = [];
-  // A bold drawn from the regular face: its outlines filled and stroked in the text colour. The
-  // state is saved around the span, not inside it: readers place a span's typed text by the
-  // glyphs drawn in it, and lose them behind a restore.
-  if (run.stroked) parts.push('q', strokeColour(colour), `${num(size * 0.03)} w`);
-  parts.push(lineTagged ? '/Span << >> BDC' : actualText(run.text));
+  const parts = [...strokedOpen(run, colour, size), actualText(run.text)];
   parts.push('BT', `/${embedded.id} ${num(size)} Tf`, colour);
   if (run.stroked) parts.push('2 Tr');
   let pen = x;
   let open = false;
   const { glyphs, advances, offsets } = run.shaped;
   glyphs.forEach((glyph, i) => {
-    const gid = embedded.subset.includeGlyph(glyph);
+    const gid = subsetGlyph(embedded, glyph);
     const width = (glyph.advanceWidth * 1000) / unitsPerEm;
-    embedded.widths.set(gid, width);
-    // Readers order a right-to-left run's glyphs right to left and then spell each glyph's
-    // text out in the same direction, so a ligature there (lam-alef) is mapped backwards to
-    // come out as typed.
-    if (!embedded.unicode.has(gid) && glyph.codePoints.length > 0)
-      embedded.unicode.set(gid, String.fromCodePoint(...(rtl ? [...glyph.codePoints].reverse() : glyph.codePoints)));
     const [dx, dy] = offsets[i];
     if (!open || dx !== 0 || dy !== 0 || offsets[i - 1]?.[0] !== 0 || offsets[i - 1]?.[1] !== 0) {
       if (open) parts.push('] TJ');
@@ -81,6 +78,92 @@ function drawFaceRun(
   if (open) parts.push('] TJ');
   parts.push('ET', 'EMC');
   if (run.stroked) parts.push('Q');
+  write(doc, parts.join('\n'));
+}
+
+interface Placed<R extends Run = Run> {
+  run: R;
+  x: number;
+}
+
+// Each glyph of a run where it was laid out (y from the page's foot), in typed order.
+function typedGlyphs({ run, x }: Placed<FaceRun>, y: number, size: number) {
+  const scale = size / run.font.unitsPerEm;
+  const { rtl } = run.shaped;
+  let pen = x;
+  const glyphs = run.shaped.glyphs.map((glyph, i) => {
+    const [dx, dy] = run.shaped.offsets[i];
+    // Right to left, a bracket was shaped mirrored: its text is the one typed.
+    const texts = glyph.codePoints.map((c) => String.fromCodePoint(c)).map((c) => (rtl ? mirrored(c) : c));
+    const at = { glyph, texts, x: pen + dx * scale, y: y - dy * scale, advance: run.shaped.advances[i] * scale };
+    pen += run.shaped.advances[i] * scale;
+    return at;
+  });
+  return rtl ? glyphs.reverse() : glyphs;
+}
+
+// Runs of one face that follow each other in the typed text, drawn as one string in that order:
+// readers that take text in the order it is drawn, or one string at a time, copy it out as
+// typed. Each glyph's code moves the pen on to where the next glyph was laid out, so every glyph
+// stands where it did in drawn order. A ligature's code points past its first go with blank
+// glyphs of no advance after it, since a reader may take only the first of several code points of one
+// glyph.
+function drawTypedRuns(
+  doc: jsPDF,
+  runs: Placed<FaceRun>[],
+  y: number,
+  size: number,
+  { from, to: end }: { from: number | null; to: number },
+): void {
+  const [{ run: first }] = runs;
+  const embedded = (documentFonts.get(doc) as DocumentFonts).use(first.font);
+  const baseline = doc.internal.pageSize.getHeight() - y;
+  const colour = colourOperator(doc);
+  const parts = [...strokedOpen(first, colour, size), 'BT', `/${embedded.id} ${num(size)} Tf`, colour];
+  if (first.stroked) parts.push('2 Tr');
+  const glyphs = runs.flatMap((placed) => typedGlyphs(placed, baseline, size));
+  const blank = first.font.hasGlyphForCodePoint(0x20)
+    ? subsetGlyph(embedded, first.font.glyphForCodePoint(0x20))
+    : null;
+  let codes: number[] = [];
+  const flush = () => {
+    if (codes.length > 0) parts.push(`<${codes.map(hex4).join('')}> Tj`);
+    codes = [];
+  };
+  // A blank first, at the left end of the stretch: readers that place a span's text over the
+  // glyphs drawn in it, from the first glyph's place to where the pen ends, see the stretch's
+  // whole width.
+  let lastY: number | null = null;
+  if (from !== null && blank !== null && aliasing(embedded) && glyphs.length > 0) {
+    lastY = glyphs[0].y;
+    parts.push(`1 0 0 1 ${num(from)} ${num(glyphs[0].y)} Tm`);
+    codes.push(alias(embedded, blank, ((glyphs[0].x - from) * 1000) / size, ' '));
+  }
+  glyphs.forEach((at, i) => {
+    const gid = subsetGlyph(embedded, at.glyph);
+    const next = glyphs[i + 1];
+    if (at.y !== lastY || !aliasing(embedded)) {
+      flush();
+      parts.push(`1 0 0 1 ${num(at.x)} ${num(at.y)} Tm`);
+      lastY = at.y;
+    }
+    if (!aliasing(embedded)) {
+      codes.push(gid);
+      return;
+    }
+    const to = next ? (next.y === at.y ? next.x : at.x + at.advance) : end;
+    const move = ((to - at.x) * 1000) / size;
+    const { texts } = at;
+    if (texts.length < 2 || blank === null) {
+      codes.push(alias(embedded, gid, move, texts.join('')));
+      return;
+    }
+    codes.push(alias(embedded, gid, move, texts[0]));
+    for (const text of texts.slice(1)) codes.push(alias(embedded, blank, 0, text));
+  });
+  flush();
+  parts.push('ET');
+  if (first.stroked) parts.push('Q');
   write(doc, parts.join('\n'));
 }
 
@@ -166,6 +249,67 @@ export function installScripts(doc: jsPDF): void {
   ): string[] =>
     Array.isArray(text) ? text.flatMap((t) => splitOne(String(t), width, options)) : splitOne(text, width, options);
 
+  // One run at its place; `spanned`: inside a stretch that carries its own typed text.
+  const drawRun = (
+    { run, x }: Placed,
+    y: number,
+    size: number,
+    rest: Record<string, unknown>,
+    spanned: boolean,
+  ): void => {
+    if (run.kind === 'face') drawFaceRun(doc, run, x, y, size);
+    else if (run.kind === 'box')
+      drawBox(doc, run.text, x, y, size, spanned, () =>
+        originalText('T', x, y, { ...rest, renderingMode: 'invisible' }),
+      );
+    else if (run.level % 2 === 0) originalText(toSingleByte(run.text), x, y, rest);
+    else {
+      // Right to left, its characters one by one in typed order.
+      const chars = [...run.text];
+      const starts = chars.map((_, i) => x + helveticaEms(chars.slice(0, i).join(''), weight()) * size);
+      for (let i = chars.length - 1; i >= 0; i -= 1) originalText(toSingleByte(chars[i]), starts[i], y, rest);
+    }
+  };
+
+  // A line with right-to-left text, drawn in its typed order, each glyph where it was laid out
+  // in drawn order. Each stretch at a right-to-left level carries its typed text for readers
+  // that reorder what they find (spanText); its runs of one face are one string (drawTypedRuns).
+  const drawTypedLine = (placed: Placed[], y: number, size: number, rest: Record<string, unknown>): void => {
+    const typed = [...placed].sort((a, b) => a.run.at - b.run.at);
+    for (let i = 0; i < typed.length;) {
+      if (typed[i].run.level === 0) {
+        drawRun(typed[i], y, size, rest, false);
+        i += 1;
+        continue;
+      }
+      let end = i;
+      while (end < typed.length && typed[end].run.level > 0) end += 1;
+      const stretch = typed.slice(i, end);
+      const left = Math.min(...stretch.map(({ x }) => x));
+      const right = Math.max(...stretch.map(({ run, x }) => x + run.width * size));
+      write(doc, actualText(spanText(stretch.map(({ run }) => run.typed).join(''))));
+      for (let k = 0; k < stretch.length;) {
+        const { run } = stretch[k];
+        let m = k + 1;
+        if (run.kind === 'face') {
+          const sameFace = (other: Run) =>
+            other.kind === 'face' && other.font === run.font && other.stroked === run.stroked;
+          while (m < stretch.length && sameFace(stretch[m].run)) m += 1;
+          const group = stretch.slice(k, m) as Placed<FaceRun>[];
+          // The pen ends at the right end of the stretch after its last string, else at the
+          // right end of its runs, where text drawn after them goes on.
+          drawTypedRuns(doc, group, y, size, {
+            from: k === 0 ? left : null,
+            to: m === stretch.length ? right : Math.max(...group.map(({ run, x }) => x + run.width * size)),
+          });
+        } else drawRun(stretch[k], y, size, rest, true);
+        k = m;
+      }
+      write(doc, 'EMC');
+      i = end;
+    }
+  };
+
   (doc as unknown as { text: TextFn }).text = (text, x, y, options = {}) => {
     const lines = (Array.isArray(text) ? text : [text]).map((t) => (ASCII.test(t) ? t : prepared(t).clean));
     const size = doc.getFontSize();
@@ -181,20 +325,15 @@ export function installScripts(doc: jsPDF): void {
           originalText(toSingleByte(line), leftOf(helveticaEms(line, weight()) * size), lineY, rest);
           return;
         }
-        const { runs, width, rtl, text: typed } = layout(line);
-        if (rtl) write(doc, actualText(typed));
+        const { runs, width, rtl } = layout(line);
         let pen = leftOf(width * size);
-        for (const run of runs) {
-          if (run.kind === 'helv') originalText(toSingleByte(run.text), pen, lineY, rest);
-          else if (run.kind === 'box') {
-            const at = pen;
-            drawBox(doc, run.text, pen, lineY, size, rtl, () =>
-              originalText('T', at, lineY, { ...rest, renderingMode: 'invisible' }),
-            );
-          } else drawFaceRun(doc, run, pen, lineY, size, rtl);
+        const placed = runs.map((run) => {
+          const at = { run, x: pen };
           pen += run.width * size;
-        }
-        if (rtl) write(doc, 'EMC');
+          return at;
+        });
+        if (rtl) drawTypedLine(placed, lineY, size, rest);
+        else for (const at of placed) drawRun(at, lineY, size, rest, false);
       });
     return doc;
   };

@@ -12,6 +12,33 @@ export interface Embedded {
   widths: Map<number, number>;
   unicode: Map<number, string>;
   tag: string;
+  // Codes past the subset's own glyph ids that draw one of its glyphs with another advance
+  // and text (see alias); empty for a font program that cannot map codes to glyphs.
+  aliases: Map<string, number>;
+  aliasGlyphs: number[];
+}
+
+// The first code of the aliases: far past the glyph ids of any subset drawn from a TrueType face.
+const ALIAS_BASE = 0x8000;
+
+// A code that draws the subset's glyph `gid` and then moves the pen by `width` (thousandths of
+// an em; any amount, backwards too) and copies out as `text`: a run of glyphs of one font can so
+// be written as one string in the order it was typed, each glyph at the place it was laid out.
+// Only for a TrueType face: a CFF face's codes are its glyph ids.
+export const aliasing = (embedded: Embedded): boolean =>
+  embedded.font['CFF '] === undefined || embedded.font['CFF '] === null;
+
+export function alias(embedded: Embedded, gid: number, width: number, text: string): number {
+  const key = `${gid} ${num(width)} ${text}`;
+  let code = embedded.aliases.get(key);
+  if (code === undefined) {
+    code = ALIAS_BASE + embedded.aliasGlyphs.length;
+    embedded.aliasGlyphs.push(gid);
+    embedded.aliases.set(key, code);
+    embedded.widths.set(code, width);
+    if (text !== '') embedded.unicode.set(code, text);
+  }
+  return code;
 }
 
 interface JsPdfFont {
@@ -41,7 +68,7 @@ interface PutFontArgs {
 
 // The writer's table of fonts, which becomes each page's font resources.
 const fontTables = new WeakMap<object, Record<string, JsPdfFont>>();
-(jsPDF.API as unknown as { events: unknown[] }).events.push([
+jsPDF.API.events.push([
   'addFonts',
   function (this: object, data: { fonts: Record<string, JsPdfFont> }) {
     fontTables.set(this, data.fonts);
@@ -138,11 +165,27 @@ function putEmbedded(embedded: Embedded, args: PutFontArgs): void {
   out('endobj');
 
   const widthList = [...widths.entries()].sort((a, b) => a[0] - b[0]);
+  let glyphMap = ' /CIDToGIDMap /Identity';
+  if (embedded.aliasGlyphs.length > 0) {
+    // Codes below the aliases are glyph ids; each alias maps to its glyph, and codes between
+    // draw nothing.
+    const glyphCount = (subset as unknown as { glyphs: number[] }).glyphs.length;
+    const gids = [...Array(ALIAS_BASE).keys()].map((code) => (code < glyphCount ? code : 0));
+    gids.push(...embedded.aliasGlyphs);
+    const mapId = newObject();
+    putStream({
+      data: gids.map((gid) => String.fromCharCode(gid >> 8, gid & 0xff)).join(''),
+      filters: ['FlateEncode'],
+      objectId: mapId,
+    });
+    out('endobj');
+    glyphMap = ` /CIDToGIDMap ${mapId} 0 R`;
+  }
   const descendantId = newObject();
   out(
     `<< /Type /Font /Subtype /${cff ? 'CIDFontType0' : 'CIDFontType2'} /BaseFont /${name} ` +
       `/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /FontDescriptor ${descriptorId} 0 R ` +
-      `/W [${widthList.map(([gid, w]) => `${gid} [${num(w)}]`).join(' ')}]${cff ? '' : ' /CIDToGIDMap /Identity'} >>`,
+      `/W [${widthList.map(([gid, w]) => `${gid} [${num(w)}]`).join(' ')}]${cff ? '' : glyphMap} >>`,
   );
   out('endobj');
 
@@ -185,7 +228,9 @@ export class DocumentFonts {
       metadata: {},
     };
     // A subset's name carries a tag of six capital letters, different for each subset.
-    const tag = [...Array(6)].map((_, i) => String.fromCharCode(65 + ((this.embedded.size * 7 + i * 3) % 26))).join('');
+    const tag = Array.from({ length: 6 }, (_, i) =>
+      String.fromCharCode(65 + ((this.embedded.size * 7 + i * 3) % 26)),
+    ).join('');
     embedded = {
       id,
       font,
@@ -193,6 +238,8 @@ export class DocumentFonts {
       widths: new Map(),
       unicode: new Map(),
       tag,
+      aliases: new Map(),
+      aliasGlyphs: [],
     };
     this.embedded.set(font, embedded);
     this.byResource.set(id, embedded);

@@ -1,7 +1,7 @@
 // The report fonts: the system's Noto faces for every script, read through the shell's fixed
 // font route when a report first needs them, each file once.
 import * as fontkit from 'fontkit/core';
-import type { Font, FontCollection } from 'fontkit/core';
+import type { Font } from 'fontkit/core';
 import { TTFFont } from 'fontkit/formats/TTFFont';
 import { TrueTypeCollection } from 'fontkit/formats/TrueTypeCollection';
 import { ArabicShaper } from 'fontkit/shapers/ArabicShaper';
@@ -271,7 +271,7 @@ function openFace({ file, face }: FaceFile): Promise<Font | null> {
         if (!data) return null;
         try {
           const made = fontkit.create(data, face);
-          return made && 'fonts' in made ? ((made as FontCollection).fonts[0] ?? null) : (made as Font | null);
+          return made && 'fonts' in made ? (made.fonts[0] ?? null) : made;
         } catch {
           return null;
         }

@@ -61,7 +61,8 @@ export function setFont(doc: jsPDF, weight: Weight, size: number): void {
   doc.setFontSize(size);
 }
 
-export function setTextColor(doc: jsPDF, color: PdfColor | string): void {
+// The color is a name of PDF_COLORS or a hex color.
+export function setTextColor(doc: jsPDF, color: string): void {
   const [r, g, b] = hexToRgb(color in PDF_COLORS ? PDF_COLORS[color as PdfColor] : color);
   doc.setTextColor(r, g, b);
 }
@@ -505,7 +506,7 @@ export function drawTable(doc: jsPDF, spec: TableSpec): number {
     ...(spec.cellPadding === undefined ? {} : { cellPadding: spec.cellPadding }),
     // Wrapped to the cell's own text width: the plug-in's line breaking allows one point more.
     overflow: (text: string | string[], width: number): string[] =>
-      doc.splitTextToSize(Array.isArray(text) ? text.join('\n') : text, width),
+      doc.splitTextToSize(Array.isArray(text) ? text.join('\n') : text, width) as string[],
   };
   autoTable(doc, {
     startY: spec.startY,

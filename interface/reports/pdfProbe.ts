@@ -28,14 +28,14 @@ export interface TextRun {
   y: number;
 }
 
-// A run drawn from an embedded subset: each glyph's id in the subset (0 is .notdef) and the text
-// its ToUnicode map gives it.
+// A run drawn from an embedded subset: each glyph's code (its id in the subset, 0 being .notdef,
+// or a code standing for one), the text its ToUnicode map gives it and where it is drawn.
 export interface GlyphRun {
   font: string;
   size: number;
   x: number;
   y: number;
-  glyphs: { gid: number; text: string }[];
+  glyphs: { gid: number; text: string; x: number }[];
 }
 
 export interface Rule {
@@ -92,11 +92,22 @@ export function probePdf(bytes: Uint8Array): ProbedPage[] {
 
   const fonts = new Map<string, string>();
   const unicode = new Map<string, Map<number, string>>();
+  const advances = new Map<string, Map<number, number>>();
   for (const m of pdf.matchAll(/\/(F\d+) (\d+) 0 R/g)) {
     const body = objectBody(pdf, Number(m[2]));
     const base = /\/BaseFont \/([\w+-]+)/.exec(body);
     if (base) fonts.set(m[1], base[1]);
     if (!unicode.has(m[1])) unicode.set(m[1], toUnicode(pdf, body));
+    // The widths of an embedded font's codes, as the writer lists them: `code [width]`.
+    const descendant = /\/DescendantFonts \[(\d+) 0 R\]/.exec(body);
+    const widths = descendant
+      ? /\/W \[((?:\s*\d+ \[[-\d.]+\])*)\s*\]/.exec(objectBody(pdf, Number(descendant[1])))
+      : null;
+    if (widths && !advances.has(m[1]))
+      advances.set(
+        m[1],
+        new Map([...widths[1].matchAll(/(\d+) \[([-\d.]+)\]/g)].map((w) => [Number(w[1]), Number(w[2])])),
+      );
   }
   const pagesRoot = /\/Type \/Pages\s*\/Kids \[([^\]]*)\]\s*\/Count (\d+)/.exec(pdf);
   if (!pagesRoot) throw new Error('no page tree');
@@ -125,7 +136,7 @@ export function probePdf(bytes: Uint8Array): ProbedPage[] {
     let segments = 0;
     let fills = 0;
     const token =
-      /\(((?:\\.|[^\\)])*)\) Tj|T\*|\/(F\d+) ([\d.]+) Tf|([\d.]+) TL|([-\d.]+) ([-\d.]+) Td|([\d.]+) ([\d.]+) ([\d.]+) rg|(?:^|\n)([\d.]+) g|([-\d.]+) ([-\d.]+) m|([-\d.]+) ([-\d.]+) l|\nf\n|1 0 0 1 ([-\d.]+) ([-\d.]+) Tm|\[([\s\d.<>a-f-]*)\] TJ/g;
+      /\(((?:\\.|[^\\)])*)\) Tj|T\*|\/(F\d+) ([\d.]+) Tf|([\d.]+) TL|([-\d.]+) ([-\d.]+) Td|([\d.]+) ([\d.]+) ([\d.]+) rg|(?:^|\n)([\d.]+) g|([-\d.]+) ([-\d.]+) m|([-\d.]+) ([-\d.]+) l|\nf\n|1 0 0 1 ([-\d.]+) ([-\d.]+) Tm|\[([\s\d.<>a-f-]*)\] TJ|<([0-9a-f]+)> Tj/g;
     for (const m of stream.matchAll(token)) {
       if (m[1] !== undefined)
         texts.push({ text: unescape(m[1]), font, size, color, x: round(x), y: round(height - y) });
@@ -156,12 +167,24 @@ export function probePdf(bytes: Uint8Array): ProbedPage[] {
       } else if (m[15] !== undefined) {
         x = Number(m[15]);
         y = Number(m[16]);
-      } else if (m[17] !== undefined) {
+      } else if (m[17] !== undefined || m[18] !== undefined) {
         const map = unicode.get(fontId);
-        const glyphs = [...m[17].matchAll(/<([0-9a-f]+)>/gi)].map((g) => {
-          const gid = parseInt(g[1], 16);
-          return { gid, text: map?.get(gid) ?? '' };
-        });
+        const widths = advances.get(fontId);
+        // A string of codes of four hex digits each, or an array of strings and moves.
+        const parts = m[18] !== undefined ? [`<${m[18]}>`] : (m[17].match(/<[0-9a-f]+>|[-\d.]+/gi) ?? []);
+        let pen = x;
+        const glyphs: GlyphRun['glyphs'] = [];
+        for (const part of parts) {
+          if (!part.startsWith('<')) {
+            pen -= (Number(part) / 1000) * size;
+            continue;
+          }
+          for (const code of part.slice(1, -1).match(/.{4}/g) ?? []) {
+            const gid = parseInt(code, 16);
+            glyphs.push({ gid, text: map?.get(gid) ?? '', x: round(pen) });
+            pen += ((widths?.get(gid) ?? 0) / 1000) * size;
+          }
+        }
         glyphRuns.push({ font, size, x: round(x), y: round(height - y), glyphs });
       } else fills += 1;
     }
@@ -206,4 +229,18 @@ export function wordBoxes(bytes: Uint8Array, page: number): WordBox[] {
     xMax: Number(m[3]),
     yMax: Number(m[4]),
   }));
+}
+
+// The characters of one page (from 1) as MuPDF places them, each over its advance, with y
+// measured from the top; blanks left out.
+export function drawnChars(bytes: Uint8Array, page: number): WordBox[] {
+  const xml = execFileSync('mutool', ['draw', '-q', '-F', 'stext', '-o', '-', pdfFile(bytes), String(page)]).toString(
+    'utf8',
+  );
+  return [...xml.matchAll(/<char quad="([^"]+)"[^>]* c="([^"]*)"\/>/g)]
+    .filter((m) => m[2].trim() !== '')
+    .map((m) => {
+      const [x0, y0, x1, , , y1] = m[1].split(' ').map(Number);
+      return { text: m[2], xMin: x0, yMin: y0, xMax: x1, yMax: y1 };
+    });
 }

@@ -22,7 +22,7 @@ import {
   systemFont,
   transaction,
 } from './fixtures';
-import { pdfFile, probePdf, wordBoxes, type WordBox } from './pdfProbe';
+import { drawnChars, pdfFile, probePdf, wordBoxes, type WordBox } from './pdfProbe';
 import { setReportFontSource, withReportFonts } from './scripts';
 
 beforeAll(() => setReportFontSource(systemFont));
@@ -47,27 +47,34 @@ interface Placed {
   y: number;
 }
 
-// Every drawn run of the first page with its typed text: Helvetica runs as written, a run of an
-// embedded face by its glyphs' text, a right-to-left one read from its right end.
-function placedRuns(bytes: Uint8Array): Placed[] {
+// Every drawn word of the first page with its typed text and its left end: Helvetica runs as
+// written, the glyphs of an embedded face split at blanks, in the order they are drawn.
+function placedWords(bytes: Uint8Array): Placed[] {
   const [page] = probePdf(bytes);
-  return [
-    ...page.texts.map((t) => ({ text: t.text, x: t.x, y: t.y })),
-    ...page.glyphRuns.map((run) => ({ text: run.glyphs.map((g) => g.text).join(''), x: run.x, y: run.y })),
-  ];
+  const words: Placed[] = page.texts.map((t) => ({ text: t.text, x: t.x, y: t.y }));
+  for (const run of page.glyphRuns) {
+    let word: Placed | null = null;
+    for (const glyph of run.glyphs) {
+      if (glyph.text.trim() === '') word = null;
+      else if (word) {
+        word.text += glyph.text;
+        word.x = Math.min(word.x, glyph.x);
+      } else words.push((word = { text: glyph.text, x: glyph.x, y: run.y }));
+    }
+  }
+  return words;
 }
-const reversed = (text: string) => [...text].reverse().join('');
 
 describe('a wrapped line keeps the order of its paragraph', () => {
   it.each(ATTENDEES)('the amount stands right of "دولار" and left of "بقيمة" on every line, beside %s', async (who) => {
     const bytes = await withReportFonts(() => buildMeetingsPdf([meeting('2024-01-01', who, SUMMARY)], corporation));
-    const runs = placedRuns(bytes);
+    const runs = placedWords(bytes);
     const amounts = runs.filter((r) => r.text.includes(AMOUNT));
     expect(amounts).toHaveLength(1);
     const [amount] = amounts;
     const onLine = runs.filter((r) => Math.abs(r.y - amount.y) < 0.01);
-    const dollars = onLine.find((r) => reversed(r.text).includes('دولار'));
-    const worth = onLine.find((r) => reversed(r.text).includes('بقيمة'));
+    const dollars = onLine.find((r) => r.text.includes('دولار'));
+    const worth = onLine.find((r) => r.text.includes('بقيمة'));
     // The summary takes more than one line.
     expect(new Set(runs.filter((r) => r.y > 100).map((r) => r.y)).size).toBeGreaterThan(2);
     if (dollars) expect(amount.x, 'amount right of its word').toBeGreaterThan(dollars.x);
@@ -100,7 +107,38 @@ const footerCases: [string, () => Uint8Array, number][] = [
 const AVIATO = 'M10: Special meeting to ratify the AVIATO Fund LP transfer of the preferred shares to the trust';
 const ATTENDING = 'Anna Müller, John Smith, Carol White, Dan Green, Eve Black, Frank Stone, Grace Hall, Henry Ford';
 
+// A cell's text in a list report, and the headers of its column and of the next.
+const cellCases: [string, () => Uint8Array, string, string][] = [
+  [
+    'a Resolution title that mixes directions',
+    () =>
+      buildResolutionsPdf(
+        [resolution('2024-01-01', 'اعتماد الميزانية 2025 (No. 17)', 'Approved', 'Budget')],
+        corporation,
+      ),
+    'Title',
+    'Status',
+  ],
+];
+
 describe('text ends at its edge', () => {
+  it.each(cellCases)('%s stays within its cell, clear of the padding', async (_, build, column, nextColumn) => {
+    const bytes = await withReportFonts(build);
+    const words = wordBoxes(bytes, 1);
+    const [head, next, total] = [column, nextColumn, 'Total:'].map((text) => words.find((w) => w.text === text));
+    expect(head && next && total).toBeTruthy();
+    // A header starts at its cell's left edge plus the padding (5 pt); the rows end above the
+    // total below the table.
+    const left = (head?.xMin ?? 0) - 5;
+    const right = (next?.xMin ?? 0) - 5;
+    const cell = drawnChars(bytes, 1).filter(
+      (c) => c.xMin >= left && c.xMin < right && c.yMin >= (head?.yMax ?? 0) && c.yMax <= (total?.yMin ?? 0),
+    );
+    expect(cell.length).toBeGreaterThan(10);
+    expect(Math.min(...cell.map((c) => c.xMin))).toBeGreaterThanOrEqual(left + 5 - EDGE);
+    expect(Math.max(...cell.map((c) => c.xMax))).toBeLessThanOrEqual(right - 5 + EDGE);
+  });
+
   it.each(footerCases)(
     'the footer of %s: "QuillStack" ends at the margin, the page number is centred',
     async (_, build, width) => {
@@ -138,6 +176,76 @@ describe('text ends at its edge', () => {
     const summaryWords = wordBoxes(bytes, 6).filter((w) => w.yMin > 110 && w.yMax < 700);
     expect(summaryWords.some((w) => w.text.endsWith('...'))).toBe(true);
     expect(Math.max(...summaryWords.map((w) => w.xMax))).toBeLessThanOrEqual(612 - 40 - 5 + EDGE);
+  });
+});
+
+// ---- each reader copies a mixed line as it was typed ----------------------------------------
+
+const MIXED_HOLDER = 'Dubai دبي Investments';
+const MIXED_ATTENDEES = 'Anna Müller, محمد عبد الله';
+// The readers' own commands, each giving the text of every page.
+const READERS: [string, (file: string) => string][] = [
+  [
+    'pdftotext -raw',
+    (file) => spawnSync('pdftotext', ['-raw', '-enc', 'UTF-8', file, '-'], { encoding: 'utf8' }).stdout,
+  ],
+  [
+    'mutool draw -F txt',
+    (file) => spawnSync('mutool', ['draw', '-q', '-F', 'txt', '-o', '-', file], { encoding: 'utf8' }).stdout,
+  ],
+  [
+    'Ghostscript txtwrite',
+    (file) =>
+      spawnSync('gs', ['-q', '-dNOPAUSE', '-dBATCH', '-dSAFER', '-sDEVICE=txtwrite', '-sOutputFile=-', file], {
+        encoding: 'utf8',
+      }).stdout,
+  ],
+];
+// pdftotext puts its own embedding marks around right-to-left text; blanks (a no-break space
+// among them) and line ends count as one blank.
+const copied = (text: string): string =>
+  text
+    .replace(/[\u202a-\u202e]/g, '')
+    .replace(/\s+/g, ' ')
+    .trim();
+const MIXED_REPORTS: [string, () => Uint8Array, string[]][] = [
+  ['Cap Table', () => buildCapTablePdf([holding(MIXED_HOLDER, 100)], [], corporation), [MIXED_HOLDER]],
+  [
+    'minute book',
+    () =>
+      buildMinuteBookSummaryPdf({
+        corporation,
+        directors: [],
+        meetings: [meeting('2024-01-01', 'Board', SUMMARY)],
+        resolutions: [],
+        shareholdings: [holding(MIXED_HOLDER, 10)],
+        shareTransactions: [],
+        documents: [],
+      }),
+    // The summary is cut to its cell.
+    [MIXED_HOLDER, 'M18: اجتماع مجلس الإدارة: تمت الموافقة على الميزانية السنوية...'],
+  ],
+  [
+    'meeting',
+    () => buildMeetingPdf(meeting('2024-01-01', MIXED_ATTENDEES, SUMMARY), corporation),
+    [MIXED_ATTENDEES, SUMMARY],
+  ],
+];
+const MIXED_CASES = MIXED_REPORTS.flatMap(([report, build, lines]) =>
+  READERS.map(([reader, read]): [string, string, () => Uint8Array, (file: string) => string, string[]] => [
+    report,
+    reader,
+    build,
+    read,
+    lines,
+  ]),
+);
+
+describe('each reader copies a mixed line as it was typed', () => {
+  it.each(MIXED_CASES)('the %s report read by %s', async (_, __, build, read, lines) => {
+    const text = copied(read(pdfFile(await withReportFonts(build))));
+    // A mark inside a line would keep it from matching.
+    for (const line of lines) expect(text).toContain(copied(line));
   });
 });
 

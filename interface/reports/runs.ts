@@ -1,7 +1,7 @@
 // A line split into runs in drawn order: each cluster in the face of its script, shaped by
 // fontkit (Arabic joining, Devanagari conjuncts and vowel signs), with its width in ems.
 import type { Font, Glyph } from 'fontkit/core';
-import { BIDI_CONTROL, copyOrder, embeddingLevels, mirrored, visualOrder, wrappedLevels } from './bidi';
+import { BIDI_CONTROL, embeddingLevels, mirrored, visualOrder, wrappedLevels } from './bidi';
 import {
   FACES,
   SCRIPT_FILES,
@@ -19,7 +19,8 @@ import {
 import { CJK_SCRIPTS } from './fontSource';
 import { helveticaPrints, type Weight } from './helvetica';
 
-type Face = FaceKey | 'helv' | 'box';
+// A face of FACES, Helvetica ('helv'), or the box drawn for a character no face has ('box').
+type Face = FaceKey;
 
 // Full-width forms and CJK punctuation belong to no script but are drawn by the CJK face.
 const CJK_COMMON = /^[\u3000-\u303f\u30fb\u30fc\uff00-\uffef\ufe30-\ufe4f]$/u;
@@ -68,7 +69,8 @@ export function scriptFace(ch: string): FaceKey | null {
   return face;
 }
 
-export const ATTACHES = /^[\p{M}\u200c\u200d\ufe00-\ufe0f]$/u;
+// The variation selectors are marks (Mn) too.
+export const ATTACHES = /^[\p{M}\u200c\u200d]$/u;
 export const EMOJI = /^\p{Emoji_Presentation}/u;
 const LATIN_LETTER = /^[\p{Script=Latin}\p{Script=Greek}\p{Script=Cyrillic}]/u;
 
@@ -81,21 +83,24 @@ interface Item {
   near: FaceKey[];
   face: Face;
   level: number;
+  // Its place in the typed text.
+  at: number;
 }
 
-export type Run =
+// Each run knows its bidi level, where it starts in the typed text and its typed text, for
+// readers that take the text in the order it is drawn.
+export type Run = (
   | { kind: 'helv'; text: string; width: number }
   | { kind: 'face'; face: FaceKey; font: Font; text: string; shaped: Shaped; width: number; stroked: boolean }
-  | { kind: 'box'; text: string; width: number };
+  | { kind: 'box'; text: string; width: number }
+) & { level: number; at: number; typed: string };
 
 export interface LineLayout {
   runs: Run[];
   // In ems of the font size.
   width: number;
-  // Whether any of it runs right to left; its typed text then goes with the whole line.
+  // Whether any of it runs right to left; it is then drawn in its typed order.
   rtl: boolean;
-  // That typed text, in the order readers copy out as typed (see copyOrder).
-  text: string;
   // Packages whose fonts the line needed and did not find.
   missing: string[];
 }
@@ -138,7 +143,7 @@ function itemsOf(line: string, weight: Weight, lost: Set<string>, given?: ArrayL
       continue;
     }
     const script = scriptFace(ch);
-    items.push({ text: ch, script, common: script === null, near: [], face: 'box', level });
+    items.push({ text: ch, script, common: script === null, near: [], face: 'box', level, at: items.length });
   }
 
   // A character of no script between two of one script (or at the end of a stretch of one)
@@ -265,20 +270,21 @@ export function layoutLine(line: string, weight: Weight, helveticaWidth: (text: 
     if (face === 'box') j = i + 1;
     const group = visual.slice(i, j);
     const rtl = level % 2 === 1;
+    const typed = (rtl ? [...group].reverse() : group).map((it) => it.text).join('');
+    const place = { level, at: Math.min(...group.map((it) => it.at)), typed };
     let run: Run;
     if (face === 'helv') {
       const text = group.map((it) => (rtl ? mirrored(it.text) : it.text)).join('');
-      run = { kind: 'helv', text, width: helveticaWidth(text) };
+      run = { kind: 'helv', text, width: helveticaWidth(text), ...place };
     } else if (face === 'box') {
-      run = { kind: 'box', text: group[0].text, width: BOX_WIDTH };
+      run = { kind: 'box', text: group[0].text, width: BOX_WIDTH, ...place };
     } else {
       const font = faceFont(face, weight) as Font;
-      const logical = (rtl ? [...group].reverse() : group).map((it) => it.text).join('');
       const language = face === 'cjk' ? cjkLanguage(line) : undefined;
-      const shaped = shape(font, faceId(face, weight), rtl ? mirrored(logical) : logical, rtl, language);
+      const shaped = shape(font, faceId(face, weight), rtl ? mirrored(typed) : typed, rtl, language);
       const units = shaped.advances.reduce((sum, a) => sum + a, 0);
       const stroked = FACES.get(face)?.[weight].synthetic === true;
-      run = { kind: 'face', face, font, text: logical, shaped, width: units / font.unitsPerEm, stroked };
+      run = { kind: 'face', face, font, text: typed, shaped, width: units / font.unitsPerEm, stroked, ...place };
     }
     runs.push(run);
     width += run.width;
@@ -288,7 +294,6 @@ export function layoutLine(line: string, weight: Weight, helveticaWidth: (text: 
     runs,
     width,
     rtl: logicalItems.some((it) => it.level % 2 === 1),
-    text: copyOrder(logicalItems.map((it) => it.text).join('')),
     missing: [...lost],
   };
   for (const name of lost) missing.add(name);

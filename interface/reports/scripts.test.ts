@@ -281,7 +281,7 @@ describe('a mixed-script minute book', () => {
   });
 
   it('still makes the report where the system has none of the fonts', async () => {
-    setReportFontSource(async () => null);
+    setReportFontSource(() => Promise.resolve(null));
     try {
       const bytes = await withReportFonts(() => buildDirectorsPdf([director('张伟 Anna', 'Active')], corporation));
       const text = pdfText(bytes);
@@ -448,6 +448,7 @@ const EMOJI_PARAGRAPHS = ['قرار Anna 😀 المجلس', 'قرار Bravo �
 
 // Runs the report's locale for dates: the system locale a user in Egypt has.
 async function withArabicLocale<T>(run: () => Promise<T>): Promise<T> {
+  // eslint-disable-next-line @typescript-eslint/unbound-method -- called on each date with call() below, and put back after
   const original = Date.prototype.toLocaleDateString;
   Date.prototype.toLocaleDateString = function (locale?: Intl.LocalesArgument, options?: Intl.DateTimeFormatOptions) {
     return original.call(this, locale ?? 'ar-EG', options);
@@ -615,7 +616,7 @@ const CASES: Case[] = [
       // A second report in the same session tells nothing more; a Chinese one then names the
       // CJK package, and only that, once.
       const chinese = (name: string) => () => buildDirectorsPdf([director(name, 'Active')], corporation);
-      return readBack(latin, async () => null, [latin, chinese('张伟 Łukasz'), chinese('王芳')]);
+      return readBack(latin, () => Promise.resolve(null), [latin, chinese('张伟 Łukasz'), chinese('王芳')]);
     },
     // The letters no font has are boxes that still copy out as typed.
     typed: ['Łukasz Żółć'],

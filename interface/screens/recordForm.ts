@@ -1,7 +1,7 @@
 // The form state of the record screens: open or closed, the record being edited (none while
 // adding), the values, the text shown in the form and the saving flag, with the one way a
 // form is saved; and the flag of a step that runs a while (an export).
-import { useEffect, useRef, useState } from 'react';
+import { useEffect, useEffectEvent, useRef, useState } from 'react';
 
 import { useTranslation } from '../i18n';
 import { exportPdf } from '../reports/save';
@@ -133,13 +133,16 @@ export function useRecordForm<V>(
     return refusal ? refusalText(key, refusal) : undefined;
   };
 
-  useEffect(() => {
-    if (refusals === 0) return;
+  // With the refused fields of the render that drew them.
+  const focusFirstRefused = useEffectEvent(() => {
     const refused = [...fieldElements.current]
       .filter(([key, element]) => refusedFields.has(key) && element.isConnected)
       .map(([, element]) => element)
       .sort((one, other) => (one.compareDocumentPosition(other) & Node.DOCUMENT_POSITION_FOLLOWING ? -1 : 1));
     if (refused[0]) focusInView(refused[0]);
+  });
+  useEffect(() => {
+    if (refusals > 0) focusFirstRefused();
   }, [refusals]);
 
   // What the field `key` (its element `id`) shows a screen reader and gives the form: whether

@@ -2,7 +2,7 @@
 // fills the window, loads and holds the lists, hands every screen its lists with one reload
 // callback per list it changes, and switches among the views.
 import { Building2, XCircle } from 'lucide-react';
-import { lazy, Suspense, useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { lazy, Suspense, useCallback, useEffect, useEffectEvent, useMemo, useRef, useState } from 'react';
 import { useTranslation } from '../i18n';
 
 import { api } from '../data-access/api';
@@ -25,6 +25,7 @@ import { ConfirmationDialog } from './ConfirmationDialog';
 import { DashboardView } from './DashboardView';
 import { Layout, type ViewId } from './Layout';
 import { LockScreen } from './LockScreen';
+import { useLatest } from './useLatest';
 import { useLockState } from './useLockState';
 import { focusAfterReload, focusInView, focusScreenWhenDrawn, readAuditLogLimit, STORAGE_KEYS } from './utils';
 import { Spinner } from './ui';
@@ -160,25 +161,22 @@ export function App() {
   // Only the newest load may apply its lists; answers of an older one are dropped.
   const requestCounter = useRef(0);
   // The selection now in force, for answers that arrive after it may have moved on.
-  const selectedRef = useRef(selectedId);
-  selectedRef.current = selectedId;
-  const corporationsRef = useRef(corporations);
-  corporationsRef.current = corporations;
+  const selectedRef = useLatest(selectedId);
+  const corporationsRef = useLatest(corporations);
   // Whether the corporation list has arrived at least once (before that, an empty list says
   // nothing about the stored selection).
-  const corporationsLoaded = useRef(false);
+  const [corporationsLoaded, setCorporationsLoaded] = useState(false);
   // While a full load runs it fetches the lists of the corporation it selects, so the
   // selection step leaves that to it rather than fetching every list a second time.
   const fullLoadRunning = useRef(false);
 
   const replaceCorporations = useCallback((list: Corporation[]) => {
-    corporationsLoaded.current = true;
+    setCorporationsLoaded(true);
     setCorporationList(list);
   }, []);
 
-  const fullLoad = useCallback(async () => {
-    setLoading(true);
-    setLoadError(null);
+  // Loads everything behind the loading screen, which the caller has put up.
+  const loadBehindLoadingScreen = useCallback(async () => {
     fullLoadRunning.current = true;
     try {
       const early = takeStartRequests();
@@ -204,6 +202,12 @@ export function App() {
     }
   }, [replaceCorporations, t]);
 
+  const fullLoad = useCallback(async () => {
+    setLoading(true);
+    setLoadError(null);
+    await loadBehindLoadingScreen();
+  }, [loadBehindLoadingScreen]);
+
   // Loads everything again while the screens stay as they are (no loading screen): after a
   // change that no single reload covers, such as a fresh start that stopped partway. A
   // selection that names a deleted corporation moves on by the selection repair below, whose
@@ -218,13 +222,16 @@ export function App() {
       if (requestCounter.current === number) setLists(loaded);
     }
     setRecurringEvents(await api.compliance.listRecurringEvents());
-  }, [replaceCorporations]);
+  }, [replaceCorporations, selectedRef]);
 
   // First render: theme, the full load, and the document-wide listener that closes the
   // switcher on a press outside it.
+  // The page starts on the loading screen.
+  const loadAtStart = useEffectEvent(() => void loadBehindLoadingScreen());
   useEffect(() => {
     initTheme();
-    void fullLoad();
+    // eslint-disable-next-line react-hooks/set-state-in-effect -- the load sets its state from its answers, not at its start: the page opens on the loading screen already
+    loadAtStart();
     const closeSwitcher = (event: MouseEvent) => {
       const target = event.target;
       if (!(target instanceof Element) || !target.closest('[data-dropdown="corp"]')) setSwitcherOpen(false);
@@ -254,6 +261,7 @@ export function App() {
 
   // Selection step: load the newly selected corporation's lists, or empty them.
   useEffect(() => {
+    // eslint-disable-next-line react-hooks/set-state-in-effect -- a new selection resets the search and lists in the step that drops the answers still on their way for the old one, so none lands after
     setSearchTerm('');
     localStorage.setItem(STORAGE_KEYS.SELECTED_CORPORATION, selectedId);
     if (selectedId === '') {
@@ -271,16 +279,16 @@ export function App() {
     );
   }, [selectedId]);
 
-  // Selection repair: a selection that names no listed corporation moves to the first one.
-  // With no corporation left, the selection is cleared, so that the lists of a deleted
-  // corporation are not shown as if it still existed.
-  useEffect(() => {
-    if (corporations.length > 0) {
-      if (!corporations.some((c) => c.id === selectedId)) setSelectedId(corporations[0].id);
-    } else if (corporationsLoaded.current && selectedId !== '') {
-      setSelectedId('');
-    }
-  }, [corporations, selectedId]);
+  // Selection repair, as the list is drawn: a selection that names no listed corporation moves
+  // to the first one. With no corporation left, the selection is cleared, so that the lists of
+  // a deleted corporation are not shown as if it still existed.
+  let repairedSelection = selectedId;
+  if (corporations.length > 0) {
+    if (!corporations.some((c) => c.id === selectedId)) repairedSelection = corporations[0].id;
+  } else if (corporationsLoaded) {
+    repairedSelection = '';
+  }
+  if (repairedSelection !== selectedId) setSelectedId(repairedSelection);
 
   // Welcome condition: no corporation and neither onboarding setting stored.
   useEffect(() => {
@@ -296,7 +304,7 @@ export function App() {
     return () => {
       active = false;
     };
-  }, [corporations, loading]);
+  }, [corporations, loading, corporationsRef]);
 
   // Reload callbacks, made anew for each selection. Answers for a corporation that is no
   // longer selected when they arrive are dropped rather than shown under another one.
@@ -307,32 +315,30 @@ export function App() {
       const auditLogs = await api.audit.list(id, readAuditLogLimit());
       if (still()) setLists((current) => ({ ...current, auditLogs }));
     };
-    const reloadList =
-      <K extends keyof CorporationLists>(
-        key: K,
-        fetch: (corporationId: string) => Promise<CorporationLists[K]>,
-        withAudit: boolean,
-      ) =>
-      async () => {
-        if (id === '') return;
-        const list = await fetch(id);
-        if (still()) setLists((current) => ({ ...current, [key]: list }));
-        if (withAudit) await reloadAudit();
-      };
+    const reloadList = async <K extends keyof CorporationLists>(
+      key: K,
+      fetch: (corporationId: string) => Promise<CorporationLists[K]>,
+      withAudit: boolean,
+    ) => {
+      if (id === '') return;
+      const list = await fetch(id);
+      if (still()) setLists((current) => ({ ...current, [key]: list }));
+      if (withAudit) await reloadAudit();
+    };
     return {
       setCorporations: async () => {
         replaceCorporations(await api.corporations.list());
         if (id !== '') await reloadAudit();
       },
-      setDirectors: reloadList('directors', api.directors.list, true),
-      setMeetings: reloadList('meetings', api.meetings.list, true),
-      setResolutions: reloadList('resolutions', api.resolutions.list, true),
-      setDocuments: reloadList('documents', api.documents.list, true),
-      setShareTransactions: reloadList('shareTransactions', api.shareTransactions.list, true),
-      setShareholdings: reloadList('shareholdings', api.shareholdings.list, false),
-      setComplianceItems: reloadList('complianceItems', api.compliance.listItems, false),
+      setDirectors: () => reloadList('directors', api.directors.list, true),
+      setMeetings: () => reloadList('meetings', api.meetings.list, true),
+      setResolutions: () => reloadList('resolutions', api.resolutions.list, true),
+      setDocuments: () => reloadList('documents', api.documents.list, true),
+      setShareTransactions: () => reloadList('shareTransactions', api.shareTransactions.list, true),
+      setShareholdings: () => reloadList('shareholdings', api.shareholdings.list, false),
+      setComplianceItems: () => reloadList('complianceItems', api.compliance.listItems, false),
     };
-  }, [selectedId, replaceCorporations]);
+  }, [selectedId, replaceCorporations, selectedRef]);
 
   // A record to show on the next screen, focused (a meeting, resolution, document or director
   // chosen in the search).
@@ -374,9 +380,11 @@ export function App() {
     [fullLoad, changeView],
   );
 
+  const screensReady = !checking && !locked && !loading && loadError === null;
   // Once drawn, the screens stay mounted under a lock, so that what was typed and not yet saved
   // is still there after the unlock; the focus then goes back to where it was.
-  const screensShown = useRef(false);
+  const [screensShown, setScreensShown] = useState(false);
+  if (screensReady && !screensShown) setScreensShown(true);
   const lastFocusInScreens = useRef<HTMLElement | null>(null);
   useEffect(() => {
     if (locked) return;
@@ -398,7 +406,6 @@ export function App() {
   }, [checking, locked, loading]);
 
   // A page loaded again after a restore starts with the focus on the screen shown.
-  const screensReady = !checking && !locked && !loading && loadError === null;
   useEffect(() => {
     if (!screensReady) return undefined;
     return focusAfterReload(document.querySelector('main'));
@@ -406,7 +413,7 @@ export function App() {
 
   // Before the screens have been shown there is nothing to keep, and while the data loads the
   // screens are not drawn at all: the lock screen stands alone.
-  if (checking || (locked && (!screensShown.current || loading || loadError !== null))) {
+  if (checking || (locked && (!screensShown || loading || loadError !== null))) {
     return <LockScreen onUnlock={unlock} />;
   }
 
@@ -572,7 +579,6 @@ export function App() {
     }
   };
 
-  if (!locked) screensShown.current = true;
   return (
     <>
       {locked ? <LockScreen onUnlock={unlock} /> : null}

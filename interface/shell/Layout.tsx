@@ -248,7 +248,10 @@ function CorporationSwitcher({
     if (button.current) focusInView(button.current);
   };
   return (
+    // The wrapper only hears what bubbles up from the switcher's button and list: it is no
+    // control of its own.
     <div
+      role="presentation"
       className="min-w-0 max-md:flex-1 md:relative"
       data-dropdown="corp"
       // The list closes as the focus moves on past it, so that it lies over no control the focus is on.
@@ -281,7 +284,7 @@ function CorporationSwitcher({
       </button>
       {switcherOpen && (
         <>
-          <div className="fixed inset-0 z-40" onClick={() => onSwitcherOpenChange(false)} />
+          <div className="fixed inset-0 z-40" aria-hidden="true" onClick={() => onSwitcherOpenChange(false)} />
           <div className="absolute top-full z-50 mt-2 overflow-hidden max-md:inset-x-3 md:inset-s-0 md:w-64 rounded-xl border border-border bg-card shadow-lg animate-fadeIn">
             <p
               id={headingId}
@@ -398,7 +401,8 @@ function GlobalSearch(props: LayoutProps & { switcherButton: RefObject<HTMLButto
   const locale = i18n.resolvedLanguage ?? i18n.language;
   // How many records the term finds (none while no term is typed): a search that finds none
   // shows its word in a panel that is no list, and either is told in the status line.
-  const found = results === null ? null : Object.values(results).reduce((sum, group) => sum + group.length, 0);
+  const found =
+    results === null ? null : (Object.values(results) as unknown[][]).reduce((sum, group) => sum + group.length, 0);
   const listShown = searchOpen && found !== 0;
   const told =
     !searchOpen || found === null
@@ -630,24 +634,24 @@ interface HeaderProps extends LayoutProps {
   menuButton: RefObject<HTMLButtonElement | null>;
 }
 
-function Header(props: HeaderProps) {
-  const { view, onViewChange, corporations, hasPassword, onLock, dark, onDarkChange } = props;
+function Header({ narrow, menuOpen, onMenuOpen, menuButton, ...layout }: HeaderProps) {
+  const { view, onViewChange, corporations, hasPassword, onLock, dark, onDarkChange } = layout;
   const { t } = useTranslation();
   const active = view === 'corporations';
   const switcherButton = useRef<HTMLButtonElement>(null);
   return (
     // On a narrow page the header's controls wrap: the search takes a row of its own.
     <header className="relative flex shrink-0 items-center gap-2 border-b border-border bg-card px-4 max-md:flex-wrap max-md:py-2 md:h-16 md:gap-3 lg:px-6">
-      {props.narrow && (
+      {narrow && (
         <button
-          ref={props.menuButton}
+          ref={menuButton}
           type="button"
           className="shrink-0 rounded-lg p-2 text-muted-foreground hover:bg-muted hover:text-foreground"
           title={t('app.mainMenu')}
           aria-label={t('app.mainMenu')}
-          aria-expanded={props.menuOpen}
+          aria-expanded={menuOpen}
           aria-controls="sidebar"
-          onClick={props.onMenuOpen}
+          onClick={onMenuOpen}
           data-menu-button
         >
           <Menu size={18} />
@@ -674,8 +678,8 @@ function Header(props: HeaderProps) {
         </span>
       </button>
       <div className="h-6 w-px shrink-0 bg-border max-md:hidden" />
-      <CorporationSwitcher {...props} button={switcherButton} />
-      <GlobalSearch {...props} switcherButton={switcherButton} />
+      <CorporationSwitcher {...layout} button={switcherButton} />
+      <GlobalSearch {...layout} switcherButton={switcherButton} />
       <div className="flex shrink-0 items-center gap-1 md:ms-auto">
         {hasPassword() && (
           <button
@@ -715,7 +719,9 @@ export function Layout(props: LayoutProps) {
   return (
     // On a short page the header scrolls away with the screen: the whole frame scrolls, not the main area.
     <div className="flex h-screen overflow-hidden bg-background text-foreground short:overflow-y-auto">
-      {narrow && menuOpen && <div className="fixed inset-0 z-40 bg-slate-900/50" onClick={() => closeMenu(false)} />}
+      {narrow && menuOpen && (
+        <div className="fixed inset-0 z-40 bg-slate-900/50" aria-hidden="true" onClick={() => closeMenu(false)} />
+      )}
       <Sidebar {...props} narrow={narrow} menuOpen={menuOpen} onMenuClose={closeMenu} />
       <div className="flex min-w-0 flex-1 flex-col">
         <Header

@@ -53,11 +53,15 @@ export function LockScreen({ onUnlock }: { onUnlock: () => void | Promise<void> 
   const [waitSeconds, setWaitSeconds] = useState(0);
   const [busy, setBusy] = useState(false);
 
-  useEffect(() => {
-    let active = true;
+  // A retry starts from the look of a first read: loading, in the theme stored now.
+  const retryRead = () => {
     setLoading(true);
     setReadFailed(false);
     setDark(isDark());
+    setRetry((n) => n + 1);
+  };
+  useEffect(() => {
+    let active = true;
     api.lockSettings
       .get()
       .then((stored) => {
@@ -110,7 +114,7 @@ export function LockScreen({ onUnlock }: { onUnlock: () => void | Promise<void> 
     }
     setBusy(false);
     await onUnlock();
-  }, [password, confirmation, onUnlock, t]);
+  }, [password, confirmation, onUnlock, refuse, t]);
 
   const unlock = useCallback(async () => {
     if (waitSeconds > 0 || busy) return;
@@ -146,7 +150,7 @@ export function LockScreen({ onUnlock }: { onUnlock: () => void | Promise<void> 
       refuse(null, t('lockScreen.errors.verifyFailed'));
     }
     setBusy(false);
-  }, [waitSeconds, busy, record, password, failedAttempts, onUnlock, t]);
+  }, [waitSeconds, busy, record, password, failedAttempts, onUnlock, refuse, t]);
 
   const submit = () => void (setupMode ? setUp() : unlock());
   const onKeyDown = (event: KeyboardEvent<HTMLInputElement>) => {
@@ -183,7 +187,7 @@ export function LockScreen({ onUnlock }: { onUnlock: () => void | Promise<void> 
             <>
               <h1 className="mb-2 text-2xl">{t('lockScreen.remainsLocked')}</h1>
               <p className="mb-6 text-sm">{t('lockScreen.readFailed')}</p>
-              <button type="button" className="btn-primary" onClick={() => setRetry((n) => n + 1)}>
+              <button type="button" className="btn-primary" onClick={retryRead}>
                 {t('common.retry')}
               </button>
             </>
@@ -253,6 +257,7 @@ export function LockScreen({ onUnlock }: { onUnlock: () => void | Promise<void> 
               type={showPassword ? 'text' : 'password'}
               className="pe-11"
               value={password}
+              // eslint-disable-next-line jsx-a11y/no-autofocus -- the lock screen's one field, what the user came to type in
               autoFocus
               autoComplete={setupMode ? 'new-password' : 'current-password'}
               placeholder={setupMode ? t('lockScreen.createPasswordPlaceholder') : t('lockScreen.passwordPlaceholder')}

@@ -51,7 +51,7 @@ export interface MinuteBookSectionProps {
   t: TFunction;
   corporation: Corporation | null;
   busy: boolean;
-  onExport(): void;
+  onExport: () => void;
 }
 
 export function MinuteBookSection({ t, corporation, busy, onExport }: MinuteBookSectionProps) {

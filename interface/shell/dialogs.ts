@@ -9,11 +9,15 @@ function inWindow(): boolean {
   return Boolean(w.webkit?.messageHandlers?.quillstack);
 }
 
+// The page's confirm as the window's shell and installDialogs leave it: it answers a promise,
+// where the DOM's own type says a boolean.
+type PromisedConfirm = (message?: string) => Promise<boolean>;
+const pageWindow = (): { confirm: PromisedConfirm } => window as unknown as { confirm: PromisedConfirm };
+
 export function installDialogs(): void {
   if (inWindow()) return;
   const browserConfirm = window.confirm.bind(window);
-  (window as unknown as { confirm: (message?: string) => Promise<boolean> }).confirm = (message) =>
-    Promise.resolve(browserConfirm(message));
+  pageWindow().confirm = (message) => Promise.resolve(browserConfirm(message));
 }
 
 export interface ConfirmationRequest {
@@ -38,5 +42,5 @@ export function askConfirmation(question: string, options: { confirmLabel?: stri
   const show = showConfirmation;
   if (!inWindow() && show)
     return new Promise((answer) => show({ question, confirmLabel: options.confirmLabel, answer }));
-  return Promise.resolve(window.confirm(question) as boolean | Promise<boolean>);
+  return pageWindow().confirm(question);
 }

@@ -2,8 +2,9 @@
 // it opens, and the focus goes back to where it was when it closes. A dialog also keeps Tab and
 // Shift+Tab inside itself and closes on Escape anywhere; an inline panel closes on Escape
 // pressed inside it, and Tab leaves it freely.
-import { useCallback, useEffect, useId, useLayoutEffect, useRef, useState, type KeyboardEvent } from 'react';
+import { useCallback, useEffect, useEffectEvent, useId, useRef, useState, type KeyboardEvent } from 'react';
 
+import { useLatest } from './useLatest';
 import { wayBackToRow } from './ui/virtualRows';
 import { INITIAL_FOCUS_SELECTOR, focusInView, focusablesIn, isFocusTarget, keyName } from './utils';
 
@@ -140,15 +141,6 @@ function mainContent(): HTMLElement | null {
   return document.querySelector<HTMLElement>('main');
 }
 
-function useLatest<T>(value: T) {
-  const ref = useRef(value);
-  // The value in force is always the latest one the owner rendered with.
-  useLayoutEffect(() => {
-    ref.current = value;
-  });
-  return ref;
-}
-
 // Moves the focus into the container once it is open and hands it back when it closes: to the
 // element focused at opening, through its list where it lies in a row of a windowed list (the
 // row shown and drawn again), else while it is still on the page; failing that, to the
@@ -156,7 +148,8 @@ function useLatest<T>(value: T) {
 // container.
 function useFocusHandoff(open: boolean, options: FocusReturnOptions | undefined) {
   const containerRef = useRef<HTMLElement | null>(null);
-  const fallbackRef = useLatest(options?.fallbackFocus);
+  // The fallback the owner rendered with last, asked at closing.
+  const fallbackFocus = useEffectEvent(() => options?.fallbackFocus?.());
 
   const ref = useCallback((element: HTMLElement | null) => {
     containerRef.current = element;
@@ -183,10 +176,10 @@ function useFocusHandoff(open: boolean, options: FocusReturnOptions | undefined)
         now.isConnected &&
         !(container?.isConnected && container.contains(now));
       if (elsewhere || backToRow?.()) return;
-      const target = previous?.isConnected ? previous : (fallbackRef.current?.() ?? mainContent());
+      const target = previous?.isConnected ? previous : (fallbackFocus() ?? mainContent());
       if (target) focusInView(target);
     };
-  }, [open, fallbackRef]);
+  }, [open]);
 
   return { containerRef, ref };
 }

@@ -147,56 +147,63 @@ async function audit(page: Page, state: string): Promise<Found[]> {
   );
 }
 
-// The violations that no entry of the known list covers.
+// The violations that no entry of the known list covers, weighed in one call to the page.
 async function unexpected(page: Page, variant: Variant, found: Found[]): Promise<Found[]> {
+  if (found.length === 0) return [];
   const known = KNOWN_VIOLATIONS.filter((entry) => entry.variants.includes(variant.name));
-  const left: Found[] = [];
-  for (const violation of found) {
-    const covered = await page.evaluate(
-      ({ target, rule, entries }) => {
+  const covered = await page.evaluate(
+    ({ violations, entries }) => {
+      const probe = document.createElement('span');
+      document.body.append(probe);
+      const colourOf = (value: string) => {
+        probe.style.color = value.startsWith('--') ? `hsl(var(${value}))` : value;
+        return getComputedStyle(probe).color;
+      };
+      const transparent = (colour: string) => colour === 'rgba(0, 0, 0, 0)' || colour === 'transparent';
+      const hits = violations.map(({ target, rule }) => {
         const element = document.querySelector(target);
         if (!element) return false;
-        const probe = document.createElement('span');
-        document.body.append(probe);
-        const colourOf = (value: string) => {
-          probe.style.color = value.startsWith('--') ? `hsl(var(${value}))` : value;
-          return getComputedStyle(probe).color;
-        };
-        const transparent = (colour: string) => colour === 'rgba(0, 0, 0, 0)' || colour === 'transparent';
         let painted: Element | null = element;
         while (painted && transparent(getComputedStyle(painted).backgroundColor)) painted = painted.parentElement;
         const text = getComputedStyle(element).color;
         const background = painted ? getComputedStyle(painted).backgroundColor : 'rgb(255, 255, 255)';
-        const hit = entries.some(
+        return entries.some(
           (entry) =>
             entry.rule === rule &&
             element.matches(entry.element) &&
             (entry.text === undefined || colourOf(entry.text) === text) &&
             (entry.background === undefined || colourOf(entry.background) === background),
         );
-        probe.remove();
-        return hit;
-      },
-      { target: violation.target, rule: violation.rule, entries: known },
-    );
-    if (!covered) left.push(violation);
-  }
-  return left;
+      });
+      probe.remove();
+      return hits;
+    },
+    { violations: found.map(({ target, rule }) => ({ target, rule })), entries: known },
+  );
+  return found.filter((_, index) => !covered[index]);
 }
+
+// One Chromium for the file's page-only tests, each of them in contexts of its own (their own
+// storage), closed after the file.
+let launched: Promise<Browser> | undefined;
+const fileBrowser = () =>
+  (launched ??= chromium.launch({
+    executablePath: chromiumPath,
+    headless: true,
+    args: ['--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking'],
+  }));
+afterAll(async () => {
+  await (await launched)?.close();
+});
 
 describe.skipIf(!binary)('accessibility: axe on every screen and dialog', () => {
   let browser: Browser;
   const servers: LoopbackServer[] = [];
 
   beforeAll(async () => {
-    browser = await chromium.launch({
-      executablePath: chromiumPath,
-      headless: true,
-      args: ['--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking'],
-    });
+    browser = await fileBrowser();
   });
-  afterAll(async () => {
-    await browser?.close();
+  afterAll(() => {
     for (const server of servers) server.child.kill('SIGTERM');
   });
 
@@ -362,7 +369,8 @@ describe.skipIf(!binary)('accessibility: axe on every screen and dialog', () => 
         const main = document.querySelector('main')!;
         main.scrollTop = main.scrollHeight / 2;
       });
-      await page.waitForTimeout(200);
+      // The rows met there are drawn on the frame after the scroll.
+      await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
       found.push(...(await unexpected(page, variant, await audit(page, `${state}, scrolled`))));
     };
     const go = async (open: string, screen: string, ...then: string[]) => {
@@ -454,18 +462,14 @@ describe.skipIf(!binary)('accessibility: keyboard alone', () => {
   beforeAll(async () => {
     server = await startLoopback();
     await seed(server);
-    browser = await chromium.launch({
-      executablePath: chromiumPath,
-      headless: true,
-      args: ['--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking'],
-    });
+    browser = await fileBrowser();
     const context = await newContext(browser, VARIANTS[0]);
     page = await context.newPage();
     await page.goto(server.url);
     await page.waitForSelector('[data-activity]');
   });
   afterAll(async () => {
-    await browser?.close();
+    await page?.context().close();
     server?.child.kill('SIGTERM');
   });
 
@@ -552,7 +556,7 @@ describe.skipIf(!binary)('accessibility: keyboard alone', () => {
       const later = () => new Promise((resolve) => setTimeout(resolve, 20));
       // Frames held back until the field is focused, as on a machine too busy to draw one soon.
       const held: FrameRequestCallback[] = [];
-      const request = window.requestAnimationFrame;
+      const request = window.requestAnimationFrame.bind(window);
       window.requestAnimationFrame = (callback) => held.push(callback);
       try {
         [...document.querySelectorAll<HTMLButtonElement>('button')]
@@ -631,17 +635,13 @@ describe.skipIf(!binary).each([
     await callCommand(server, 'create_corporation', {
       input: { name: names[2], registrationNumber: 'AK-3', incorporationDate: '2021-06-01', jurisdiction: '' },
     });
-    browser = await chromium.launch({
-      executablePath: chromiumPath,
-      headless: true,
-      args: ['--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking'],
-    });
+    browser = await fileBrowser();
     page = await (await newContext(browser, { name: language, dark: false, language })).newPage();
     await page.goto(server.url);
     await page.waitForSelector('[data-activity]');
   });
   afterAll(async () => {
-    await browser?.close();
+    await page?.context().close();
     server?.child.kill('SIGTERM');
   });
 

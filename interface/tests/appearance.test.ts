@@ -57,7 +57,10 @@ const pixel = (png: Buffer, x: number, y: number) =>
 const colourOff = (painted: number[], wanted: number[]) =>
   Math.max(...painted.map((value, channel) => Math.abs(value - wanted[channel])));
 const expectColour = (painted: number[], wanted: number[], what = '') => {
-  expect(colourOff(painted, wanted), `${what} painted ${painted}, wanted ${wanted}`).toBeLessThanOrEqual(3);
+  expect(
+    colourOff(painted, wanted),
+    `${what} painted ${String(painted)}, wanted ${String(wanted)}`,
+  ).toBeLessThanOrEqual(3);
 };
 const rgb = (css: string) => (css.match(/\d+(\.\d+)?/g) ?? []).slice(0, 3).map((n) => Math.round(Number(n)));
 
@@ -127,7 +130,10 @@ describe.skipIf(!binary).each(engines)('drawing in %s', (name) => {
   const audit = (selectorScript: string) =>
     engine.evaluate<string[]>(
       `if (!window.axe) { ${axeSource} }
-       await new Promise((resolve) => setTimeout(resolve, 400));
+       // Once the colours have come to rest: the transitions under way (a theme's, a hover's) ended.
+       const ending = document.getAnimations().filter((a) => a.effect?.getComputedTiming().endTime !== Infinity);
+       await Promise.all(ending.map((a) => a.finished.catch(() => null)));
+       await new Promise((resolve) => requestAnimationFrame(() => resolve()));
        const element = (() => { ${selectorScript} })();
        if (!element) throw new Error('no element');
        const result = await window.axe.run(element, {
@@ -281,7 +287,7 @@ describe.skipIf(!binary).each(engines)('drawing in %s', (name) => {
   it.skipIf(skip)(
     'shows a Latin name in logical order in the Arabic layout, the switcher naming it alone',
     async () => {
-      await reload({ quillstack_language: 'ar' });
+      await reload({ 'quillstack-dark-mode': 'false', quillstack_language: 'ar' });
       expect(await engine.evaluate<string>(`return document.documentElement.dir;`)).toBe('rtl');
       await engine.click('//button[@data-switcher]');
       await waitFor('//*[@data-switcher-entry]');
@@ -299,7 +305,7 @@ describe.skipIf(!binary).each(engines)('drawing in %s', (name) => {
       expect(await placesInOrder(CORPORATION, header)).toEqual({
         header: { text: CORPORATION, inOrder: true },
         switcher: { text: CORPORATION, inOrder: true },
-        dashboard: { text: expect.stringContaining(CORPORATION), inOrder: true },
+        dashboard: { text: expect.stringContaining(CORPORATION) as unknown, inOrder: true },
       });
       await engine.evaluate(
         `const search = document.querySelector('[data-global-search]');
@@ -323,7 +329,6 @@ describe.skipIf(!binary).each(engines)('drawing in %s', (name) => {
       expect(
         await placesInOrder(RESOLUTION, { list: '[data-role="resolution-title"]', dialog: '[role="dialog"] h2' }),
       ).toEqual({ list: { text: RESOLUTION, inOrder: true }, dialog: { text: RESOLUTION, inOrder: true } });
-      await reload({ quillstack_language: 'en' });
     },
   );
 
@@ -336,7 +341,7 @@ describe.skipIf(!binary).each(engines)('drawing in %s', (name) => {
       await call('create_document', {
         input: { corporationId, name: 'By-law No. 1', content: 'General by-law.', category: 'Bylaws' },
       });
-      await reload({ quillstack_language: 'ar' });
+      await reload({ 'quillstack-dark-mode': 'false', quillstack_language: 'ar' });
       await waitFor('//button[@data-view-all]');
       // Where an element's first text is drawn within its box, and which way its icon points.
       const layout = (xpath: string, textXpath = xpath) =>
@@ -414,7 +419,6 @@ describe.skipIf(!binary).each(engines)('drawing in %s', (name) => {
         icon: 'lucide-chevron-right',
         iconSide: 'right of the text',
       });
-      await reload({ quillstack_language: 'en' });
     },
   );
 
@@ -432,10 +436,10 @@ describe.skipIf(!binary).each(engines)('drawing in %s', (name) => {
       await call('create_compliance_item', {
         input: { corporationId, requirement: DIRECTOR, status: 'Compliant', dueDate: '2024-03-15', notes: RESOLUTION },
       });
-      await reload({ quillstack_language: 'ar' });
+      await reload({ 'quillstack-dark-mode': 'false', quillstack_language: 'ar' });
       await waitFor('//*[@data-recent-meeting]');
       expect(await placesInOrder(DIRECTOR, { 'latest meetings': '[data-recent-meeting]' })).toEqual({
-        'latest meetings': { text: expect.stringContaining(DIRECTOR), inOrder: true },
+        'latest meetings': { text: expect.stringContaining(DIRECTOR) as unknown, inOrder: true },
       });
       await engine.click(nav('minutes'));
       await engine.click(`//button[normalize-space(.)=${q(arTranslation.common.expandAll)}]`);
@@ -451,7 +455,6 @@ describe.skipIf(!binary).each(engines)('drawing in %s', (name) => {
       await engine.click(nav('compliance'));
       await waitFor('//*[@data-item]');
       expect(await placesInOrder(DIRECTOR, { item: '[data-item]' })).toMatchObject({ item: { inOrder: true } });
-      await reload({ quillstack_language: 'en' });
     },
   );
 
@@ -470,7 +473,7 @@ describe.skipIf(!binary).each(engines)('drawing in %s', (name) => {
       await call('create_compliance_item', {
         input: { corporationId, requirement: longerName, notes: longerName, status: 'Pending', dueDate: thisMonth },
       });
-      await reload({ quillstack_language: 'en' });
+      await reload({ 'quillstack-dark-mode': 'false', quillstack_language: 'en' });
       // Each element the selector names, with how far it or its drawn text reaches past the
       // element it must stay in, and past the window.
       const overrun = (selector: string, within: string) =>

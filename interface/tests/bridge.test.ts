@@ -14,14 +14,14 @@ describe.skipIf(!binary)('bridge: large calls from the page', () => {
 
   // One command through the page's own call object; a refusal comes back as its text.
   const call = (command: string, argsSource: string) =>
-    page.evaluate(`(async () => {
+    page.evaluate<{ ok?: unknown; failed?: unknown }>(`(async () => {
       const { invoke } = await import('/assets/bridge.js');
       try {
         return { ok: await invoke(${JSON.stringify(command)}, ${argsSource}) };
       } catch (error) {
         return { failed: error };
       }
-    })()`) as Promise<{ ok?: unknown; failed?: unknown }>;
+    })()`);
 
   beforeAll(async () => {
     server = await startLoopback();

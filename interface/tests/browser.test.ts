@@ -13,6 +13,7 @@ import {
   exited,
   pageScript,
   removeTempDirs,
+  pageSettled,
   roundTripAnswer,
   callCommand,
   startLoopback,
@@ -29,10 +30,10 @@ describe.skipIf(!binary)('the interface in a browser', () => {
   let policy = '';
   // A command called through the page's own call object.
   const call = (command: string, args: Record<string, unknown>) =>
-    page.evaluate(`(async () => {
+    page.evaluate<{ id: string }>(`(async () => {
       const { invoke } = await import('/assets/bridge.js');
       return invoke(${JSON.stringify(command)}, ${JSON.stringify(args)});
-    })()`) as Promise<{ id: string }>;
+    })()`);
 
   beforeAll(async () => {
     server = await startLoopback();
@@ -77,7 +78,7 @@ describe.skipIf(!binary)('the interface in a browser', () => {
 
   it('refuses a remote script, a frame and a connection elsewhere', async () => {
     const outcome = await page.evaluate(`(async () => {
-      const seen = [];
+      const seen = (window.policyViolations = []);
       document.addEventListener('securitypolicyviolation', (e) => seen.push(e.effectiveDirective));
       const script = document.createElement('script');
       script.src = 'http://127.0.0.2:9/remote.js';
@@ -87,15 +88,12 @@ describe.skipIf(!binary)('the interface in a browser', () => {
       frame.src = location.origin + '/index.html';
       document.body.append(frame);
       const fetchResult = await fetch('http://127.0.0.2:9/').then(() => 'connected', () => 'refused');
-      const result = { script: await scriptResult, fetch: fetchResult };
-      await new Promise((r) => setTimeout(r, 300));
-      return { ...result, seen: [...new Set(seen)].sort() };
+      return { script: await scriptResult, fetch: fetchResult };
     })()`);
-    expect(outcome).toEqual({
-      script: 'refused',
-      fetch: 'refused',
-      seen: ['connect-src', 'frame-src', 'script-src-elem'],
-    });
+    expect(outcome).toEqual({ script: 'refused', fetch: 'refused' });
+    // The reports of the refusals are events of their own, which may come after the refusals.
+    const seen = () => page.evaluate(`[...new Set(window.policyViolations)].sort()`);
+    await expect.poll(seen).toEqual(['connect-src', 'frame-src', 'script-src-elem']);
   });
 
   it('round-trips commands through the call object; a rejection is a plain string', async () => {
@@ -198,9 +196,12 @@ describe.skipIf(!binary)('the interface in a browser', () => {
       await route.continue().catch(() => undefined);
     });
     try {
+      const meetings = page.waitForResponse('**/invoke/list_meetings');
       await page.reload();
-      // While the directors are on their way, the meeting that has arrived is not shown either.
-      await page.waitForTimeout(300);
+      // While the directors are on their way, the meeting that has arrived is not shown either:
+      // not once its list is in and the page has drawn since.
+      await meetings;
+      await pageSettled(page);
       expect(await page.locator('[data-recent-meeting]', { hasText: 'Early Board' }).count()).toBe(0);
       release();
       await page.locator('[data-recent-meeting]', { hasText: 'Early Board' }).waitFor();
@@ -223,6 +224,18 @@ describe.skipIf(!binary)('the interface in a browser', () => {
         jurisdiction: 'Ontario, Canada',
       },
     });
+    const everyList = [
+      'list_audit_logs',
+      'list_compliance_items',
+      'list_corporations',
+      'list_directors',
+      'list_documents',
+      'list_meetings',
+      'list_recurring_events',
+      'list_resolutions',
+      'list_share_transactions',
+      'list_shareholdings',
+    ].sort();
     const lists: string[] = [];
     const encodings: (string | undefined)[] = [];
     page.on('request', (request) => {
@@ -232,6 +245,10 @@ describe.skipIf(!binary)('the interface in a browser', () => {
     page.on('response', (response) => {
       if (response.url().includes('/invoke/list_')) encodings.push(response.headers()['content-encoding']);
     });
+    let answered = 0;
+    page.on('requestfinished', (request) => {
+      if (request.url().includes('/invoke/list_')) answered += 1;
+    });
     // With the selection stored, and with none stored (the start selects the first).
     for (const stored of [corporation.id, null]) {
       await page.evaluate((id) => {
@@ -239,24 +256,15 @@ describe.skipIf(!binary)('the interface in a browser', () => {
         else localStorage.setItem('quillstack_selected_corporation', id);
       }, stored);
       lists.length = 0;
+      answered = 0;
       await page.reload();
       await page.waitForSelector('[data-screen="dashboard"]');
       await page.getByText('Once Ltd.').first().waitFor();
-      await page.waitForTimeout(500);
-      expect(lists.sort()).toEqual(
-        [
-          'list_audit_logs',
-          'list_compliance_items',
-          'list_corporations',
-          'list_directors',
-          'list_documents',
-          'list_meetings',
-          'list_recurring_events',
-          'list_resolutions',
-          'list_share_transactions',
-          'list_shareholdings',
-        ].sort(),
-      );
+      // Every list asked for and answered; one fetched again would be asked for once those
+      // answers are drawn, before a round trip begun after that is over.
+      await expect.poll(() => new Set(lists).size === everyList.length && answered === lists.length).toBe(true);
+      await pageSettled(page);
+      expect(lists.sort()).toEqual(everyList);
     }
     expect(encodings.length).toBeGreaterThan(0);
     expect(encodings.every((encoding) => encoding === undefined)).toBe(true);
@@ -318,7 +326,7 @@ describe.skipIf(!binary)('a server started again on the same port', () => {
     await page.click('#welcome-registration');
     await page.keyboard.type('HL-9');
     await page.keyboard.press('Enter');
-    await page.locator('#welcome-name').waitFor({ state: 'detached', timeout: 10_000 });
+    await page.locator('#welcome-name').waitFor({ state: 'detached' });
     const stored = await callCommand<{ name: string }[]>(second, 'list_corporations');
     expect(stored.map((corporation) => corporation.name)).toEqual(['Harbour Light Ltd.']);
   });

@@ -20,10 +20,10 @@ describe.skipIf(!binary)('corporate records in the browser', () => {
 
   // Through the page's own call object, so the core sees exactly what a screen would send.
   const invoke = <T>(command: string, args: Record<string, unknown> = {}) =>
-    page.evaluate(
+    page.evaluate<T>(
       `(async () => { const { invoke } = await import('/assets/bridge.js'); ` +
         `return invoke(${JSON.stringify(command)}, ${JSON.stringify(args)}); })()`,
-    ) as Promise<T>;
+    );
 
   const today = () =>
     page.evaluate(() => {

@@ -10,7 +10,7 @@ import type { Browser, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
 import { binary, createCorporation, launchBrowser, openPage, serve, type Served } from './frame-harness';
-import { answerConfirmation, finishedFiles, tempDir } from './support';
+import { answerConfirmation, callsSent, finishedFiles, pageSettled, tempDir } from './support';
 
 const sqlite = '/usr/bin/sqlite3';
 const PDF = Buffer.from('%PDF-1.4\n1 0 obj << /Type /Catalog >> endobj\ntrailer << /Root 1 0 R >>\n%%EOF\n');
@@ -27,7 +27,9 @@ describe.skipIf(!binary || !existsSync(sqlite))('document integrity on the Docum
 
   const saved = () => finishedFiles(join(server.home, 'saved'));
   const database = () => {
-    const { identifier } = JSON.parse(readFileSync(new URL('../../config/quillstack.json', import.meta.url), 'utf8'));
+    const { identifier } = JSON.parse(
+      readFileSync(new URL('../../config/quillstack.json', import.meta.url), 'utf8'),
+    ) as { identifier: string };
     return join(server.home, 'data', identifier, 'quillstack.db');
   };
 
@@ -84,7 +86,7 @@ describe.skipIf(!binary || !existsSync(sqlite))('document integrity on the Docum
     await openDocument('Signed bylaws');
     await page.locator('[data-verification="valid"]').waitFor();
     await page.getByRole('button', { name: 'Download File' }).click();
-    await expect.poll(saved, { timeout: 10_000 }).toEqual(['bylaws.pdf']);
+    await expect.poll(saved).toEqual(['bylaws.pdf']);
     await expect.poll(() => readFileSync(join(server.home, 'saved', 'bylaws.pdf')).equals(PDF)).toBe(true);
 
     execFileSync(sqlite, [
@@ -108,6 +110,7 @@ describe.skipIf(!binary || !existsSync(sqlite))('document integrity on the Docum
         text: 'This document no longer matches its stored SHA-256 hash. The attached file was not saved.',
       },
     ];
+    const saves = callsSent(page, 'save_file');
     for (const { document, button, text } of refused) {
       await openDocument(document);
       await page.locator('[data-verification="invalid"]').waitFor();
@@ -116,8 +119,10 @@ describe.skipIf(!binary || !existsSync(sqlite))('document integrity on the Docum
       await dialog.getByText(text).waitFor();
       await dialog.getByRole('button', { name: 'Close', exact: true }).click();
     }
-    // Time for a write that should not come.
-    await page.waitForTimeout(1000);
+    // A write that should not come would have been asked for by the end of a round trip begun
+    // after the refusals.
+    await pageSettled(page);
+    expect(saves()).toBe(0);
     expect(saved()).toEqual(['bylaws.pdf']);
     expect(boxes).toEqual([]);
   });

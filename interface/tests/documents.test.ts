@@ -102,7 +102,7 @@ describe.skipIf(!binary)('the Documents and Templates screens', () => {
           size = existsSync(path) ? statSync(path).size : -1;
           return size > 0 && size === previous;
         },
-        { interval: 150, timeout: 10_000 },
+        { interval: 150 },
       )
       .toBe(true);
     return readFileSync(path);
@@ -261,7 +261,9 @@ describe.skipIf(!binary)('the Documents and Templates screens', () => {
   });
 
   it.skipIf(!existsSync(sqlite))('refuses a verified export of a document changed behind its hash', async () => {
-    const { identifier } = JSON.parse(readFileSync(new URL('../../config/quillstack.json', import.meta.url), 'utf8'));
+    const { identifier } = JSON.parse(
+      readFileSync(new URL('../../config/quillstack.json', import.meta.url), 'utf8'),
+    ) as { identifier: string };
     const database = join(dirname(server.saveDir), 'data', identifier, 'quillstack.db');
     execFileSync(sqlite, [
       database,

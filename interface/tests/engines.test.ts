@@ -201,16 +201,10 @@ describe.skipIf(!binary).each(engines)('the interface in %s', (name) => {
     await waitFor(upload);
     await engine.upload(`${upload}//input[@type="file"]`, file);
     await waitFor(`${upload}//*[normalize-space(.)="minutes-2024.pdf"]`);
-    // The screen reads the file after showing its name, and a click on Upload before the read
-    // has finished does nothing: click until the dialog closes.
-    await poll(
-      async () => {
-        if ((await engine.count(upload)) > 0) await engine.click(button('Upload', upload)).catch(() => {});
-        return engine.count(upload);
-      },
-      (open) => open === 0,
-      60_000,
-    );
+    // The screen reads the file after showing its name, its Upload disabled until the read has
+    // finished: the click waits until it is enabled, and the dialog closes once the file is stored.
+    await engine.click(button('Upload', upload));
+    await waitGone(upload, 60_000);
 
     const [document] = await call<
       { id: string; name: string; fileSize: number; fileName: string; fileData: string; hash: string }[]
@@ -290,26 +284,44 @@ describe.skipIf(!binary).each(engines)('the interface in %s', (name) => {
     'exports and restores a plain and an encrypted backup of about 45 MiB',
     async () => {
       // Five more attachments of 5 MiB and one of 3 MiB, each made in the page and sent as one call.
+      // The body's bytes repeat every 90: one run of them is copied on, doubling, to the end.
       for (let seed = 2; seed <= 7; seed++) {
         await engine.evaluate(
           `const [corporationId, seed, size] = args;
          const head = '%PDF-1.4\\n% seed ' + seed + '\\n', tail = '\\n%%EOF\\n';
          const bytes = new Uint8Array(size);
          bytes.set(new TextEncoder().encode(head));
-         for (let i = 0; i < size - head.length - tail.length; i++) bytes[head.length + i] = 0x20 + ((i * 31 + seed * 7) % 90);
-         bytes.set(new TextEncoder().encode(tail), size - tail.length);
-         let text = '';
-         for (let i = 0; i < size; i += 0x8000) text += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+         const bodyEnd = size - tail.length;
+         for (let i = 0; i < 90; i++) bytes[head.length + i] = 0x20 + ((i * 31 + seed * 7) % 90);
+         for (let run = 90; head.length + run < bodyEnd; run *= 2)
+           bytes.copyWithin(head.length + run, head.length, Math.min(head.length + run, bodyEnd - run));
+         bytes.set(new TextEncoder().encode(tail), bodyEnd);
+         const fileData = await new Promise((resolve, reject) => {
+           const reader = new FileReader();
+           reader.onload = () => resolve(reader.result);
+           reader.onerror = () => reject(reader.error);
+           reader.readAsDataURL(new Blob([bytes], { type: 'application/pdf' }));
+         });
          const { invoke } = await import('/assets/bridge.js');
          await invoke('create_document', { input: {
            corporationId, name: 'Attachment ' + seed, content: '', category: 'Uploaded Files',
-           templateType: 'Uploaded File', fileData: 'data:application/pdf;base64,' + btoa(text),
+           templateType: 'Uploaded File', fileData,
            fileType: 'application/pdf', fileName: 'attachment-' + seed + '.pdf', fileSize: size } });`,
           [corporationId, seed, seed === 7 ? 3 * MiB : 5 * MiB],
         );
       }
-      const documentNames = async () =>
-        (await call<{ name: string }[]>('list_documents', { corporationId })).map((d) => d.name).sort();
+      // The documents' ids and names, or one document's file: the rest of the files (some
+      // 45 MiB) stay in the page, not copied out on each look.
+      const listInPage = <T>(answer: string, ...more: unknown[]) =>
+        engine.evaluate<T>(
+          `const { invoke } = await import('/assets/bridge.js');
+           const documents = await invoke('list_documents', { corporationId: args[0] });
+           ${answer}`,
+          [corporationId, ...more],
+        );
+      const documentList = () =>
+        listInPage<{ id: string; name: string }[]>('return documents.map(({ id, name }) => ({ id, name }));');
+      const documentNames = async () => (await documentList()).map((d) => d.name).sort();
       const before = await documentNames();
       expect(before).toHaveLength(8);
       await expectReload(() => engine.evaluate(`setTimeout(() => location.reload(), 50);`));
@@ -324,9 +336,7 @@ describe.skipIf(!binary).each(engines)('the interface in %s', (name) => {
       expect(backup.documents).toHaveLength(8);
 
       // A change, then the restore brings the backup's records back.
-      const [attachment] = (await call<{ id: string; name: string }[]>('list_documents', { corporationId })).filter(
-        (d) => d.name === 'Attachment 2',
-      );
+      const [attachment] = (await documentList()).filter((d) => d.name === 'Attachment 2');
       await call('delete_document', { id: attachment.id });
       engine.dialogs.length = 0;
       await expectReload(async () => {
@@ -335,14 +345,15 @@ describe.skipIf(!binary).each(engines)('the interface in %s', (name) => {
       });
       expect(engine.dialogs).toHaveLength(1);
       expect(await documentNames()).toEqual(before);
-      const restored = (await call<{ name: string; fileData: string }[]>('list_documents', { corporationId })).find(
-        (d) => d.name === 'Attachment 2',
-      )!;
-      expect(sha256(Buffer.from(restored.fileData.split(',')[1], 'base64'))).toBe(sha256(pdfBytes(5 * MiB, 2)));
+      const restored = await listInPage<string>(
+        'return documents.find((d) => d.name === args[1]).fileData;',
+        'Attachment 2',
+      );
+      expect(sha256(Buffer.from(restored.split(',')[1], 'base64'))).toBe(sha256(pdfBytes(5 * MiB, 2)));
 
       // The encrypted form: its Base64 envelope is a third larger than the plain backup, and the
       // import takes files up to 50 MiB, so two attachments go first.
-      for (const document of await call<{ id: string; name: string }[]>('list_documents', { corporationId })) {
+      for (const document of await documentList()) {
         if (document.name === 'Attachment 6' || document.name === 'Attachment 7') {
           await call('delete_document', { id: document.id });
         }

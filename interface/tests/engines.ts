@@ -292,7 +292,7 @@ export async function startChromium(viewport = { width: 1400, height: 900 }): Pr
     },
     // An expression text, which the page's policy (no eval) does not govern.
     evaluate: <T>(body: string, args: unknown[] = []) =>
-      page.evaluate(`(async (args) => {${body}})(${JSON.stringify(args)})`) as Promise<T>,
+      page.evaluate<T>(`(async (args) => {${body}})(${JSON.stringify(args)})`),
     click: (xpath) => locate(xpath).click(),
     fill: (xpath, text) => locate(xpath).fill(text),
     select: async (xpath, label) => {
@@ -306,7 +306,7 @@ export async function startChromium(viewport = { width: 1400, height: 900 }): Pr
       await page.keyboard.press('Control+A');
       await page.keyboard.press('Backspace');
       await page.keyboard.type(text);
-      await typed(xpath, text, (script) => page.evaluate(script) as Promise<string>);
+      await typed(xpath, text, (script) => page.evaluate<string>(script));
     },
     count: (xpath) => page.locator(`xpath=${xpath}`).count(),
     screenshot: (xpath) => locate(xpath).screenshot({ animations: 'disabled', caret: 'hide' }),
@@ -395,7 +395,10 @@ const COVERING_SCRIPT = `const r = arguments[0].getBoundingClientRect();
   const text = (top.textContent || '').trim().slice(0, 60);
   return '<' + top.tagName.toLowerCase() + ' class="' + (top.getAttribute('class') || '') + '"> ' + JSON.stringify(text);`;
 
-export async function startWindow(display: string): Promise<Engine> {
+// `keyDelay`: the milliseconds between the keys xdotool types; a file that types long texts
+// may ask for fewer than the 40 that suit a window sharing one core with the rest.
+export async function startWindow(display: string, options: { keyDelay?: number } = {}): Promise<Engine> {
+  const keyDelay = String(options.keyDelay ?? 40);
   const home = tempDir('engine-window');
   const saveDir = join(home, 'saved');
   mkdirSync(saveDir, { recursive: true });
@@ -476,7 +479,9 @@ export async function startWindow(display: string): Promise<Engine> {
         await session.elementClick(element).catch(async (error: unknown) => {
           if (!/click intercepted/i.test(String(error))) throw error;
           // Names what lies over the control, for the failure to say what stays in the way.
-          const over = await session.executeScript(COVERING_SCRIPT, [{ [ELEMENT]: element }]).catch(() => 'unknown');
+          const over: unknown = await session
+            .executeScript(COVERING_SCRIPT, [{ [ELEMENT]: element }])
+            .catch(() => 'unknown');
           throw new Error(`${String(error)}; on top of it: ${String(over)}`, { cause: error });
         });
       });
@@ -513,7 +518,7 @@ export async function startWindow(display: string): Promise<Engine> {
     type: async (text) => {
       keysFor(display, text);
       await focusWindow(display);
-      xdotool(display, ['type', '--delay', '40', text]);
+      xdotool(display, ['type', '--delay', keyDelay, text]);
     },
     typeInto: async (xpath, text) => {
       await engine.click(xpath);

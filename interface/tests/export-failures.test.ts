@@ -12,7 +12,6 @@ import { jaTranslation } from '../i18n/ja';
 import {
   button,
   callInPage,
-  createFirstCorporation,
   dialog,
   expectReload,
   haveWebDriver,
@@ -97,25 +96,49 @@ describe.skipIf(!binary).each(engines)('a document export whose save fails, in %
   };
   const count = (xpath: string, check: (n: number) => boolean) => poll(() => engine.count(xpath), check, 120_000);
 
-  // The page loads again in the language, and shows the document opened from its folder.
-  const openDocument = async (language: string, document: string) => {
-    await expectReload(engine, () =>
+  // The page loads again in the language: each case starts on a fresh page.
+  const loadIn = (language: string) =>
+    expectReload(engine, () =>
       engine.evaluate(
         `localStorage.setItem('quillstack_language', args[0]); setTimeout(() => location.reload(), 50);`,
         [language],
       ),
     );
-    await engine.click(nav('documents'));
-    await engine.click(`//*[@data-folder="Records"]`);
+  // Shows the document opened from its folder: from the screen the page loaded on, or from
+  // another document's view, whose Back leads to the folder. One already shown stays.
+  let shown = '';
+  const openDocument = async (document: string, table: TranslationTable) => {
+    if (shown === document) return;
+    if (shown === '') {
+      await engine.click(nav('documents'));
+      await engine.click(`//*[@data-folder="Records"]`);
+    } else await engine.click(button(table.common.back));
     await engine.click(`//*[@data-document=${q(document)}]`);
     await count(`//*[@data-verification="valid"]`, (n) => n === 1);
+    shown = document;
+  };
+  // The page loaded again in the language, on no document yet.
+  const freshPage = async (language: string) => {
+    await loadIn(language);
+    shown = '';
   };
 
   beforeAll(async () => {
     if (skip) return;
     engine = name === 'chromium' ? await startChromium() : await startWindow(display());
-    await createFirstCorporation(engine, 'Maple Leaf Holdings Inc.', 'BC1234567');
-    const [{ id: corporationId }] = await callInPage<{ id: string }[]>(engine, 'list_corporations');
+    // The first corporation made through the program's commands once the page is up (the
+    // welcome dialog of an empty data folder shows it), as the dialog makes it; each case loads
+    // the page again on it.
+    await count(dialog('Welcome to QuillStack'), (n) => n > 0);
+    const { id: corporationId } = await callInPage<{ id: string }>(engine, 'create_corporation', {
+      input: {
+        name: 'Maple Leaf Holdings Inc.',
+        registrationNumber: 'BC1234567',
+        incorporationDate: '2020-01-15',
+        jurisdiction: 'Ontario, Canada',
+      },
+    });
+    await callInPage(engine, 'set_setting', { key: 'onboarding_completed', value: true });
     const base = { corporationId, category: 'Records' };
     await callInPage(engine, 'create_document', {
       input: { ...base, name: TEXT_DOCUMENT, content: 'The board approved the annual accounts.' },
@@ -144,8 +167,9 @@ describe.skipIf(!binary).each(engines)('a document export whose save fails, in %
   ])('$language: each export tells that the file was not saved', async ({ language, table }) => {
     unwritableSaveFolder();
     try {
+      await freshPage(language);
       for (const { document, control, told } of exportsOf(table)) {
-        await openDocument(language, document);
+        await openDocument(document, table);
         engine.dialogs.splice(0);
         await engine.click(button(control));
         const shown = dialog(table.documents.exportNotSaved);
@@ -165,9 +189,7 @@ describe.skipIf(!binary).each(engines)('a document export whose save fails, in %
   it.skipIf(skip)('the plain backup tells that it was not saved', async () => {
     unwritableSaveFolder();
     try {
-      await expectReload(engine, () =>
-        engine.evaluate(`localStorage.setItem('quillstack_language', 'ja'); setTimeout(() => location.reload(), 50);`),
-      );
+      await freshPage('ja');
       await engine.click(nav('settings'));
       engine.dialogs.splice(0);
       await engine.click(button(jaTranslation.settings.data.exportJson));
@@ -191,12 +213,7 @@ describe.skipIf(!binary).each(engines)('a document export whose save fails, in %
   ])('$language: the encrypted backup tells that it was not saved', async ({ language, table }) => {
     unwritableSaveFolder();
     try {
-      await expectReload(engine, () =>
-        engine.evaluate(
-          `localStorage.setItem('quillstack_language', args[0]); setTimeout(() => location.reload(), 50);`,
-          [language],
-        ),
-      );
+      await freshPage(language);
       await engine.click(nav('settings'));
       engine.dialogs.splice(0);
       await engine.click(button(table.settings.data.encryptedExport));
@@ -220,8 +237,9 @@ describe.skipIf(!binary).each(engines)('a document export whose save fails, in %
   });
 
   it.skipIf(skip)('a save dialog answered Cancel says nothing and writes nothing', async () => {
+    await freshPage('en');
     for (const { document, control } of exportsOf(enTranslation)) {
-      await openDocument('en', document);
+      await openDocument(document, enTranslation);
       engine.dialogs.splice(0);
       await engine.evaluate(CANCEL_SAVE_DIALOGS);
       await engine.click(button(control));

@@ -149,7 +149,7 @@ function sideContrasts(
   return figures;
 }
 const unringed = (figures: Partial<Record<Side, number>>) =>
-  SIDES.filter((side) => figures[side] !== undefined && figures[side]! < 3);
+  SIDES.filter((side) => figures[side] !== undefined && figures[side] < 3);
 
 // The controls the keyboard can reach in the open dialog (else the page), one of each look the
 // window draws: its element, role, and the colours and edges it is drawn with (what the ring

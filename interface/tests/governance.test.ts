@@ -52,9 +52,9 @@ describe.skipIf(!binary)('the governance screens', () => {
 
   // The save dialog stand-in reserves the file before the page writes the bytes into it.
   async function waitForSavedPdf(name: string): Promise<void> {
-    await expect.poll(savedFiles, { timeout: 10_000 }).toContain(name);
+    await expect.poll(savedFiles).toContain(name);
     const start = () => readFileSync(join(server.saveDir, name)).subarray(0, 5).toString();
-    await expect.poll(start, { timeout: 10_000 }).toBe('%PDF-');
+    await expect.poll(start).toBe('%PDF-');
   }
 
   beforeAll(async () => {

@@ -78,7 +78,7 @@ describe.skipIf(!binary)('the lock over unsaved input', () => {
     await page.focus('#lock-password');
     await page.keyboard.press('Tab');
     expect(await page.evaluate(() => document.activeElement?.getAttribute('aria-label'))).toBe('Show password');
-    for (const key of [...Array(8).fill('Tab'), ...Array(8).fill('Shift+Tab')]) {
+    for (const key of [...Array<string>(8).fill('Tab'), ...Array<string>(8).fill('Shift+Tab')]) {
       await page.keyboard.press(key);
       expect(await focusInScreens()).toBe(false);
     }

@@ -14,10 +14,19 @@ import {
   type Served,
 } from './frame-harness';
 import { poll } from './engines';
+import { callsSent, pageSettled } from './support';
 
 const PASSWORD = 'minute book passphrase';
 const HASH = currentFormHash(PASSWORD, 600000);
 const KEY = 'lock_settings';
+// The page writes the activity time this long after the last press (shell/useLockState.ts).
+const ACTIVITY_WRITE_DELAY_MS = 1_000;
+// The body of a set_setting call, as far as these tests read it.
+interface SettingWrite {
+  key?: string;
+  value?: { passwordHash?: string | null; lastActivity?: number };
+}
+const settingWrite = (body: string | null) => JSON.parse(body ?? '{}') as SettingWrite;
 
 interface StoredLock {
   passwordHash: unknown;
@@ -31,7 +40,7 @@ const sound = (now: number) => ({ passwordHash: HASH, autoLockMinutes: 5, lastAc
 // What the window shows once the start decision and the lock screen's own read have answered.
 async function shown(page: Page): Promise<'open' | 'unlock form' | 'set-up form' | 'remains locked'> {
   await page.waitForSelector('[data-screen], #lock-password, [data-lock-read-failed]');
-  await page.waitForLoadState('networkidle');
+  await pageSettled(page);
   if (await page.$('[data-screen]:visible')) return 'open';
   if (await page.$('[data-lock-read-failed]')) return 'remains locked';
   return (await page.$('[data-lock-skip]')) ? 'set-up form' : 'unlock form';
@@ -70,18 +79,31 @@ describe.skipIf(!binary)('the lock', () => {
     await createCorporation(served, 'Echo Holdings', 'EH-5');
     const page = await openPage(browser, served);
     expect(await shown(page)).toBe('open');
-    // Each write of the lock record is held back on its way, the activity time's (written a
-    // second after the last press, from what it read then) longer than the password's: were
-    // the two changes not made one after the other, the activity write, read before the
-    // password was stored, would land last and store the record without it.
+    // The password's write is held on its way until the activity write that the press on Save
+    // asks for (a second later, from what it reads then) has had its chance to go out, and any
+    // write of the record that does go out meanwhile lands after the password's: were the two
+    // changes not made one after the other, the activity write, read before the password was
+    // stored, would land last and store the record without it.
     let lockWrites = 0;
+    let passwordSent = false;
+    let releasePassword = () => {};
+    const passwordReleased = new Promise<void>((resolve) => (releasePassword = resolve));
+    let passwordStored = () => {};
+    const passwordAnswered = new Promise<void>((resolve) => (passwordStored = resolve));
     await page.route('**/invoke/set_setting', async (route) => {
-      const body = JSON.parse(route.request().postData() ?? '{}');
-      if (body.key === KEY) {
-        await new Promise((resolve) => setTimeout(resolve, body.value?.passwordHash ? 1_200 : 4_000));
+      const body = settingWrite(route.request().postData());
+      if (body.key !== KEY) return route.continue();
+      if (body.value?.passwordHash && !passwordSent) {
+        passwordSent = true;
+        await passwordReleased;
+        await route.fulfill({ response: await route.fetch() });
+        passwordStored();
+        return;
       }
+      if (passwordSent) await passwordAnswered;
       await route.continue();
     });
+    await page.clock.install();
     page.on('response', (response) => {
       if (response.url().endsWith('/invoke/set_setting') && response.request().postData()?.includes(`"${KEY}"`))
         lockWrites += 1;
@@ -92,6 +114,10 @@ describe.skipIf(!binary)('the lock', () => {
     await dialog.locator('input').nth(0).fill(PASSWORD);
     await dialog.locator('input').nth(1).fill(PASSWORD);
     await dialog.getByRole('button', { name: 'Save Password' }).click();
+    await expect.poll(() => passwordSent).toBe(true);
+    await page.clock.runFor(2 * ACTIVITY_WRITE_DELAY_MS);
+    await pageSettled(page);
+    releasePassword();
     await dialog.waitFor({ state: 'detached' });
     // The password's write and the activity write have both been answered.
     await expect.poll(() => lockWrites, { timeout: 30_000 }).toBeGreaterThanOrEqual(2);
@@ -119,15 +145,23 @@ describe.skipIf(!binary)('the lock', () => {
     // The screens stay mounted under the lock, out of sight.
     expect(await page.$('[data-screen]:visible')).toBeNull();
 
-    // Presses on the lock screen, then longer than the activity write's delay.
+    // The lock is stored first.
+    const lockedRecord = { ...sound(idleSince), manuallyLocked: true };
+    await expect.poll(() => served!.call<StoredLock>('get_setting', { key: KEY })).toEqual(lockedRecord);
+
+    // Presses on the lock screen, then the page's clock (the test's from here on) moved past
+    // the activity write's delay: a write they had asked for is sent then, its read at once and
+    // the write on the read's answer, before two round trips begun after it are over.
+    const activityWrites = callsSent(page, 'set_setting');
+    await page.clock.install();
     await page.click('[data-lock-screen] h1');
     await page.click('#lock-password');
     await page.keyboard.type('abc');
-    await page.waitForTimeout(1_500);
-    expect(await served.call<StoredLock>('get_setting', { key: KEY })).toEqual({
-      ...sound(idleSince),
-      manuallyLocked: true,
-    });
+    await page.clock.runFor(2 * ACTIVITY_WRITE_DELAY_MS);
+    await pageSettled(page);
+    await pageSettled(page);
+    expect(activityWrites()).toBe(0);
+    expect(await served.call<StoredLock>('get_setting', { key: KEY })).toEqual(lockedRecord);
 
     await page.reload();
     expect(await shown(page)).toBe('unlock form');
@@ -161,7 +195,7 @@ describe.skipIf(!binary)('the lock', () => {
     const written: unknown[] = [];
     page.on('request', (request) => {
       if (!request.url().endsWith('/invoke/set_setting')) return;
-      const body = JSON.parse(request.postData() ?? '{}');
+      const body = settingWrite(request.postData());
       if (body.key === KEY) written.push(body.value?.lastActivity);
     });
     const settled = async (count: number) => {
@@ -204,7 +238,7 @@ describe.skipIf(!binary)('the lock', () => {
     let releaseHeld = () => {};
     const held = new Promise<void>((resolve) => (releaseHeld = resolve));
     await page.route('**/invoke/set_setting', async (route) => {
-      const body = JSON.parse(route.request().postData() ?? '{}');
+      const body = settingWrite(route.request().postData());
       if (body.key !== KEY) return route.continue();
       if (events.includes('lock sent')) {
         events.push('next sent');
@@ -233,12 +267,12 @@ describe.skipIf(!binary)('the lock', () => {
     await page.keyboard.type(PASSWORD);
     await page.keyboard.press('Enter');
     await page.waitForSelector('[data-screen="dashboard"]', { timeout: 30_000 });
-    await page.waitForLoadState('networkidle');
+    const storedHash = async () => String((await served!.call<StoredLock>('get_setting', { key: KEY })).passwordHash);
+    await expect.poll(storedHash).toMatch(/^pbkdf2-sha256\$600000\$/);
 
     // Nothing else of the record was sent while the lock's write was on its way.
     expect(events.slice(0, 3)).toEqual(['lock sent', 'answered', 'next sent']);
     const stored = await served.call<StoredLock>('get_setting', { key: KEY });
-    expect(String(stored.passwordHash)).toMatch(/^pbkdf2-sha256\$600000\$/);
     expect(stored.manuallyLocked).toBe(false);
     await page.reload();
     expect(await shown(page)).toBe('open');
@@ -277,10 +311,9 @@ describe.skipIf(!binary)('the lock', () => {
     });
     await page.keyboard.press('Enter');
     await page.waitForSelector('[data-screen="dashboard"]', { timeout: 30_000 });
-    await page.waitForLoadState('networkidle');
-    const stored = await served.call<StoredLock>('get_setting', { key: KEY });
-    expect(String(stored.passwordHash)).toMatch(/^pbkdf2-sha256\$600000\$/);
-    expect(stored).toMatchObject({ autoLockMinutes: 30, manuallyLocked: false });
+    const stored = () => served!.call<StoredLock>('get_setting', { key: KEY });
+    await expect.poll(async () => String((await stored()).passwordHash)).toMatch(/^pbkdf2-sha256\$600000\$/);
+    expect(await stored()).toMatchObject({ autoLockMinutes: 30, manuallyLocked: false });
     await context.close();
   });
 

@@ -90,6 +90,13 @@ const FOCUSABLE_SCRIPT = `const dialogs = document.querySelectorAll('[role="dial
       return { id: window.__walkIds.get(element), within, name: (element.getAttribute('aria-label') || element.textContent || element.getAttribute('placeholder') || element.tagName).trim().slice(0, 40) };
     });`;
 
+// What one stop of the walk finds: where the focused control is cut off and what covers it,
+// measured once the page has come to rest, and how much of the header is in sight.
+const STOP_SCRIPT = `const cut = await (async () => { ${CLIPPED_SCRIPT} })();
+  const cover = (() => { ${COVERED_SCRIPT} })();
+  const header = (() => { ${HEADER_SCRIPT} })();
+  return { cut, cover, header };`;
+
 interface Control {
   id: number;
   name: string;
@@ -131,11 +138,14 @@ describe.skipIf(!binary).each([
         current,
         () => current.press('Tab'),
         async (stop) => {
-          const cut = await current.evaluate<string | null>(CLIPPED_SCRIPT);
+          const { cut, cover, header } = await current.evaluate<{
+            cut: string | null;
+            cover: string | null;
+            header: number;
+          }>(STOP_SCRIPT);
           if (cut) faults.push(`${state}: "${stop.name}" is cut off: ${cut}`);
-          const cover = await current.evaluate<string | null>(COVERED_SCRIPT);
           if (cover) faults.push(`${state}: "${stop.name}" is covered by ${cover}`);
-          headerInSight = Math.min(headerInSight, await current.evaluate<number>(HEADER_SCRIPT));
+          headerInSight = Math.min(headerInSight, header);
         },
         200,
       );

@@ -73,7 +73,8 @@ describe.skipIf(!binary).each<EngineName>(['chromium', 'webkitgtk'])('what a for
 
   beforeAll(async () => {
     if (skip) return;
-    engine = name === 'chromium' ? await startChromium() : await startWindow(display());
+    // Passwords of 257 characters and a name of 500, typed key by key: at xdotool's own pace.
+    engine = name === 'chromium' ? await startChromium() : await startWindow(display(), { keyDelay: 12 });
     await createFirstCorporation(engine, 'Alder Holdings Ltd.', 'AH-1');
     [{ id: corporationId }] = await call<{ id: string }[]>('list_corporations');
   });

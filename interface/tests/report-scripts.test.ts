@@ -7,7 +7,7 @@ import { join } from 'node:path';
 import { chromium, type BrowserContext, type Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
-import { binary, startLoopback, tempDir, type LoopbackServer } from './support';
+import { binary, pageSettled, startLoopback, tempDir, type LoopbackServer } from './support';
 
 const chromiumPath = process.env.QUILLSTACK_CHROMIUM ?? '/usr/bin/chromium';
 
@@ -149,7 +149,7 @@ describe.skipIf(!binary)('reports saved from the screens', () => {
     await page.goto('about:blank');
     await page.goto(server.url);
     await expect
-      .poll(() => fonts, { timeout: 20_000 })
+      .poll(() => fonts)
       .toEqual(expect.arrayContaining(['/fonts/NotoSansArabic-Regular.ttf', '/fonts/NotoSansCJK-Regular.ttc']));
     expect(workers).toHaveLength(1);
 
@@ -171,14 +171,29 @@ describe.skipIf(!binary)('reports saved from the screens', () => {
       },
     });
     await page.evaluate((id) => localStorage.setItem('quillstack_selected_corporation', id), latin.id);
+    // The page counts the threads it starts, as it starts them.
+    await page.addInitScript(`{
+      const Started = Worker;
+      window.workersStarted = 0;
+      window.Worker = class extends Started {
+        constructor(...args) {
+          super(...args);
+          window.workersStarted += 1;
+        }
+      };
+    }`);
     workers.length = 0;
     fonts.length = 0;
     await page.goto('about:blank');
     await page.goto(server.url);
     await page.click('[data-nav="directors"]');
     await page.getByText('Zoë Åberg').first().waitFor();
-    // Past the idle moment at which the thread would have started.
-    await page.waitForTimeout(3000);
+    // Past the idle moment at which the thread would have started: the lists are in and drawn,
+    // then two idle callbacks asked for after the page's own have run.
+    await pageSettled(page);
+    const started = await page.evaluate(`new Promise((resolve) =>
+      requestIdleCallback(() => requestIdleCallback(() => resolve(window.workersStarted))))`);
+    expect(started).toBe(0);
     expect(workers).toEqual([]);
     expect(fonts).toEqual([]);
   });

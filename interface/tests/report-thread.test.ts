@@ -29,11 +29,13 @@ function watchReportThread(): void {
   const log: ThreadLog = { asked: [], answered: [] };
   (window as unknown as { reportThread: ThreadLog }).reportThread = log;
   const heard = new WeakSet<Worker>();
+  // eslint-disable-next-line @typescript-eslint/unbound-method -- called on each worker with call() below
   const post = Worker.prototype.postMessage as (this: Worker, message: unknown, transfer?: unknown) => void;
   Worker.prototype.postMessage = function (this: Worker, message: unknown, transfer?: unknown) {
     if (!heard.has(this)) {
       heard.add(this);
-      this.addEventListener('message', ({ data }) => {
+      this.addEventListener('message', (event: MessageEvent<unknown>) => {
+        const data = event.data as { id?: unknown; kind: string } | null;
         if (typeof data?.id === 'number') log.answered.push({ id: data.id, kind: data.kind });
       });
     }

@@ -244,7 +244,7 @@ describe.skipIf(!binary)('a second press after a half-failed save', () => {
     // The form now holds the stored record, so that the second press updates it.
     const editing = await entry
       .editingTitle()
-      .waitFor({ timeout: 5_000 })
+      .waitFor()
       .then(
         () => true,
         () => false,
@@ -289,13 +289,17 @@ describe.skipIf(!binary)('a second press after a half-failed save', () => {
     };
     const save = page.getByRole('button', { name: 'Save to Documents' });
 
-    // The core answers slowly, so that the second press comes while the first save runs.
+    // The core answers only once both presses are in, so that the second comes while the first
+    // save runs.
+    let bothPressed = () => {};
+    const pressed = new Promise<void>((resolve) => (bothPressed = resolve));
     await page.route(`${origin}/invoke/create_document`, async (route) => {
-      await new Promise((resolve) => setTimeout(resolve, 400));
+      await pressed;
       await route.continue();
     });
     await openTemplate('Double press');
     await save.dblclick();
+    bothPressed();
     await page.locator('[data-template-editor]').waitFor({ state: 'detached' });
     expect(await documents()).toEqual([['Double press', 1]]);
     await page.unrouteAll();

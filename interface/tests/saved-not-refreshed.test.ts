@@ -195,9 +195,7 @@ describe.skipIf(!binary)('a stored record whose list reload failed', () => {
     const uploadNotRefreshed = async (staged: { failed: number }) => {
       const before = staged.failed;
       await uploadButton().click();
-      await expect
-        .poll(async () => staged.failed > before && (await uploadButton().isEnabled()), { timeout: 10_000 })
-        .toBe(true);
+      await expect.poll(async () => staged.failed > before && (await uploadButton().isEnabled())).toBe(true);
       await uploadDialog().getByRole('alert').getByText(SAVED_NOT_REFRESHED).waitFor();
     };
     // Opens the dialog on a new file whose first upload is stored but not refreshed.
@@ -264,7 +262,7 @@ describe.skipIf(!binary)('a stored record whose list reload failed', () => {
 
     const told = async () =>
       boxes.includes(SAVED_NOT_REFRESHED) || (await page.getByText(SAVED_NOT_REFRESHED).count()) > 0;
-    await expect.poll(told, { timeout: 10_000 }).toBe(true);
+    await expect.poll(told).toBe(true);
     expect(failed).toBe(1);
     // Nothing on the screen or in a box says the save failed.
     expect(await page.getByText(/^Failed to save/).count()).toBe(0);

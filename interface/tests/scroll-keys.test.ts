@@ -181,7 +181,7 @@ describe.skipIf(!binary).each(engines)('long content in %s scrolls by keyboard',
     expect((await poll(focusedBox, (box) => box?.region === true, 10_000))?.region).toBe(true);
 
     expect((await pageDownToEnd()).atEnd).toBe(true);
-    expect(await lastLine()).toMatchObject({ text: expect.stringMatching(/^Note \d+$/), shown: true });
+    expect(await lastLine()).toMatchObject({ text: expect.stringMatching(/^Note \d+$/) as unknown, shown: true });
     await engine.click(button('Close event details', day));
   });
 

@@ -6,7 +6,7 @@ import type { Browser, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
 import { binary, createCorporation, launchBrowser, openPage, serve, type Served } from './frame-harness';
-import { lastOfManyCards } from './support';
+import { lastOfManyCards, pageSettled } from './support';
 
 describe.skipIf(!binary)('a search result in a closed year', () => {
   let server: Served;
@@ -68,7 +68,7 @@ describe.skipIf(!binary)('a search result in a closed year', () => {
     await field.fill(term);
     await page.locator(`[data-search-group="${group}"] [data-search-result]`).first().click();
     await page.waitForSelector(`[data-screen="${screen}"]`);
-    await expect.poll(() => inView(shown), { timeout: 5_000 }).toBe(true);
+    await expect.poll(() => inView(shown)).toBe(true);
     await field.fill('');
   });
 
@@ -94,10 +94,11 @@ describe.skipIf(!binary)('a search result in a closed year', () => {
     await page.waitForSelector(`[data-screen="${screen}"]`);
     const focused = () =>
       page.evaluate(() => document.activeElement?.closest('[data-record-id]')?.getAttribute('data-record-id') ?? null);
-    await expect.poll(focused, { timeout: 5_000 }).toBe(ids[group]);
-    await expect.poll(() => inView(shown), { timeout: 5_000 }).toBe(true);
-    // And it stays there once the screen has settled.
-    await page.waitForLoadState('networkidle');
+    await expect.poll(focused).toBe(ids[group]);
+    await expect.poll(() => inView(shown)).toBe(true);
+    // And it stays there once the screen has settled: drawn again, and what it asked of the
+    // program answered.
+    await pageSettled(page);
     expect(await focused()).toBe(ids[group]);
     const row = page.locator(`[data-record-id="${ids[group]}"]`);
     expect(await row.textContent()).toContain(shown);

@@ -16,14 +16,12 @@ import {
   serve,
   type Served,
 } from './frame-harness';
-import { answerConfirmation, finishedFiles, tempDir } from './support';
+import { answerConfirmation, callsSent, finishedFiles, pageSettled, tempDir } from './support';
 
 const PASSWORD = 'minute book passphrase';
 const HASH = currentFormHash(PASSWORD, 600000);
 const LIMIT = 50 * 1024 * 1024;
 const FILE_BYTES = 5 * 1024 * 1024;
-// Requests answer slowly on a busy machine.
-const POLL = { timeout: 15_000 };
 
 // Answers the matching calls of a command with an error text, as a failing core would.
 async function failCommand(page: Page, command: string, matches: (args: Record<string, unknown>) => boolean) {
@@ -89,15 +87,15 @@ describe.skipIf(!binary)('settings under failure', () => {
     expect(await selector.inputValue()).toBe('5');
     await selector.selectOption('15');
     await expect
-      .poll(() => securityAlert().allTextContents(), POLL)
+      .poll(() => securityAlert().allTextContents())
       .toEqual(['Failed to save the automatic lock period. The stored period is shown.']);
     expect(await selector.inputValue()).toBe('5');
     expect(await storedLock()).toMatchObject({ autoLockMinutes: 5, passwordHash: HASH });
 
     // A save that goes through clears the message.
     await selector.selectOption('30');
-    await expect.poll(async () => (await storedLock()).autoLockMinutes, POLL).toBe(30);
-    await expect.poll(() => securityAlert().count(), POLL).toBe(0);
+    await expect.poll(async () => (await storedLock()).autoLockMinutes).toBe(30);
+    await expect.poll(() => securityAlert().count()).toBe(0);
   });
 
   it('tells a failed password save and a failed disable of the lock', async () => {
@@ -110,14 +108,14 @@ describe.skipIf(!binary)('settings under failure', () => {
     await dialog.getByLabel('Confirm Password').fill('another passphrase');
     await dialog.getByRole('button', { name: 'Save Password' }).click();
     await expect
-      .poll(() => dialog.getByRole('alert').allTextContents(), POLL)
+      .poll(() => dialog.getByRole('alert').allTextContents())
       .toEqual(['Failed to save the password. The lock settings are unchanged.']);
     await dialog.getByRole('button', { name: 'Cancel' }).click();
 
     await page.getByRole('button', { name: 'Disable', exact: true }).click();
     dialogs.push(await answerConfirmation(page, true));
     await expect
-      .poll(() => securityAlert().allTextContents(), POLL)
+      .poll(() => securityAlert().allTextContents())
       .toEqual(['Failed to disable the lock screen. The password is still set.']);
     expect(await page.getByTestId('lock-status').textContent()).toBe('Enabled');
     expect((await storedLock()).passwordHash).toBe(HASH);
@@ -131,9 +129,7 @@ describe.skipIf(!binary)('settings under failure', () => {
       .click();
     const dialog = page.getByRole('dialog');
     await dialog.getByRole('button', { name: 'Export' }).click();
-    await expect
-      .poll(() => dialog.getByRole('alert').allTextContents(), POLL)
-      .toEqual(['Failed to export the audit log']);
+    await expect.poll(() => dialog.getByRole('alert').allTextContents()).toEqual(['Failed to export the audit log']);
     await dialog.getByRole('button', { name: 'Close audit log' }).click();
   });
 
@@ -161,11 +157,14 @@ describe.skipIf(!binary)('settings under failure', () => {
       /^This backup would be (\d+\.\d) MB, more than the 50 MB that Import accepts, so it was not saved\. A text-only backup leaves the uploaded files out: after a restore from it, the attached files of your documents will be missing\. Export a text-only backup instead\?$/;
 
     dialogs.length = 0;
+    const saves = callsSent(page, 'save_file');
     await page.getByRole('button', { name: 'Export JSON' }).click();
     dialogs.push(await answerConfirmation(page, false));
     const [, size] = tooLarge.exec(dialogs[0]) ?? [];
     expect(Number(size)).toBeGreaterThan(LIMIT / 1024 / 1024);
-    await page.waitForTimeout(500);
+    // A save after the refusal would have been asked for by the end of a round trip begun after it.
+    await pageSettled(page);
+    expect(saves()).toBe(0);
     expect(saved()).toEqual([]);
 
     // The encrypted export is refused the same way, and its dialog stays open.
@@ -176,6 +175,8 @@ describe.skipIf(!binary)('settings under failure', () => {
     await dialog.getByRole('button', { name: 'Create Backup' }).click();
     dialogs.push(await answerConfirmation(page, false));
     expect(dialogs[1]).toMatch(tooLarge);
+    await pageSettled(page);
+    expect(saves()).toBe(0);
     expect(saved()).toEqual([]);
     expect(await dialog.getByRole('button', { name: 'Create Backup' }).isVisible()).toBe(true);
     await dialog.getByRole('button', { name: 'Cancel' }).click();

@@ -25,10 +25,10 @@ describe.skipIf(!binary)('settings: backups and fresh start', () => {
 
   // One command through the page's own call object.
   const call = <T>(command: string, args: Record<string, unknown> = {}) =>
-    page.evaluate(`(async () => {
+    page.evaluate<T>(`(async () => {
       const { invoke } = await import('/assets/bridge.js');
       return invoke(${JSON.stringify(command)}, ${JSON.stringify(args)});
-    })()`) as Promise<T>;
+    })()`);
 
   const savedFiles = () => readdirSync(server.saveDir).sort();
 
@@ -106,11 +106,12 @@ describe.skipIf(!binary)('settings: backups and fresh start', () => {
     const saved = readFileSync(join(server.saveDir, name), 'utf8');
     // The answer of the export, indented by two spaces; only its time differs from a new one.
     const fresh = await call<{ backupMetadata: { exportedAt: string } }>('export_backup', { includeFiles: true });
-    const savedTime = JSON.parse(saved).backupMetadata.exportedAt;
+    const savedBackup = JSON.parse(saved) as { backupMetadata: { exportedAt: string }; directors: unknown[] };
+    const savedTime = savedBackup.backupMetadata.exportedAt;
     expect(saved).toBe(
       JSON.stringify({ ...fresh, backupMetadata: { ...fresh.backupMetadata, exportedAt: savedTime } }, null, 2),
     );
-    expect(JSON.parse(saved).directors).toHaveLength(1);
+    expect(savedBackup.directors).toHaveLength(1);
 
     // A text-only choice is stored and named in the file.
     await page.getByRole('button', { name: 'Text Only' }).click();
@@ -157,9 +158,9 @@ describe.skipIf(!binary)('settings: backups and fresh start', () => {
     await dialog.getByRole('button', { name: 'Create Backup' }).click();
 
     const name = `quillstack-backup-text-only-${localDate()}.qsbak`;
-    await expect.poll(savedFiles, { timeout: 20_000 }).toEqual([name]);
+    await expect.poll(savedFiles).toEqual([name]);
     await dialog.waitFor({ state: 'detached' });
-    const envelope = JSON.parse(readFileSync(join(server.saveDir, name), 'utf8'));
+    const envelope: unknown = JSON.parse(readFileSync(join(server.saveDir, name), 'utf8'));
     expect(envelope).toMatchObject({ format: 'quillstack-encrypted-backup', version: 2, kdf: { iterations: 600000 } });
     expect(readFileSync(join(server.saveDir, name), 'utf8')).not.toContain('Ada Byron');
 
@@ -171,7 +172,7 @@ describe.skipIf(!binary)('settings: backups and fresh start', () => {
     expect(await dialog.textContent()).toContain(`Decrypt: ${name}`);
     await dialog.getByLabel('Password', { exact: true }).fill(PASSWORD + '!');
     await dialog.getByRole('button', { name: 'Decrypt & Import' }).click();
-    await expect.poll(() => dialog.getByRole('alert').textContent(), { timeout: 20_000 }).toBe(DECRYPTION_FAILED);
+    await expect.poll(() => dialog.getByRole('alert').textContent()).toBe(DECRYPTION_FAILED);
     expect(await call('list_corporations')).toEqual([]);
 
     await dialog.getByLabel('Password', { exact: true }).fill(PASSWORD);

@@ -171,3 +171,31 @@ export async function answerConfirmation(page: Page, yes: boolean): Promise<stri
   await page.locator('[data-confirmation]').waitFor({ state: 'detached' });
   return question;
 }
+
+// An async function's body for the page: two frames drawn, a harmless read through the page's
+// own call object answered, two frames again, and an idle moment where the engine has them.
+// What the page began in answer to anything before it (a request, a save, a render, a move of
+// the focus, work put off until idle) has begun by then, so a test checks that such a thing did
+// not happen after this round trip, not after a fixed time.
+export const SETTLED_IN_PAGE = `const frame = () => new Promise((resolve) => requestAnimationFrame(() => resolve()));
+  await frame();
+  await frame();
+  const { invoke } = await import('/assets/bridge.js');
+  await invoke('get_setting', { key: 'settled' });
+  await frame();
+  await frame();
+  if (typeof requestIdleCallback === 'function') await new Promise((resolve) => requestIdleCallback(() => resolve()));
+  return null;`;
+
+export async function pageSettled(page: Page): Promise<void> {
+  await page.evaluate(`(async () => { ${SETTLED_IN_PAGE} })()`);
+}
+
+// Counts the calls of `command` the page sends from now on, as they leave it.
+export function callsSent(page: Page, command: string): () => number {
+  let sent = 0;
+  page.on('request', (request) => {
+    if (new URL(request.url()).pathname === `/invoke/${command}`) sent += 1;
+  });
+  return () => sent;
+}

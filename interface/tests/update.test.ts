@@ -263,7 +263,7 @@ describe.skipIf(!testingBinary || !stub || !haveTools)('updates from a release s
         const expected = Math.round((half / payload.length) * 100);
         expect(expected).toBeGreaterThan(0);
         expect(expected).toBeLessThan(100);
-        await expect.poll(statusText, { timeout: 10_000 }).toBe(`Downloading update... ${expected}%`);
+        await expect.poll(statusText).toBe(`Downloading update... ${expected}%`);
         const barWidth = await page
           .locator(`${STATUS} + div > div`)
           .evaluate((bar) => parseFloat((bar as HTMLElement).style.width));
@@ -273,7 +273,7 @@ describe.skipIf(!testingBinary || !stub || !haveTools)('updates from a release s
         expect(filesIn(folder)).toEqual(['quillstack']);
 
         releaseServer.resume();
-        await expect.poll(statusText, { timeout: 20_000 }).toBe('Update installed! Restarting...');
+        await expect.poll(statusText).toBe('Update installed! Restarting...');
         expect(readFileSync(program).equals(payload)).toBe(true);
         expect(filesIn(folder)).toEqual(['quillstack']);
         execFileSync(program); // still executable, and the new program
@@ -307,7 +307,7 @@ describe.skipIf(!testingBinary || !stub || !haveTools)('updates from a release s
         } else {
           await expect.poll(statusText).toBe(`Version ${offer.version} is available`);
           await page.getByRole('button', { name: 'Install Update' }).click();
-          await expect.poll(statusText, { timeout: 20_000 }).toBe('Failed to install update');
+          await expect.poll(statusText).toBe('Failed to install update');
         }
         expect(consoleLines.join('\n')).toContain(reason);
         expect(readFileSync(program).equals(bytes)).toBe(true);

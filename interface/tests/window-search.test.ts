@@ -19,7 +19,7 @@ import {
   xdotool,
   type Engine,
 } from './engines';
-import { binary, lastOfManyCards } from './support';
+import { binary, lastOfManyCards, SETTLED_IN_PAGE } from './support';
 
 vi.setConfig({ testTimeout: 240_000, hookTimeout: 180_000 });
 
@@ -110,8 +110,9 @@ describe.skipIf(!binary || !haveWebDriver)('a search result chosen with the keyb
         10_000,
       ),
     ).toBe(ids[group]);
-    // The record stays focused and in view once the screen has settled.
-    await new Promise((resolve) => setTimeout(resolve, 500));
+    // The record stays focused and in view once the screen has settled: drawn again, and what
+    // it asked of the program answered.
+    await engine.evaluate(SETTLED_IN_PAGE);
     expect(await focusedIn('data-record-id')).toBe(ids[group]);
     const box = await engine.evaluate<{ top: number; bottom: number; height: number }>(
       `const box = document.activeElement.getBoundingClientRect();

@@ -59,7 +59,7 @@ describe.skipIf(!binary || !haveXvfb)('the desktop window', () => {
     mkdirSync(artifacts, { recursive: true });
     const answer = await start(first, async () => {
       // The first paint of a fresh web view can lag behind the page's load: wait for content.
-      for (let attempt = 0; attempt < 40; attempt++) {
+      for (let attempt = 0; attempt < 120; attempt++) {
         const shot = spawnSync('import', ['-display', display, '-window', 'root', screenshot]);
         expect(shot.status, String(shot.stderr)).toBe(0);
         const colours = spawnSync('identify', ['-format', '%k', screenshot], { encoding: 'utf8' });
@@ -106,7 +106,7 @@ describe.skipIf(!binary || !haveXvfb)('the desktop window', () => {
   async function withDialog(
     probe: string,
     options: { env?: NodeJS.ProcessEnv; poke?: (main: string) => void },
-    whileOpen: (main: string, dialog: string) => Promise<void>,
+    whileOpen: (main: string, dialog: string, pid: number) => Promise<void>,
   ): Promise<unknown> {
     const file = join(home, 'probe.js');
     writeFileSync(file, probe);
@@ -136,7 +136,7 @@ describe.skipIf(!binary || !haveXvfb)('the desktop window', () => {
         Boolean,
         'dialog',
       );
-      await whileOpen(main, dialog!);
+      await whileOpen(main, dialog!, child.pid!);
       const line = await result;
       return JSON.parse(line.slice('PROBE '.length));
     } finally {
@@ -146,15 +146,19 @@ describe.skipIf(!binary || !haveXvfb)('the desktop window', () => {
   }
 
   it('keeps the main window from taking input while the confirmation is open', async () => {
-    // The page counts the presses it receives; the first click asks the question.
+    // The page counts the presses it receives; the first click asks the question. A key sent
+    // once the question is answered (z) reaches the page after anything sent before it, so what
+    // came before that key is all that the question let through.
     const probe = `const presses = [];
       for (const type of ['mousedown', 'keydown']) addEventListener(type, () => presses.push(type), true);
+      const after = new Promise((resolve) =>
+        addEventListener('keydown', (event) => event.key === 'z' && resolve(presses.length - 1), true));
       await new Promise((resolve) => addEventListener('mousedown', resolve, { once: true }));
       const before = presses.length;
       const answer = await confirm('This will replace all existing data.');
-      return { before, during: presses.slice(before), answer };`;
+      return { before, during: presses.slice(before, await after), answer };`;
     const clickMain = (main: string) => x('xdotool', ['mousemove', '--window', main, '120', '500', 'click', '1']);
-    const answer = await withDialog(probe, { poke: clickMain }, async (main, dialog) => {
+    const answer = await withDialog(probe, { poke: clickMain }, async (main, dialog, pid) => {
       expect(transientFor(dialog)).toBe(hex(main));
       expect(x('xprop', ['-id', dialog, '_NET_WM_STATE'])).toContain('_NET_WM_STATE_MODAL');
       // Clicks and keys aimed at the main window while the question is open.
@@ -162,9 +166,15 @@ describe.skipIf(!binary || !haveXvfb)('the desktop window', () => {
       clickMain(main);
       x('xdotool', ['key', 'a', 'b', 'Tab']);
       clickMain(main);
-      await new Promise((resolve) => setTimeout(resolve, 500));
       x('xdotool', ['windowfocus', '--sync', dialog]);
       x('xdotool', ['key', 'Escape']);
+      await waitUntil(
+        () => visibleWindows(pid),
+        (windows) => windows === main,
+        'the question closed',
+      );
+      x('xdotool', ['windowfocus', '--sync', main]);
+      x('xdotool', ['key', 'z']);
     });
     expect(answer).toEqual({ before: 1, during: [], answer: false });
   });
@@ -184,12 +194,20 @@ describe.skipIf(!binary || !haveXvfb)('the desktop window', () => {
       }
       const probe = `const { invoke } = await import('/assets/bridge.js');
         return invoke('save_file', { input: { content: 'chosen in the dialog', defaultName: 'dialog-check.txt', fileType: 'txt' } });`;
-      const saved = await withDialog(probe, { env: { HOME: user, XDG_CONFIG_HOME: config } }, async (main, dialog) => {
+      const env = { HOME: user, XDG_CONFIG_HOME: config };
+      const saved = await withDialog(probe, { env }, async (main, dialog, pid) => {
         expect(transientFor(dialog)).toBe(hex(main));
-        // The proposed name, saved where the dialog started.
-        x('xdotool', ['windowfocus', '--sync', dialog]);
-        await new Promise((resolve) => setTimeout(resolve, 500));
-        x('xdotool', ['key', 'Return']);
+        // The proposed name, saved where the dialog started. A dialog that has only just come
+        // up may not take the key yet: Return again every two seconds until it has closed.
+        let attempt = 0;
+        await waitUntil(
+          () => {
+            if (attempt++ % 10 === 0) x('xdotool', ['windowfocus', '--sync', dialog, 'key', 'Return']);
+            return visibleWindows(pid);
+          },
+          (windows) => windows === main,
+          'the save dialog closed',
+        );
       });
       expect(saved).toBe(true);
       expect(readFileSync(join(user, lands, 'dialog-check.txt'), 'utf8')).toBe('chosen in the dialog');

@@ -1,5 +1,7 @@
 #include "server/guarded_server.h"
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 
 #include "server/answers.h"
@@ -15,6 +17,13 @@ using Clock = std::chrono::steady_clock;
 // or more for the kernel's retry of its handshake. The kernel holds these, not the server, so
 // the room is large (the system may cap it lower).
 constexpr int kListenBacklog = 4096;
+
+// A connection is handed to the server once its first bytes have come, or after this long
+// silent. A caller sends its request as soon as it connects, so its connection arrives with its
+// head and never waits among silent ones: under a flood of connections that send nothing, those
+// are taken in only a second later, and a caller whose thread is slow to send (a busy machine)
+// is never the oldest silent one that makes room.
+constexpr int kDeferAcceptSeconds = 1;
 
 // Each accepted connection is put in the lobby on the accepting thread
 // (GuardedServer::process_and_close_socket); the workers take it from there.
@@ -67,6 +76,10 @@ int GuardedServer::bind_loopback(int port) {
   const int bound =
       port == 0 ? bind_to_any_port("127.0.0.1") : (bind_to_port("127.0.0.1", port) ? port : -1);
   if (bound > 0 && ::listen(svr_sock_, kListenBacklog) != 0) return -1;
+  if (bound > 0) {
+    const int seconds = kDeferAcceptSeconds;
+    ::setsockopt(svr_sock_, IPPROTO_TCP, TCP_DEFER_ACCEPT, &seconds, sizeof seconds);
+  }
   return bound;
 }
 

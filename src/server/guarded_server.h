@@ -25,8 +25,12 @@ class GuardedServer : public httplib::Server {
   ~GuardedServer() override;
 
   // Binds to 127.0.0.1 (`port` 0: any free port) and listens with a backlog that holds a burst
-  // of connections; the port, or -1.
+  // of connections, handed over once their first bytes have come (or a second later); the
+  // port, or -1.
   int bind_loopback(int port);
+
+  // The connections taken in and not yet closed: in the lobby or at a worker.
+  size_t connections_held() { return lobby_.admitted(); }
 
   // Called from a request handler: this connection has shown the token, so it may stay open
   // between requests and is never closed to make room.

@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <regex>
 
 #include "json/value.h"
 #include "platform/file_names.h"
@@ -47,6 +48,14 @@ bool constant_time_equal(const std::string& a, const std::string& b) {
   unsigned char diff = 0;
   for (size_t i = 0; i < a.size(); ++i) diff |= static_cast<unsigned char>(a[i] ^ b[i]);
   return diff == 0;
+}
+
+// A page file whose name carries its content's hash (as the interface's build names them)
+// never changes under that name: the browser keeps it rather than fetching and compiling it
+// again at every load. The others, the page itself and the bridge, are asked for again.
+bool named_by_content(const std::string& path) {
+  static const std::regex hashed(R"(^/assets/[^/]+-[A-Za-z0-9_-]{8}\.(js|css)$)");
+  return std::regex_match(path, hashed);
 }
 
 bool is_call_path(const std::string& path) {
@@ -357,7 +366,8 @@ int serve_loopback(Database& db, const AppConfig& config, const LoopbackOptions&
     const std::string type(file->content_type);
     res.status = 200;
     res.set_header("X-Content-Type-Options", "nosniff");
-    res.set_header("Cache-Control", "no-cache");
+    res.set_header("Cache-Control",
+                   named_by_content(req.path) ? "max-age=31536000, immutable" : "no-cache");
     if (type == "text/html") {
       const std::string origin = "http://" + req.get_header_value("Host");
       res.set_header("Content-Security-Policy",

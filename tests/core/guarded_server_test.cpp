@@ -59,6 +59,14 @@ class InProcessServer {
     thread_.join();
   }
   int port() const { return port_; }
+  // Waits until the server holds `count` connections: one that sends nothing is handed over
+  // only a second after it connects.
+  bool holds(size_t count) {
+    for (int i = 0; i < 500 && server_.connections_held() != count; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return server_.connections_held() == count;
+  }
 
  private:
   GuardedServer server_;
@@ -226,9 +234,10 @@ TEST(GuardedServer, RequestsAreAnsweredByTheirGrammarAtOnce) {
   }
 }
 
-// When every place is taken, a new connection is let in at once: of those waiting without the
-// token, the oldest that sent nothing makes room, then one whose head is arriving (answered
-// 503); one that showed the token never does, and when all have, the newcomer is closed.
+// When every place is taken, a new connection whose request has come is let in at once: of
+// those waiting without the token, the oldest that sent nothing makes room, then one whose head
+// is arriving (answered 503); one that showed the token never does, and when all have, the
+// newcomer is closed.
 TEST(GuardedServer, AFullLobbyMakesRoomAtOnceFromTheOldestWithoutTheToken) {
   ConnectionLimits limits;
   limits.max_connections = 4;
@@ -240,8 +249,14 @@ TEST(GuardedServer, AFullLobbyMakesRoomAtOnceFromTheOldestWithoutTheToken) {
   };
   Socket trusted(server.port());
   ASSERT_TRUE(answered(trusted, kTrustedGet));
-  Socket quiet(server.port()), arriving(server.port()), quiet_later(server.port());
+  // Taken in one by one, so that their order is known.
+  Socket quiet(server.port());
+  ASSERT_TRUE(server.holds(2));
+  Socket quiet_later(server.port());
+  ASSERT_TRUE(server.holds(3));
+  Socket arriving(server.port());
   arriving.send("GET / HTTP/1.1\r\n");
+  ASSERT_TRUE(server.holds(4));
 
   Socket first(server.port());
   EXPECT_TRUE(answered(first, kTrustedGet));

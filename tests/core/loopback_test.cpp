@@ -2,6 +2,7 @@
 #include <arpa/inet.h>
 #include <httplib.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/epoll.h>
 #include <sys/resource.h>
@@ -14,6 +15,7 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <mutex>
 #include <regex>
 #include <set>
@@ -26,6 +28,8 @@
 
 namespace quillstack::testing {
 namespace {
+
+using namespace std::chrono_literals;
 
 // Starts `quillstack --serve` with its own data home, saving into its Downloads folder, and
 // reads its one ready line.
@@ -191,6 +195,11 @@ class RawConnection {
     timeval tv{static_cast<time_t>(timeout.count()), 0};
     ::setsockopt(fd_, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
   }
+  // Whether the server has sent something or closed the connection, without reading it.
+  bool answered_or_closed() const {
+    pollfd p{fd_, POLLIN | POLLRDHUP, 0};
+    return ::poll(&p, 1, 0) > 0;
+  }
   struct Received {
     std::string bytes;
     bool closed = false;  // by the server (an orderly close or a reset), not by the time limit
@@ -252,6 +261,9 @@ class RawConnection {
   std::string pending_;
 };
 
+size_t thread_count(pid_t pid) { return entries_in("/proc/" + std::to_string(pid) + "/task"); }
+size_t open_file_count(pid_t pid) { return entries_in("/proc/" + std::to_string(pid) + "/fd"); }
+
 // Eight callers trickling their headers a byte at a time and fifty idle connections, none with
 // the token, while an authorised call is made: it is answered (the generous bound is only
 // there so that a server that never answers fails the test rather than hanging it).
@@ -261,6 +273,7 @@ TEST(Loopback, SlowAndIdleCallersNeverHoldUpAnAuthorisedCall) {
   const Endpoint ep = endpoint_of(server);
   ASSERT_NE(ep.port, 0) << server.ready_line;
 
+  const size_t files_before = open_file_count(server.pid());
   std::atomic<bool> stop{false};
   std::vector<std::thread> tricklers;
   for (int i = 0; i < 8; ++i) {
@@ -277,7 +290,10 @@ TEST(Loopback, SlowAndIdleCallersNeverHoldUpAnAuthorisedCall) {
   }
   std::vector<std::unique_ptr<RawConnection>> idle;
   for (int i = 0; i < 50; ++i) idle.push_back(std::make_unique<RawConnection>(ep.port));
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  // The server has taken all 58 in (a file each), or the idle ones have had the time after
+  // which it closes them by design.
+  wait_until([&] { return open_file_count(server.pid()) >= files_before + 58; },
+             ConnectionLimits{}.untrusted_idle);
 
   httplib::Client client("127.0.0.1", ep.port);
   client.set_connection_timeout(5);
@@ -562,23 +578,35 @@ TEST(Loopback, HostileRequestsAreCutOffAndStoreNothing) {
     auto res = client.Post("/invoke/get_all_settings", good, "{}", "application/json");
     return res ? res->body : httplib::to_string(res.error());
   };
+  // A request is cut off once its deadline from its first byte has passed: the whole exchange
+  // ends well within half as much again, and is read for twice as long before it counts as hung.
+  const auto deadline = ConnectionLimits{}.request_deadline;
   for (const HostileRequest& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string stored_before = settings();
+    const size_t files_before = open_file_count(server.pid());
     const auto start = std::chrono::steady_clock::now();
-    const auto limit = start + std::chrono::seconds(15);
+    const auto limit = start + 2 * deadline;
     RawConnection hostile(ep.port);
     ASSERT_TRUE(hostile.connected());
     hostile.set_send_timeout(std::chrono::seconds(1));
-    std::atomic<bool> stop{false};
+    std::atomic<bool> stop{false}, head_sent{false};
     std::thread sender([&] {
       if (!hostile.send(with_endpoint(c.head, ep))) return;
+      head_sent = true;
       for (size_t i = 0; !c.piece.empty() && (c.repeat == 0 || i < c.repeat) && !stop; ++i) {
         if (std::chrono::steady_clock::now() > limit || !hostile.send(c.piece)) return;
       }
       hostile.send(c.tail);
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // The hostile request under way: its head sent and its connection taken in, or already
+    // answered and closed.
+    wait_until(
+        [&] {
+          return head_sent &&
+                 (open_file_count(server.pid()) > files_before || hostile.answered_or_closed());
+        },
+        deadline);
     auto res = client.Post("/invoke/get_setting", good, R"({"key":"k"})", "application/json");
     EXPECT_TRUE(res && res->status == 200) << httplib::to_string(res.error());
 
@@ -587,7 +615,7 @@ TEST(Loopback, HostileRequestsAreCutOffAndStoreNothing) {
     stop = true;
     sender.join();
     EXPECT_TRUE(received.closed) << received.bytes.substr(0, 200);
-    EXPECT_LT(elapsed, std::chrono::seconds(12));
+    EXPECT_LT(elapsed, deadline * 3 / 2);
     if (!(c.or_closed && received.bytes.empty())) {
       EXPECT_EQ(received.bytes.substr(0, 12), std::string("HTTP/1.1 ") + c.status)
           << received.bytes.substr(0, 300);
@@ -602,8 +630,6 @@ TEST(Loopback, HostileRequestsAreCutOffAndStoreNothing) {
   }
   EXPECT_EQ(settings().find("hostile"), std::string::npos) << settings();
 }
-
-size_t thread_count(pid_t pid) { return entries_in("/proc/" + std::to_string(pid) + "/task"); }
 
 // Other processes open and drop connections as fast as they can: the page's connection, which
 // has shown the token, is kept open for call after call, its calls are answered throughout, new
@@ -677,9 +703,7 @@ TEST(Loopback, AnAuthorisedKeptAliveConnectionOutlastsAConnectionChurn) {
   const auto answer = after.Post("/invoke/get_setting", {{"X-QuillStack-Token", ep.token}},
                                  R"({"key":"k"})", "application/json");
   EXPECT_TRUE(answer && answer->status == 200) << httplib::to_string(answer.error());
-  for (int i = 0; i < 50 && thread_count(server.pid()) > threads_before + 2; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
+  wait_until([&] { return thread_count(server.pid()) <= threads_before + 2; }, 30s);
   EXPECT_LE(thread_count(server.pid()), threads_before + 2);
 }
 
@@ -769,8 +793,6 @@ class ConnectionFlood {
   std::thread thread_;
 };
 
-size_t open_file_count(pid_t pid) { return entries_in("/proc/" + std::to_string(pid) + "/fd"); }
-
 std::string milliseconds_text(std::chrono::steady_clock::duration d) {
   return std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(d).count()) + " ms";
 }
@@ -781,10 +803,10 @@ class LoopbackFlood : public ::testing::TestWithParam<FloodKind> {};
 // head) and reopens each one the server closes, while the server may open no more than 1,024
 // files (the usual desktop limit). Every file the page saves meanwhile is written, through its
 // kept-alive connection and through new ones; the kept-alive connection's calls are answered
-// within 2 s, a new connection's within 5 s. The server's threads are those it started with
-// (its workers, one per connection place, the lobby's and the accepting one): never one more;
-// its open files stay within twice its connection limit above those at rest; both are back to
-// what they were once the flood ends.
+// within the untrusted idle time (2 s), a new connection's within two and a half times it. The
+// server's threads are those it started with (its workers, one per connection place, the lobby's
+// and the accepting one): never one more; its open files stay within twice its connection limit
+// above those at rest; both are back to what they were once the flood ends.
 TEST_P(LoopbackFlood, KeepsTheServersThreadsAndFilesBoundedAndEverySaveWritten) {
   // The flood's own connections need more than the usual open-file limit of this process.
   rlimit own{};
@@ -816,9 +838,7 @@ TEST_P(LoopbackFlood, KeepsTheServersThreadsAndFilesBoundedAndEverySaveWritten) 
     ASSERT_TRUE(res && res->status == 200 && res->body == "true")
         << (res ? res->body : httplib::to_string(res.error()));
   }
-  for (int i = 0; i < 100 && thread_count(pid) > threads_at_rest; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
+  wait_until([&] { return thread_count(pid) <= threads_at_rest; }, 30s);
   const size_t files_at_rest = open_file_count(pid);
   const size_t files_bound = files_at_rest + 2 * ConnectionLimits{}.max_connections;
 
@@ -832,7 +852,12 @@ TEST_P(LoopbackFlood, KeepsTheServersThreadsAndFilesBoundedAndEverySaveWritten) 
   // save after another. False when the connection ends.
   RawConnection page(ep.port);
   ASSERT_TRUE(page.connected());
-  const auto save_kept_alive = [&](const std::string& name, std::chrono::seconds within) {
+  // The kept-alive connection holds its place, so its calls wait for none: they are answered
+  // before a flood connection would even be closed for idling. A new connection may wait for a
+  // place until the server closes an idle one, then as long again and half for its answer.
+  const auto kept_alive_bound = ConnectionLimits{}.untrusted_idle;
+  const auto newcomer_bound = ConnectionLimits{}.untrusted_idle * 5 / 2;
+  const auto save_kept_alive = [&](const std::string& name, std::chrono::milliseconds within) {
     const std::string body = save_args(name);
     const auto start = std::chrono::steady_clock::now();
     page.send(with_endpoint(
@@ -850,7 +875,7 @@ TEST_P(LoopbackFlood, KeepsTheServersThreadsAndFilesBoundedAndEverySaveWritten) 
     if (took > within) note(failures, name + " answered after " + milliseconds_text(took));
     return true;
   };
-  ASSERT_TRUE(save_kept_alive("kept-0.txt", std::chrono::seconds(2)));
+  ASSERT_TRUE(save_kept_alive("kept-0.txt", kept_alive_bound));
 
   // The server's threads and open files, sampled from the flood's start until the end.
   std::atomic<bool> sampling{true};
@@ -878,17 +903,18 @@ TEST_P(LoopbackFlood, KeepsTheServersThreadsAndFilesBoundedAndEverySaveWritten) 
       auto res = fresh.Post("/invoke/save_file", good, save_args(name), "application/json");
       const auto took = std::chrono::steady_clock::now() - start;
       if (!res || res->status != 200 || res->body != "true") {
-        note(failures, name + ": " + (res ? res->body : httplib::to_string(res.error())));
+        note(failures, name + ": " + (res ? res->body : httplib::to_string(res.error())) +
+                           " after " + milliseconds_text(took));
         continue;
       }
       note(saved, name);
-      if (took > std::chrono::seconds(5)) {
+      if (took > newcomer_bound) {
         note(failures, name + " answered after " + milliseconds_text(took));
       }
     }
   });
   for (int i = 1; std::chrono::steady_clock::now() < flood_ends; ++i) {
-    if (!save_kept_alive("kept-" + std::to_string(i) + ".txt", std::chrono::seconds(2))) break;
+    if (!save_kept_alive("kept-" + std::to_string(i) + ".txt", kept_alive_bound)) break;
   }
   newcomers.join();
   const size_t reopened = flood.reopened();
@@ -904,11 +930,9 @@ TEST_P(LoopbackFlood, KeepsTheServersThreadsAndFilesBoundedAndEverySaveWritten) 
   }
 
   // Nothing is left once the flood's connections are gone.
-  for (int i = 0;
-       i < 200 && (thread_count(pid) > threads_at_rest || open_file_count(pid) > files_at_rest);
-       ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
+  wait_until(
+      [&] { return thread_count(pid) <= threads_at_rest && open_file_count(pid) <= files_at_rest; },
+      60s);
   sampling = false;
   sampler.join();
   std::cout << "Under the flood: at most " << peak_threads << " threads and " << peak_files
@@ -928,6 +952,7 @@ INSTANTIATE_TEST_SUITE_P(Loopback, LoopbackFlood,
 
 // The report fonts go out as the installed files are, the page's files to a caller without
 // Brotli decompressed and whole, however many ask at once; nothing unlisted is served.
+// A file named by its content is kept by the browser.
 TEST(Loopback, FontsAndPageFilesAreSentWhole) {
   const std::filesystem::path font = "/usr/share/fonts/truetype/noto/NotoSans-Regular.ttf";
   TempDir dir;
@@ -968,7 +993,19 @@ TEST(Loopback, FontsAndPageFilesAreSentWhole) {
     for (auto& t : parallel) t.join();
     EXPECT_EQ(whole.load(), 8) << d.path;
   }
+  // A file named by its content is kept by the browser; the page and the bridge are asked for
+  // again at every load.
   httplib::Client client("127.0.0.1", ep.port);
+  std::map<std::string, std::string> kept;
+  for (const EmbeddedFile& file : config.files) {
+    const std::string path(file.path);
+    auto answer = client.Get(path);
+    ASSERT_TRUE(answer && answer->status == 200) << path;
+    kept[path] = answer->get_header_value("Cache-Control");
+  }
+  EXPECT_EQ(kept["/index.html"], "no-cache");
+  EXPECT_EQ(kept["/assets/bridge.js"], "no-cache");
+  EXPECT_EQ(kept[std::string(largest->path)], "max-age=31536000, immutable") << largest->path;
   auto res = client.Get("/fonts/..%2F..%2F..%2Fetc%2Fpasswd");
   ASSERT_TRUE(res);
   EXPECT_EQ(res->status, 404);

@@ -25,6 +25,15 @@ size_t entries_in(const std::filesystem::path& dir) {
   return n;
 }
 
+bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds bound) {
+  const auto limit = std::chrono::steady_clock::now() + bound;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > limit) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
 int column_count(Connection& conn, const std::string& query) {
   sqlite3_stmt* st = nullptr;
   sqlite3_prepare_v2(conn.handle(), query.c_str(), -1, &st, nullptr);

@@ -31,6 +31,10 @@ std::string read_all(const std::filesystem::path& path);
 // How many entries a folder holds.
 size_t entries_in(const std::filesystem::path& dir);
 
+// Reads `done` every 10 ms until it holds or `bound` has passed; answers whether it held. The
+// bound only ends a wait whose condition never comes; a test that needs it to hold says so.
+bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds bound);
+
 // Runs a shell command (for the sqlite3 tool); answers its exit status.
 int run_shell(const std::string& command);
 

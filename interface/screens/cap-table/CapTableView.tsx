@@ -1,7 +1,7 @@
 // The capitalisation of the working corporation: holdings with ownership figures and a ring
 // chart, and the share ledger as a read-only registry. Every change of a holding goes through a
 // command that writes its ledger entry in the same transaction.
-import { useEffect, useRef, useState, type ReactNode, type Ref } from 'react';
+import { useEffect, useEffectEvent, useRef, useState, type ReactNode } from 'react';
 import { useTranslation } from '../../i18n';
 import {
   Check,
@@ -140,13 +140,14 @@ export function CapTableView({
 
   const resetForm = holdingForm.close;
 
+  const corporationShown = useEffectEvent(resetForm);
   useEffect(() => {
-    resetForm();
+    corporationShown();
   }, [selectedCorporationId]);
 
   // The header's Add button is hidden while the form is open, so closing a new form returns here.
   const headerAddButton = useRef<HTMLButtonElement>(null);
-  const formPanel = useInlinePanel(formOpen, {
+  const { ref: formPanelRef, onKeyDown: onFormPanelKeyDown } = useInlinePanel(formOpen, {
     onEscape: () => {
       if (!saving) resetForm();
     },
@@ -239,11 +240,12 @@ export function CapTableView({
     </button>
   );
 
-  // The one of the emptied list is where the focus goes once its last holding is deleted.
-  const addButton = (ref?: Ref<HTMLButtonElement>, ofEmptyList = false) => (
+  // The header's is where a closed form hands the focus back; the one of the emptied list is
+  // where the focus goes once its last holding is deleted.
+  const addButton = (inHeader: boolean) => (
     <button
-      ref={ref}
-      data-add-record={ofEmptyList || undefined}
+      ref={inHeader ? headerAddButton : undefined}
+      data-add-record={!inHeader || undefined}
       type="button"
       className="btn-primary inline-flex items-center gap-2"
       onClick={() => holdingForm.open()}
@@ -308,8 +310,8 @@ export function CapTableView({
 
             {formOpen && (
               <section
-                ref={formPanel.ref}
-                onKeyDown={formPanel.onKeyDown}
+                ref={formPanelRef}
+                onKeyDown={onFormPanelKeyDown}
                 className="card p-6 lg:sticky lg:top-6"
                 aria-labelledby="holding-form-title"
               >
@@ -454,13 +456,13 @@ export function CapTableView({
           <section className="card overflow-hidden">
             <div className="flex items-center justify-between gap-4 border-b border-border px-6 py-4">
               <h2 className="text-base font-semibold text-foreground">{t('capTable.shareholdings')}</h2>
-              {!formOpen && addButton(headerAddButton)}
+              {!formOpen && addButton(true)}
             </div>
             {holdings.length === 0 ? (
               <div className="flex flex-col items-center px-6 py-12 text-center text-muted-foreground">
                 <Users className="mb-3 h-10 w-10 opacity-60" aria-hidden="true" />
                 <p className="mb-5 max-w-sm text-sm">{t('capTable.noShareholdersDescription')}</p>
-                {addButton(undefined, true)}
+                {addButton(false)}
               </div>
             ) : (
               <VirtualTable

@@ -656,8 +656,10 @@ function CorporationCard({
   };
 
   return (
+    // eslint-disable-next-line jsx-a11y/no-noninteractive-element-interactions -- Enter and Space choose it as a click does
     <li
       {...place}
+      // eslint-disable-next-line jsx-a11y/no-noninteractive-tabindex -- a row the keyboard reaches to choose it
       tabIndex={0}
       data-row-focus
       aria-current={selected ? 'true' : undefined}

@@ -67,7 +67,7 @@ interface SavableBackup {
 // offered the same backup without them. Null when nothing is to be saved.
 async function buildRestorableBackup(
   includeFiles: boolean,
-  write: (backup: LocalStorageExport) => Promise<string>,
+  write: (backup: LocalStorageExport) => string | Promise<string>,
   refuse: (text: string) => void,
   t: Translate,
 ): Promise<SavableBackup | null> {
@@ -94,10 +94,10 @@ export interface BackupPasswordDialog {
   password: string;
   confirmation: string;
   pickedFile: File | null;
-  openExport(): void;
-  openImport(file: File): void;
-  setError(text: string): void;
-  close(): void;
+  openExport: () => void;
+  openImport: (file: File) => void;
+  setError: (text: string) => void;
+  close: () => void;
 }
 
 export async function exportEncryptedBackup(
@@ -169,7 +169,7 @@ async function exportPlainBackup(includeFiles: boolean, t: Translate): Promise<v
   const tell = (text: string) => window.alert(text);
   let backup: SavableBackup | null;
   try {
-    backup = await buildRestorableBackup(includeFiles, async (records) => JSON.stringify(records, null, 2), tell, t);
+    backup = await buildRestorableBackup(includeFiles, (records) => JSON.stringify(records, null, 2), tell, t);
   } catch (error) {
     // A backup the user believes made must never fail unseen.
     console.error('Failed to export data:', error);
@@ -272,9 +272,9 @@ export async function wipeAllRecords(): Promise<void> {
 export interface DataManagementSectionProps {
   t: Translate;
   includeFiles: boolean;
-  setIncludeFiles(value: boolean): void;
+  setIncludeFiles: (value: boolean) => void;
   passwordDialog: BackupPasswordDialog;
-  onOpenFreshStart(): void;
+  onOpenFreshStart: () => void;
 }
 
 function Block(props: { icon: ReactNode; title: string; text: string; frame?: string; children: ReactNode }) {
@@ -441,9 +441,9 @@ export const CLOSED_FRESH_START: FreshStartState = { open: false, typed: '', err
 export interface FreshStartDialogProps {
   t: Translate;
   state: FreshStartState;
-  update(change: (state: FreshStartState) => FreshStartState): void;
+  update: (change: (state: FreshStartState) => FreshStartState) => void;
   // Loads every list again, so that after a failed wipe the screens show what remains.
-  reloadData(): Promise<void>;
+  reloadData: () => Promise<void>;
 }
 
 export function FreshStartDialog({ t, state, update, reloadData }: FreshStartDialogProps) {

@@ -1,6 +1,6 @@
 // The board of the working corporation: directors as cards, grouped by status and then by
 // position, a modal form to create and edit them, and the directors report as a PDF file.
-import { useEffect } from 'react';
+import { useEffect, useEffectEvent } from 'react';
 import { useTranslation } from '../../i18n';
 import { FileDown, Mail, Pencil, Phone, Plus, Trash2, User, Users, X } from 'lucide-react';
 
@@ -143,8 +143,9 @@ export function DirectorsView({
   const dialog = useModalDialog(formOpen, closeForm);
 
   // A form never outlives the corporation it was opened for.
+  const corporationShown = useEffectEvent(closeForm);
   useEffect(() => {
-    closeForm();
+    corporationShown();
   }, [selectedCorporationId]);
 
   const openNew = () => directorForm.open();
@@ -467,6 +468,7 @@ function DirectorCard({
   return (
     <li
       {...place}
+      // eslint-disable-next-line jsx-a11y/no-noninteractive-tabindex -- the row takes the focus for the keys that walk the list
       tabIndex={0}
       data-row-focus
       data-director-id={director.id}

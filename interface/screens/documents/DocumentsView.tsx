@@ -97,6 +97,12 @@ function iconTone(document: Document): string {
   return 'bg-primary/10 text-primary dark:bg-primary/20';
 }
 
+interface VerifyAnswer {
+  documentId: string;
+  hash: string;
+  status: 'valid' | 'invalid' | 'error';
+}
+
 export function DocumentsView({
   documents,
   setDocuments,
@@ -113,7 +119,9 @@ export function DocumentsView({
   const [openCategory, setOpenCategory] = useState<string | null>(null);
   const [showHistory, setShowHistory] = useState(false);
   const [versions, setVersions] = useState<DocumentVersion[]>([]);
-  const [verification, setVerification] = useState<VerificationStatus>('idle');
+  // The last answer about a document's stored hash: it counts while that document, with that
+  // hash, is open. Before it comes, the open document shows as being checked.
+  const [verifyAnswer, setVerifyAnswer] = useState<VerifyAnswer | null>(null);
   const [pdfRunning, runPdf] = useBusy(true);
   const [hashCopied, setHashCopied] = useState(false);
   const [message, setMessage] = useState<MessageState | null>(null);
@@ -127,6 +135,11 @@ export function DocumentsView({
   const openDocument = openId === null ? undefined : corporationDocuments.find((document) => document.id === openId);
   const openDocumentId = openDocument?.id;
   const openHash = openDocument?.hash ?? '';
+  let verification: VerificationStatus = 'idle';
+  if (openDocumentId && openHash) {
+    const answered = verifyAnswer?.documentId === openDocumentId && verifyAnswer.hash === openHash;
+    verification = answered ? verifyAnswer.status : 'checking';
+  }
 
   // The document that answers of earlier requests are compared with.
   const openIdRef = useRef<string | undefined>(undefined);
@@ -137,19 +150,16 @@ export function DocumentsView({
   // Verification on open, and again whenever the stored hash changes; a late answer about
   // another document or an older hash is dropped.
   useEffect(() => {
-    if (!openDocumentId || !openHash) {
-      setVerification('idle');
-      return undefined;
-    }
+    if (!openDocumentId || !openHash) return undefined;
     let current = true;
-    setVerification('checking');
+    const tell = (status: VerifyAnswer['status']) => {
+      if (current) setVerifyAnswer({ documentId: openDocumentId, hash: openHash, status });
+    };
     api.documents.verify(openDocumentId).then(
-      (valid) => {
-        if (current) setVerification(valid ? 'valid' : 'invalid');
-      },
+      (valid) => tell(valid ? 'valid' : 'invalid'),
       (failure: unknown) => {
         console.error('Failed to verify document:', failure);
-        if (current) setVerification('error');
+        tell('error');
       },
     );
     return () => {
@@ -180,8 +190,10 @@ export function DocumentsView({
     copiedTimer.current = setTimeout(() => setHashCopied(false), HASH_COPIED_MS);
   };
 
+  // A document opened again is checked again.
   const closeDocument = () => {
     setOpenId(null);
+    setVerifyAnswer(null);
     setShowHistory(false);
   };
 
@@ -275,8 +287,8 @@ export function DocumentsView({
     t,
     language: i18n.resolvedLanguage ?? i18n.language ?? 'en',
     locale,
-    setVerification: (status: 'valid' | 'invalid' | 'error') => {
-      if (openIdRef.current === document.id) setVerification(status);
+    setVerification: (status: VerifyAnswer['status']) => {
+      if (openIdRef.current === document.id) setVerifyAnswer({ documentId: document.id, hash: document.hash, status });
     },
     showError: (title: string, text: string) => setMessage({ type: 'error', title, message: text }),
   });

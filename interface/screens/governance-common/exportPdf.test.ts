@@ -1,6 +1,9 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
-const shell = vi.hoisted(() => ({ saveDialog: vi.fn(), writeFile: vi.fn() }));
+const shell = vi.hoisted(() => ({
+  saveDialog: vi.fn(),
+  writeFile: vi.fn<(path: string, bytes: Uint8Array) => Promise<null>>(),
+}));
 vi.mock('../../data-access/bridge', () => ({ shell }));
 
 import { corporation } from '../../reports/fixtures';

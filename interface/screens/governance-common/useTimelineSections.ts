@@ -2,7 +2,7 @@
 // corporation, `onCorporationChange` runs (the screen closes its dialogs) and the current year
 // and month open when the corporation has records in the list held at that moment; otherwise
 // they stay as they are. A record chosen in the header's search opens its own.
-import { useEffect, useLayoutEffect, useRef, useState } from 'react';
+import { useEffect, useEffectEvent, useState } from 'react';
 
 import { currentSections, type Dated, type OpenSections } from './timeline';
 import { useRevealRecord, type RevealRequest } from './useRevealRecord';
@@ -13,14 +13,18 @@ export function useTimelineSections<T extends Dated & { id: string }>(
   reveal: RevealRequest | null | undefined,
   onCorporationChange: () => void,
 ) {
-  const [open, setOpen] = useState<OpenSections>(() => ({ years: new Set(), months: new Set() }));
-  const held = useRef(records);
-  useLayoutEffect(() => {
-    held.current = records;
-  });
+  const [open, setOpen] = useState<OpenSections>(() =>
+    records.length > 0 ? currentSections() : { years: new Set(), months: new Set() },
+  );
+  // The sections follow the corporation shown as it is drawn, from the records drawn with it.
+  const [sectionsCorporation, setSectionsCorporation] = useState(selectedCorporationId);
+  if (sectionsCorporation !== selectedCorporationId) {
+    setSectionsCorporation(selectedCorporationId);
+    if (records.length > 0) setOpen(currentSections());
+  }
+  const corporationShown = useEffectEvent(onCorporationChange);
   useEffect(() => {
-    onCorporationChange();
-    if (held.current.length > 0) setOpen(currentSections());
+    corporationShown();
   }, [selectedCorporationId]);
   const { revealItem, onRevealed } = useRevealRecord(reveal, records, setOpen);
   return { open, setOpen, revealItem, onRevealed };

@@ -253,7 +253,7 @@ function TemplateEditor(props: TemplateEditorProps) {
   const Icon = TEMPLATE_CATEGORY_ICONS[template.category];
   // The editor stands in for the list, so on closing the focus goes to the template's card in
   // the list drawn again, or to the search field when a filter hides it.
-  const panel = useInlinePanel(true, {
+  const { ref: panelRef } = useInlinePanel(true, {
     fallbackFocus: () =>
       document.querySelector<HTMLElement>(`[data-template="${CSS.escape(template.id)}"]`) ??
       document.querySelector<HTMLElement>('[data-screen="templates"] input[type="search"]'),
@@ -261,7 +261,7 @@ function TemplateEditor(props: TemplateEditorProps) {
 
   return (
     <div
-      ref={panel.ref}
+      ref={panelRef}
       className="mx-auto w-full max-w-4xl p-6"
       data-screen="templates"
       data-template-editor={template.id}

@@ -116,6 +116,7 @@ export function Modal({
 }: ModalProps) {
   const pressedOnBackdrop = useRef(false);
   return (
+    // eslint-disable-next-line jsx-a11y/click-events-have-key-events, jsx-a11y/no-static-element-interactions -- the element is the dialog (its role comes with dialogProps); the click is a press on its backdrop, whose keyboard twin is Escape
     <div
       {...dialog.dialogProps}
       {...dialogAttributes}

@@ -129,6 +129,7 @@ export function useVirtualRows<E extends HTMLElement = HTMLElement>({
   // What lies above the list can change size (a form opening, a banner) without this list
   // rendering again, so its offset is read on every render and whenever the scroller's
   // content changes size.
+  // eslint-disable-next-line react-hooks/exhaustive-deps -- read after every render, as said above; it sets state only on a change, so it settles
   useLayoutEffect(() => {
     const list = listRef.current;
     if (!list) return;

@@ -36,8 +36,12 @@ function Host() {
   }, [selected]);
 
   useEffect(() => {
-    void reloadDocuments().then(() => document.body.setAttribute('data-loaded', selected));
-  }, [selected, reloadDocuments]);
+    if (!selected) return;
+    void api.documents.list(selected).then((list) => {
+      setDocumentList(list);
+      document.body.setAttribute('data-loaded', selected);
+    });
+  }, [selected]);
 
   if (!selected) return null;
   return (
