@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
-# Runs every test: the core tests, the core tests again under AddressSanitizer and
-# UndefinedBehaviorSanitizer, the fuzz targets (libFuzzer, same sanitizers), then the interface,
-# browser and window tests. Each part is built once: the sanitizer build embeds the interface
-# the main build made and holds the fuzz targets too (one clang build serves both). It is built
-# at the lowest priority beside the stages that follow the main build, which leave a core idle
-# while they wait on a browser or a window, so that the whole run stays within 30 minutes on a
-# machine with two cores. Each stage's time is printed as it ends and all of them at the end.
+# Runs every test: the formatting and the interface's lint, the core tests, the packages, the
+# interface, browser and window tests, then the core tests again under AddressSanitizer and
+# UndefinedBehaviorSanitizer and the fuzz targets (libFuzzer, same sanitizers). Each part is
+# built once: the sanitizer build embeds the interface the main build made and holds the fuzz
+# targets too (one clang build serves both). It and the lint run at the lowest priority beside
+# the stages that follow the main build, which leave a core idle while they wait on a browser or
+# a window, so that the whole run stays within 30 minutes on a machine with two cores. Each stage's time is printed as it ends and all of them at the end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs="$(nproc)"
@@ -13,14 +13,18 @@ jobs="$(nproc)"
 times="$(mktemp)"
 sanitizer_log="$(mktemp)"
 sanitizer_build=""
+lint_log="$(mktemp)"
+lint_run=""
+fuzz_logs="$(mktemp -d)"
 run_start=$SECONDS
 finish() {
   [[ -n "$sanitizer_build" ]] && kill -- "-$sanitizer_build" 2>/dev/null || true
+  [[ -n "$lint_run" ]] && kill -- "-$lint_run" 2>/dev/null || true
   echo
   echo "Time per stage:"
   cat "$times"
   printf '%6d s  the whole run\n' $((SECONDS - run_start))
-  rm -f "$times" "$sanitizer_log"
+  rm -rf "$times" "$sanitizer_log" "$lint_log" "$fuzz_logs"
 }
 trap finish EXIT
 
@@ -47,9 +51,22 @@ formatting() {
 }
 
 # The interface's lint: ESLint over its program and tests (npm run lint allows no warning
-# either), so that any finding fails the run.
-lint() {
-  (cd interface && npm run lint --silent)
+# either), so that any finding fails the run. Like the sanitizer build, it runs at the lowest
+# priority beside the stages that follow, on what they leave of the cores, and is waited for
+# after the interface's tests.
+start_lint() {
+  lint_start=$SECONDS
+  nice -n 19 setsid bash -c 'cd interface && npm run lint --silent' >"$lint_log" 2>&1 &
+  lint_run=$!
+}
+
+lint_wait() {
+  local status=0
+  wait "$lint_run" || status=$?
+  lint_run=""
+  cat "$lint_log"
+  printf '%6d s  lint, from its start beside the stages above\n' $((SECONDS - lint_start)) >>"$times"
+  return "$status"
 }
 
 core_tests() {
@@ -89,17 +106,28 @@ sanitizer_tests() {
     ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
 }
 
-# Each fuzz target runs for 30 s from the corpus in tests/fuzz/corpus; a crash, a leak or an
-# input that takes over 10 s fails the run. New inputs go to a scratch folder, not the corpus.
+# Each fuzz target runs for 30 s from the corpus in tests/fuzz/corpus, the two side by side on a
+# core each; a crash, a leak or an input that takes over 10 s fails the run. New inputs go to a
+# scratch folder, not the corpus.
 fuzz() {
-  local target scratch
+  local target status=0
+  local -a runs=()
   for target in router restore; do
-    scratch="$(mktemp -d)"
-    ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-      "build-sanitize/${target}_fuzz" -max_total_time=30 -timeout=10 -rss_limit_mb=4096 \
-      -dict=tests/fuzz/json.dict -print_final_stats=1 "$scratch" "tests/fuzz/corpus/$target"
-    rm -rf "$scratch"
+    (
+      scratch="$(mktemp -d)"
+      trap 'rm -rf "$scratch"' EXIT
+      ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+        "build-sanitize/${target}_fuzz" -max_total_time=30 -timeout=10 -rss_limit_mb=4096 \
+        -dict=tests/fuzz/json.dict -print_final_stats=1 "$scratch" "tests/fuzz/corpus/$target"
+    ) >"$fuzz_logs/$target.log" 2>&1 &
+    runs+=("$!")
   done
+  for run in "${runs[@]}"; do wait "$run" || status=$?; done
+  for target in router restore; do
+    echo "--- $target"
+    cat "$fuzz_logs/$target.log"
+  done
+  return "$status"
 }
 
 interface_tests() {
@@ -109,10 +137,11 @@ interface_tests() {
 stage build
 start_sanitizer_build
 stage formatting
-stage lint
+start_lint
 stage core_tests
 stage packages
 stage interface_tests
+stage lint_wait
 stage sanitizer_build_wait
 stage sanitizer_tests
 stage fuzz
