@@ -571,10 +571,16 @@ export async function startWindow(display: string, options: { keyDelay?: number 
       session = await openSession();
       window = undefined;
     },
+    // Ended once its window has left the X server: the next window of the file, on the same
+    // display, is then the only one that keys, searches and pictures can find.
     close: async () => {
       await session.deleteSession().catch(() => {});
       driver.child.kill('SIGTERM');
       await exited(driver.child);
+      await poll(
+        () => runXdotool(display, ['search', '--name', `^${WINDOW_TITLE}$`]).stdout.trim(),
+        (windows) => windows === '',
+      ).catch(() => {});
     },
   };
   return engine;
