@@ -260,9 +260,10 @@ const READ_CAP_TABLE = `
       table[cells[0]] = cells[3];
     }
     if (main.scrollTop + main.clientHeight >= main.scrollHeight - 1) break;
-    // A whole view on: the lists draw some rows past each edge of the view as well, so a row
-    // cut by an edge is read at one place or the next.
-    main.scrollTop += main.clientHeight;
+    // Four fifths of a view on: a busy engine draws the rows for the new place a while after the
+    // scroll, and the rows read at the last place and those drawn past the view's edges overlap
+    // what the next place shows.
+    main.scrollTop += main.clientHeight * 0.8;
     await frame();
   }
   const summary = [...document.querySelectorAll('[data-testid="cap-table-summary"] > *')].map((card) => card.textContent);
