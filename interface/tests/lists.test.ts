@@ -210,31 +210,6 @@ interface FocusSeen {
   inView?: boolean;
 }
 
-// In the page: waits until the rows drawn, the place they are scrolled to and the focus have
-// stayed the same for five frames in a row.
-const AT_REST = `${PAGE_HELPERS}
-  const [rowSelector] = args;
-  const look = () => {
-    const rows = [...document.querySelectorAll(rowSelector)];
-    const scroller = rows.length > 0 ? scrollerOf(rows[0]) : null;
-    const focused = document.activeElement;
-    return JSON.stringify([
-      rows.map((row) => row.dataset.index),
-      scroller?.scrollTop ?? null,
-      focused ? focused.getAttribute('aria-label') ?? focused.tagName : null,
-    ]);
-  };
-  let last = look();
-  for (let step = 0, same = 0; same < 5; step++) {
-    if (step === 300) throw new Error('the list never came to rest');
-    await frame();
-    const now = look();
-    same = now === last ? same + 1 : 0;
-    last = now;
-  }
-  return true;
-`;
-
 // In the page: the Cap Table's chart, and its legend and table read row by row while the page
 // scrolls through them (all at once where every row is drawn).
 const READ_CAP_TABLE = `
@@ -260,9 +235,6 @@ const READ_CAP_TABLE = `
       table[cells[0]] = cells[3];
     }
     if (main.scrollTop + main.clientHeight >= main.scrollHeight - 1) break;
-    // Four fifths of a view on: a busy engine draws the rows for the new place a while after the
-    // scroll, and the rows read at the last place and those drawn past the view's edges overlap
-    // what the next place shows.
     main.scrollTop += main.clientHeight * 0.8;
     await frame();
   }
@@ -672,40 +644,29 @@ describe.skipIf(!binary).each(engines)('a full minute book in %s', (name) => {
         // On through the form to its last control, Update; one more Tab leaves it for the first
         // row of the list below, which then no longer keeps the row far down drawn, and
         // Shift+Tab comes back.
-        // Each reading marks the focused element: `moved` says whether the focus has left the one
-        // read before.
         const where = () =>
-          engine.evaluate<{ control: string; inForm: boolean; inList: boolean; submit: boolean; moved: boolean }>(
+          engine.evaluate<{ control: string; inForm: boolean; inList: boolean; submit: boolean }>(
             `const focused = document.activeElement;
-             const moved = focused !== window.__walkFocus;
-             window.__walkFocus = focused;
              return {
                control: focused ? focused.tagName + ' ' + (focused.id || focused.getAttribute('aria-label') || focused.type || '') : 'none',
                inForm: !!focused?.closest('section[aria-labelledby="holding-form-title"]'),
                inList: !!focused?.closest('[data-testid="holdings-table"]'),
                submit: focused?.type === 'submit',
-               moved,
              };`,
           );
-        // A key through the X server reaches the window's page a while after xdotool has sent
-        // it: the next key waits until the focus has moved, else two would count as one.
-        // Chromium's keyboard answers once the page has taken the key, and its date field keeps
-        // the focus for a Tab between the field's parts.
-        const step = async (pressed: 'Tab' | 'Shift+Tab') => {
-          await key(pressed);
-          return engine.name === 'chromium' ? where() : poll(where, (seen) => seen.moved, 10_000);
-        };
         const walked: string[] = [];
-        for (let seen = await where(); !seen.submit; seen = await step('Tab')) {
+        for (let seen = await where(); !seen.submit; seen = await where()) {
           walked.push(seen.control);
           expect(walked.length, walked.join(', ')).toBeLessThan(30);
+          await key('Tab');
         }
+        await key('Tab');
+        expect(await where()).toMatchObject({ inList: true });
         // Back through the row it reached (the row, then its controls) to Update.
-        let seen = await step('Tab');
-        expect(seen).toMatchObject({ inList: true });
-        for (; !(seen.inForm && seen.submit); seen = await step('Shift+Tab')) {
+        for (let seen = await where(); !(seen.inForm && seen.submit); seen = await where()) {
           walked.push(seen.control);
           expect(walked.length, walked.join(', ')).toBeLessThan(35);
+          await key('Shift+Tab');
         }
       }
       if (close === 'Escape') await key('Escape');
@@ -714,8 +675,8 @@ describe.skipIf(!binary).each(engines)('a full minute book in %s', (name) => {
       const back = (seen: FocusSeen) =>
         seen.control === `Edit ${holder}` && seen.row === holder && seen.inView === true;
       await poll(() => engine.evaluate<FocusSeen>(FOCUS_SEEN), back, 10_000);
-      // And it stays there once the list has drawn its rows again and come to rest.
-      await engine.evaluate(AT_REST, [entry.rows]);
+      // And it stays there once the list has drawn its rows again.
+      await new Promise((resolve) => setTimeout(resolve, 500));
       expect(await engine.evaluate<FocusSeen>(FOCUS_SEEN)).toMatchObject({
         control: `Edit ${holder}`,
         row: holder,

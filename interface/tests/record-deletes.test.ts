@@ -11,8 +11,7 @@ import { enTranslation, type TranslationTable } from '../i18n/en';
 import { jaTranslation } from '../i18n/ja';
 import {
   callInPage,
-  dialog,
-  expectReload,
+  createFirstCorporation,
   haveWebDriver,
   nav,
   poll,
@@ -256,35 +255,11 @@ describe.skipIf(!binary).each<EngineName>(['chromium', 'webkitgtk'])('a record d
     return settled;
   };
 
-  // The page loaded again, and its dashboard shown: every list read afresh, and what a step
-  // put into the page (a failing call) gone.
-  const loadOnDashboard = () =>
-    expectReload(
-      engine,
-      () => engine.evaluate(`setTimeout(() => location.reload(), 0); return null;`),
-      120_000,
-      '[data-screen="dashboard"]',
-    );
-
   beforeAll(async () => {
     if (skip) return;
     engine = name === 'chromium' ? await startChromium() : await startWindow(display());
-    // The first corporation made through the program's commands once the page is up (the
-    // welcome dialog of an empty data folder shows it), as the dialog makes it.
-    await poll(
-      () => engine.count(dialog('Welcome to QuillStack')),
-      (n) => n > 0,
-      120_000,
-    );
-    ({ id: corporationId } = await call<{ id: string }>('create_corporation', {
-      input: {
-        name: 'Alder Holdings Ltd.',
-        registrationNumber: 'AH-1',
-        incorporationDate: '2020-01-15',
-        jurisdiction: 'Ontario, Canada',
-      },
-    }));
-    await call('set_setting', { key: 'onboarding_completed', value: true });
+    await createFirstCorporation(engine, 'Alder Holdings Ltd.', 'AH-1');
+    [{ id: corporationId }] = await call<{ id: string }[]>('list_corporations');
     const now = new Date();
     const month = `${now.getFullYear()}-${String(now.getMonth() + 1).padStart(2, '0')}`;
     for (const [n, person] of ['Ada Byron', 'Ben Carter', 'Cleo Duarte'].entries()) {
@@ -337,7 +312,11 @@ describe.skipIf(!binary).each<EngineName>(['chromium', 'webkitgtk'])('a record d
       for (const record of records) names.set(record.id, record.name ?? record.shareholderName ?? '');
     }
     // The lists are read afresh at the start.
-    await loadOnDashboard();
+    await engine.restart();
+    await poll(
+      () => engine.count('//*[@data-screen="dashboard"]'),
+      (n) => n > 0,
+    );
   });
   afterAll(async () => {
     await engine?.close();
@@ -345,7 +324,7 @@ describe.skipIf(!binary).each<EngineName>(['chromium', 'webkitgtk'])('a record d
 
   // A delete the core stored whose list reload then failed, on each screen: told once, as a
   // delete done with the list not refreshed, never as a failed delete to be tried again. The
-  // page then loads again, its lists read afresh. In the window, Enter on Delete here brings
+  // program then starts again, its lists read afresh. In the window, Enter on Delete here brings
   // up no box yet (the record stays, nothing is asked), so only Chromium runs it for now.
   it.skipIf(skip || name === 'webkitgtk').each([
     { language: 'en', table: enTranslation },
@@ -358,10 +337,14 @@ describe.skipIf(!binary).each<EngineName>(['chromium', 'webkitgtk'])('a record d
       added.set(screen, id);
       expect(await storedIds(list)).toContain(id);
     }
-    // The page loaded again in the language, its lists read afresh.
+    // The program started again in the language, its lists read afresh.
     const loadIn = async (code: string) => {
       await engine.evaluate(`localStorage.setItem('quillstack_language', args[0]);`, [code]);
-      await loadOnDashboard();
+      await engine.restart();
+      await poll(
+        () => engine.count('//*[@data-screen="dashboard"]'),
+        (n) => n > 0,
+      );
     };
     await loadIn(language);
     for (const { screen, open, list } of SCREENS) {
