@@ -5,7 +5,8 @@
 # built once: the sanitizer build embeds the interface the main build made and holds the fuzz
 # targets too (one clang build serves both). It and the lint run at the lowest priority beside
 # the stages that follow the main build, which leave a core idle while they wait on a browser or
-# a window, so that the whole run stays within 30 minutes on a machine with two cores. Each stage's time is printed as it ends and all of them at the end.
+# a window, so that the whole run stays within 30 minutes on a machine with two cores. Each
+# stage's time is printed as it ends and all of them at the end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs="$(nproc)"
@@ -110,7 +111,7 @@ sanitizer_tests() {
 # core each; a crash, a leak or an input that takes over 10 s fails the run. New inputs go to a
 # scratch folder, not the corpus.
 fuzz() {
-  local target status=0
+  local target run status=0
   local -a runs=()
   for target in router restore; do
     (
