@@ -721,7 +721,7 @@ describe.skipIf(!binary).each(['chromium', 'webkitgtk'] as EngineName[])(
     };
     // Loads the page again, once the page has stored what `script` stores.
     const reload = async (script = '') => {
-      await expectReload(engine, () => engine.evaluate(`${script}; setTimeout(() => location.reload(), 50);`));
+      await expectReload(engine, script);
     };
     const labels = (xpath: string) =>
       engine.evaluate<string[]>(
@@ -986,12 +986,7 @@ describe.skipIf(!binary).each(['chromium', 'webkitgtk'] as EngineName[])(
         },
       });
       // The page loads again on the lock screen, which has no sidebar.
-      await engine.evaluate(`setTimeout(() => location.reload(), 50);`);
-      await poll(
-        () => engine.count('//*[@data-lock-screen]').catch(() => 0),
-        (n) => n > 0,
-        120_000,
-      );
+      await expectReload(engine, '', [], { shown: '[data-lock-screen]' });
       found.push(...(await readerViolations('lock screen')));
       expect(found).toEqual([]);
       expect(await engine.count('//main[@data-lock-screen]')).toBe(1);

@@ -81,13 +81,9 @@ describe.skipIf(!binary).each(engines)('drawing in %s', (name) => {
     );
   // Loads the page again with these preferences, and waits for the frame.
   const reload = (storage: Record<string, string>) =>
-    expectReload(engine, () =>
-      engine.evaluate(
-        `for (const [key, value] of Object.entries(args[0])) localStorage.setItem(key, value);
-         setTimeout(() => location.reload(), 50);`,
-        [storage],
-      ),
-    );
+    expectReload(engine, `for (const [key, value] of Object.entries(args[0])) localStorage.setItem(key, value);`, [
+      storage,
+    ]);
   // For each place (a selector), its text and whether the name's first character is drawn left
   // of its last one, as a left-to-right name is read.
   const placesInOrder = (name: string, places: Record<string, string>) =>

@@ -85,13 +85,7 @@ describe.skipIf(!binary).each(engines)('dates and digits in %s', (name) => {
       (director) => director.id === directorId,
     )?.appointmentDate;
   // The interface in another language, read anew.
-  const speak = (code: string) =>
-    expectReload(engine, () =>
-      engine.evaluate(
-        `localStorage.setItem('quillstack_language', args[0]); setTimeout(() => location.reload(), 50);`,
-        [code],
-      ),
-    );
+  const speak = (code: string) => expectReload(engine, `localStorage.setItem('quillstack_language', args[0]);`, [code]);
   // The text on the clipboard, pasted into the focused field with Ctrl+V.
   const paste = async (pasted: string) => {
     if (engine.page) {
@@ -154,7 +148,7 @@ describe.skipIf(!binary).each(engines)('dates and digits in %s', (name) => {
     await call('create_compliance_item', {
       input: { corporationId, requirement: 'Annual Return', dueDate: thisMonth(15), status: 'In Progress' },
     });
-    await expectReload(engine, () => engine.evaluate(`setTimeout(() => location.reload(), 50);`));
+    await expectReload(engine);
   });
   afterEach(async () => {
     if (!skip) await closeDialogs(engine);

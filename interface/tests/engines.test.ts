@@ -15,6 +15,7 @@ import {
   confirmInPage,
   dialog,
   expectReload as expectPageReload,
+  expectReloadBy,
   nav,
   q,
   haveWebDriver,
@@ -102,7 +103,7 @@ describe.skipIf(!binary).each(engines)('the interface in %s', (name) => {
     return readFileSync(path);
   };
 
-  const expectReload = (action: () => Promise<void>, timeout?: number) => expectPageReload(engine, action, timeout);
+  const expectReload = () => expectPageReload(engine);
 
   const openSettings = async () => {
     await engine.click(nav('settings'));
@@ -238,7 +239,7 @@ describe.skipIf(!binary).each(engines)('the interface in %s', (name) => {
       input: { corporationId, name: 'Bylaws', content: 'BY-LAWS\n\n1. Quorum: two directors.', category: 'Governance' },
     });
     // The screens read their lists at start: load them again.
-    await expectReload(() => engine.evaluate(`setTimeout(() => location.reload(), 50);`));
+    await expectReload();
 
     const pdf = async (file: string) => expect((await saved(file)).subarray(0, 5).toString()).toBe('%PDF-');
 
@@ -324,7 +325,7 @@ describe.skipIf(!binary).each(engines)('the interface in %s', (name) => {
       const documentNames = async () => (await documentList()).map((d) => d.name).sort();
       const before = await documentNames();
       expect(before).toHaveLength(8);
-      await expectReload(() => engine.evaluate(`setTimeout(() => location.reload(), 50);`));
+      await expectReload();
       await openSettings();
 
       await engine.click(button('Export JSON'));
@@ -339,7 +340,7 @@ describe.skipIf(!binary).each(engines)('the interface in %s', (name) => {
       const [attachment] = (await documentList()).filter((d) => d.name === 'Attachment 2');
       await call('delete_document', { id: attachment.id });
       engine.dialogs.length = 0;
-      await expectReload(async () => {
+      await expectReloadBy(engine, async () => {
         await engine.upload('//input[@data-testid="import-json-input"]', join(engine.saveDir, plainName));
         await confirmInPage(engine);
       });
@@ -360,7 +361,7 @@ describe.skipIf(!binary).each(engines)('the interface in %s', (name) => {
       }
       const kept = await documentNames();
       expect(kept).toHaveLength(6);
-      await expectReload(() => engine.evaluate(`setTimeout(() => location.reload(), 50);`));
+      await expectReload();
       await openSettings();
       await engine.click(button('Encrypted Export'));
       await engine.fill(byId('settings-password'), PASSWORD);
@@ -378,7 +379,7 @@ describe.skipIf(!binary).each(engines)('the interface in %s', (name) => {
       await engine.upload('//input[@data-testid="import-encrypted-input"]', join(engine.saveDir, encryptedName));
       await waitFor(button('Decrypt & Import'));
       await engine.fill(byId('settings-password'), PASSWORD);
-      await expectReload(() => engine.click(button('Decrypt & Import')), 180_000);
+      await expectReloadBy(engine, () => engine.click(button('Decrypt & Import')), { timeout: 180_000 });
       expect((await call<{ id: string }[]>('list_corporations')).map((c) => c.id)).toEqual([corporationId]);
       expect(await documentNames()).toEqual(kept);
     },

@@ -18,6 +18,7 @@ import {
   binary,
   exited,
   removeTempDirs,
+  SETTLED_IN_PAGE,
   startXvfb,
   tempDir,
   waitForLine,
@@ -56,6 +57,9 @@ export interface Engine {
   // The part of the view in `clip` (the view's pixels) as painted now, a PNG image: cheaper
   // than the whole view's.
   viewShot(clip: ViewClip): Promise<Buffer>;
+  // Loads the page again through the engine's driver, which answers once the new page has
+  // loaded: the window's driver never answers a script sent while its page is being replaced.
+  reload(): Promise<void>;
   // Ends the program (the window, or the server and the browser) and starts it again on the
   // same data, local storage included.
   restart(): Promise<void>;
@@ -129,18 +133,39 @@ export async function createFirstCorporation(engine: Engine, name: string, regis
   );
 }
 
-// Runs an action that makes the page load again, and waits until the interface is back: until
-// it shows `shown` (by default the sidebar, which a narrow page folds away).
+// Loads the page again once `prepare` (a function body, run in the page with `args` bound) has
+// stored what the new page is to read, and waits until the interface is back: until it shows
+// `shown` (by default the sidebar, which a narrow page folds away). The page comes to rest
+// first: the window's page loaded again while it is still starting now and then never finishes
+// the new load, its web process busy in the page's timers.
 export async function expectReload(
   engine: Engine,
+  prepare = '',
+  args: unknown[] = [],
+  { timeout = 120_000, shown = '[data-nav]' } = {},
+): Promise<void> {
+  await engine.evaluate(SETTLED_IN_PAGE);
+  await engine.evaluate(`window.__beforeReload = true; ${prepare}`, args);
+  await engine.reload();
+  await poll(
+    () =>
+      engine.evaluate<boolean>(`return window.__beforeReload !== true && !!document.querySelector(args[0]);`, [shown]),
+    (back) => back,
+    timeout,
+  );
+}
+
+// Runs an action after which the page loads itself again (a restore does), and waits until the
+// interface is back, showing `shown`. A call that meets the page between two loads counts as
+// not back yet; in the window it may go unanswered until the driver's request times out.
+export async function expectReloadBy(
+  engine: Engine,
   action: () => Promise<unknown>,
-  timeout = 120_000,
-  shown = '[data-nav]',
+  { timeout = 120_000, shown = '[data-nav]' } = {},
 ): Promise<void> {
   await engine.evaluate(`window.__beforeReload = true;`);
   await action();
   await poll(
-    // A call that meets the page between two loads counts as not back yet.
     () =>
       engine
         .evaluate<boolean>(`return window.__beforeReload !== true && !!document.querySelector(args[0]);`, [shown])
@@ -312,6 +337,9 @@ export async function startChromium(viewport = { width: 1400, height: 900 }): Pr
     screenshot: (xpath) => locate(xpath).screenshot({ animations: 'disabled', caret: 'hide' }),
     viewShot: ({ left, top, width, height }) =>
       page.screenshot({ clip: { x: left, y: top, width, height }, animations: 'disabled', caret: 'hide' }),
+    reload: async () => {
+      await page.reload();
+    },
     restart: async () => {
       await shut();
       await open();
@@ -565,6 +593,10 @@ export async function startWindow(display: string, options: { keyDelay?: number 
       );
       if (shot.status !== 0) throw new Error(String(shot.stderr));
       return shot.stdout;
+    },
+    reload: async () => {
+      await session.refresh();
+      collect();
     },
     restart: async () => {
       await session.deleteSession();

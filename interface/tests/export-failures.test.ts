@@ -98,12 +98,7 @@ describe.skipIf(!binary).each(engines)('a document export whose save fails, in %
 
   // The page loads again in the language: each case starts on a fresh page.
   const loadIn = (language: string) =>
-    expectReload(engine, () =>
-      engine.evaluate(
-        `localStorage.setItem('quillstack_language', args[0]); setTimeout(() => location.reload(), 50);`,
-        [language],
-      ),
-    );
+    expectReload(engine, `localStorage.setItem('quillstack_language', args[0]);`, [language]);
   // Shows the document opened from its folder: from the screen the page loaded on, or from
   // another document's view, whose Back leads to the folder. One already shown stays.
   let shown = '';

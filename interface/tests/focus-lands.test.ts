@@ -13,7 +13,7 @@ import {
   callInPage,
   confirmInPage,
   dialog,
-  expectReload,
+  expectReloadBy,
   haveWebDriver,
   nav,
   poll,
@@ -253,7 +253,7 @@ describe.skipIf(!binary).each(engines)('the focus in %s', (name) => {
         (file) => file !== undefined,
         60_000,
       );
-      await expectReload(engine, async () => {
+      await expectReloadBy(engine, async () => {
         await engine.upload('//input[@data-testid="import-json-input"]', join(engine.saveDir, backup!));
         await confirmInPage(engine);
       });

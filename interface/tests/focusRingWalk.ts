@@ -242,26 +242,16 @@ export const describeRingWalk = (engineNames: EngineName[], themeNames: ThemeNam
           const started = Date.now();
           const engine = await start();
           engines.push(engine);
-          // The page loaded again in the theme, back on the welcome dialog of its empty data. The theme
-          // is set once the page has stored its own as it starts, which would overwrite it.
+          // The page loaded again in the theme, back on the welcome dialog of its empty data, once
+          // it has started (the dialog shown): the theme it stores as it starts would overwrite it.
           await poll(
-            () =>
-              engine
-                .evaluate<boolean>(`return localStorage.getItem('quillstack-dark-mode') !== null;`)
-                .catch(() => false),
-            (stored) => stored,
+            () => engine.count('//*[@role="dialog"]').catch(() => 0),
+            (n) => n > 0,
             120_000,
           );
-          await expectReload(
-            engine,
-            () =>
-              engine.evaluate(
-                `localStorage.setItem('quillstack-dark-mode', args[0]); setTimeout(() => location.reload(), 0); return null;`,
-                [String(dark)],
-              ),
-            120_000,
-            '[role="dialog"]',
-          );
+          await expectReload(engine, `localStorage.setItem('quillstack-dark-mode', args[0]);`, [String(dark)], {
+            shown: '[role="dialog"]',
+          });
           await poll(
             () => engine.evaluate<boolean>(`return document.documentElement.classList.contains('dark');`),
             (isDark) => isDark === dark,

@@ -440,21 +440,16 @@ describe.skipIf(!binary).each(engines)('a full minute book in %s', (name) => {
     // Restored through the page's own call, then the page starts again on the full book.
     await expectReload(
       engine,
-      () =>
-        engine.evaluate(
-          `const build = ${fullMinuteBook.toString()};
-         const { invoke } = await import('/assets/bridge.js');
-         const now = new Date();
-         const two = (n) => String(n).padStart(2, '0');
-         const today = now.getFullYear() + '-' + two(now.getMonth() + 1) + '-' + two(now.getDate());
-         await invoke('import_from_localstorage', { data: build(today, args[0]) });
-         await invoke('set_setting', { key: 'onboarding_completed', value: true });
-         setTimeout(() => location.reload(), 50);
-         return true;`,
-          [CONTENT_HASH],
-        ),
-      120_000,
-      '[data-nav="captable"]',
+      `const build = ${fullMinuteBook.toString()};
+       const { invoke } = await import('/assets/bridge.js');
+       const now = new Date();
+       const two = (n) => String(n).padStart(2, '0');
+       const today = now.getFullYear() + '-' + two(now.getMonth() + 1) + '-' + two(now.getDate());
+       await invoke('import_from_localstorage', { data: build(today, args[0]) });
+       await invoke('set_setting', { key: 'onboarding_completed', value: true });
+       return true;`,
+      [CONTENT_HASH],
+      { shown: '[data-nav="captable"]' },
     );
   });
   afterAll(async () => {
@@ -707,17 +702,7 @@ describe.skipIf(!binary).each(engines)('a full minute book in %s', (name) => {
         all,
       );
       const reload = async () => {
-        await engine.evaluate(`window.beforeReload = true; setTimeout(() => location.reload(), 50); return true;`);
-        await until(async () => {
-          try {
-            return (
-              (await engine.evaluate<boolean>(`return window.beforeReload !== true;`)) &&
-              (await engine.count(nav('directors'))) > 0
-            );
-          } catch {
-            return false; // the page between two loads
-          }
-        }, 'the page again');
+        await expectReload(engine, '', [], { shown: '[data-nav="directors"]' });
         await show(entry);
         await until(async () => (await drawn(entry.rows, entry.first)) > 0, entry.first);
       };

@@ -62,12 +62,7 @@ describe.skipIf(!binary).each<EngineName>(['chromium', 'webkitgtk'])('what a for
     ]);
   const valueOf = (id: string) => engine.evaluate<string>(`return document.getElementById(args[0]).value;`, [id]);
   const loadIn = (language: string) =>
-    expectReload(engine, () =>
-      engine.evaluate(
-        `localStorage.setItem('quillstack_language', args[0]); setTimeout(() => location.reload(), 50);`,
-        [language],
-      ),
-    );
+    expectReload(engine, `localStorage.setItem('quillstack_language', args[0]);`, [language]);
   // The boxes the engine was asked, read from the window at a call to it.
   const boxes = () => engine.evaluate('return null;').then(() => [...engine.dialogs]);
 

@@ -71,7 +71,7 @@ describe.skipIf(!binary).each(engines)('saved file names in %s', (name) => {
   };
 
   // The screens read their lists at start: the page loads again.
-  const reload = () => expectReload(engine, () => engine.evaluate(`setTimeout(() => location.reload(), 50);`));
+  const reload = () => expectReload(engine);
 
   beforeAll(async () => {
     if (skip) return;

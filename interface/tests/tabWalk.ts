@@ -329,12 +329,7 @@ export async function walkEveryState(
   const [first] = await callInPage<{ id: string }[]>(engine, 'list_corporations');
   await seedMinuteBook((command, args) => callInPage(engine, command, args), first.id);
   // The page loaded again on the book (a narrow page draws no sidebar until its menu opens).
-  await expectReload(
-    engine,
-    () => engine.evaluate(`setTimeout(() => location.reload(), 0); return null;`),
-    120_000,
-    '[data-activity]',
-  );
+  await expectReload(engine, '', [], { shown: '[data-activity]' });
   for (const state of SCREENS) {
     // A state that cannot be reached (its control missing or covered) ends the walk, named.
     await state.open(engine).catch((failure: unknown) => {

@@ -159,7 +159,7 @@ describe.skipIf(!binary || !haveWebDriver)('dates typed into the window', () => 
     const director = await named('Cedar Short');
     await call('update_director', { id: director.id, input: { appointmentDate: '0012-03-15' } });
     // The page reads the stored day anew.
-    await expectReload(engine, () => engine.evaluate(`setTimeout(() => location.reload(), 50);`));
+    await expectReload(engine);
     await engine.click(nav('directors'));
     await engine.click(`(//li[contains(., 'Cedar Short')]${recordButton('Edit')})[1]`);
     const form = dialog('Edit Director');
