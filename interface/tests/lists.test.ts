@@ -25,7 +25,7 @@ import {
   type EngineName,
 } from './engines';
 import { FULL, fullMinuteBook } from './fullMinuteBook';
-import { binary, removeTempDirs } from './support';
+import { binary, removeTempDirs, SETTLED_IN_PAGE } from './support';
 
 vi.setConfig({ testTimeout: 240_000, hookTimeout: 240_000 });
 
@@ -670,8 +670,9 @@ describe.skipIf(!binary).each(engines)('a full minute book in %s', (name) => {
       const back = (seen: FocusSeen) =>
         seen.control === `Edit ${holder}` && seen.row === holder && seen.inView === true;
       await poll(() => engine.evaluate<FocusSeen>(FOCUS_SEEN), back, 10_000);
-      // And it stays there once the list has drawn its rows again.
-      await new Promise((resolve) => setTimeout(resolve, 500));
+      // And it stays there once the list has read its rows again and drawn them: the page's
+      // calls answered (one more after them) and frames drawn since.
+      await engine.evaluate(SETTLED_IN_PAGE);
       expect(await engine.evaluate<FocusSeen>(FOCUS_SEEN)).toMatchObject({
         control: `Edit ${holder}`,
         row: holder,

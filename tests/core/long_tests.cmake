@@ -1,8 +1,11 @@
 # The tests that take longest, first in a parallel run (ctest starts the highest cost first),
 # so that the short ones fill the other cores beside them rather than leave one long test
-# running alone at the end. Costs are seconds measured on two cores, the sanitizer build's.
+# running alone at the end. A cost is about the seconds the test takes in the sanitizer build
+# on two cores.
 foreach(entry
-    "WriteCrashTest.AKilledCommandLeavesTheOldOrTheNewState=95"
+    "WriteCrashTest.AKilledCorporationDeleteLeavesTheOldOrTheNewState=30"
+    "WriteCrashTest.AKilledLargeDocumentCreateLeavesTheOldOrTheNewState=60"
+    "WriteCrashTest.AKilledComplianceCompletionLeavesTheOldOrTheNewState=5"
     "WriteAtomicityTest.AFailedCommandLeavesEveryTableAsItWasAndTheRetryWorksOnce=3"
     "ShareRegistryTest.LedgerSavesWaitForAWriteHeldByAnotherProcess=2")
   string(REPLACE "=" ";" pair "${entry}")

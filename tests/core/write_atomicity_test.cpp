@@ -260,70 +260,83 @@ std::string query_text(Connection& conn, const std::string& sql) {
   return st.step() ? st.text(0) : std::string();
 }
 
-TEST(WriteCrashTest, AKilledCommandLeavesTheOldOrTheNewState) {
-  for (const auto& c : crash_cases()) {
-    SCOPED_TRACE(c.name);
-    // The new state and the command's duration, from one undisturbed run.
-    std::string new_fingerprint;
-    std::chrono::microseconds duration{};
+// Kills the case's command at random moments: each time the database holds the old state or the
+// new one, whole.
+void killed_command_leaves_the_old_or_the_new_state(const CrashCase& c) {
+  SCOPED_TRACE(c.name);
+  // The new state and the command's duration, from one undisturbed run.
+  std::string new_fingerprint;
+  std::chrono::microseconds duration{};
+  {
+    TempDir dir;
+    auto db = Database::open(dir.path() / "data");
     {
-      TempDir dir;
-      auto db = Database::open(dir.path() / "data");
-      {
-        auto conn = db->conn();
-        seed(*conn);
-        conn->execute_batch(c.prepare);
-      }
-      CommandContext context;
-      context.db = db.get();
-      const auto start = std::chrono::steady_clock::now();
-      const Answer answer = route_command(context, Invocation{c.command, c.args, false});
-      duration = std::chrono::duration_cast<std::chrono::microseconds>(
-          std::chrono::steady_clock::now() - start);
-      ASSERT_EQ(answer.status, Answer::Status::Ok) << answer.text;
       auto conn = db->conn();
-      new_fingerprint = query_text(*conn, c.fingerprint);
+      seed(*conn);
+      conn->execute_batch(c.prepare);
     }
-
-    std::mt19937 random(std::random_device{}());
-    std::uniform_int_distribution<int64_t> delay(0, duration.count() * 3);
-    int old_outcomes = 0;
-    int new_outcomes = 0;
-    for (int round = 0; round < 8; ++round) {
-      TempDir dir;
-      std::string old_state;
-      std::string old_fingerprint;
-      {
-        auto db = Database::open(dir.path() / "data");
-        auto conn = db->conn();
-        seed(*conn);
-        conn->execute_batch(c.prepare);
-        old_state = snapshot(*conn);
-        old_fingerprint = query_text(*conn, c.fingerprint);
-      }
-      ASSERT_TRUE(killed_during(
-          dir.path() / "data", std::chrono::microseconds(delay(random)), [&](Database& db) {
-            CommandContext context;
-            context.db = &db;
-            return route_command(context, Invocation{c.command, c.args, false}).status ==
-                   Answer::Status::Ok;
-          }));
-
-      auto db = Database::open(dir.path() / "data");
-      auto conn = db->conn();
-      EXPECT_EQ(query_text(*conn, "PRAGMA integrity_check"), "ok");
-      const std::string fingerprint = query_text(*conn, c.fingerprint);
-      if (fingerprint == old_fingerprint) {
-        EXPECT_TRUE(snapshot(*conn) == old_state) << "round " << round;
-        ++old_outcomes;
-      } else {
-        EXPECT_EQ(fingerprint, new_fingerprint) << "round " << round;
-        ++new_outcomes;
-      }
-    }
-    std::cout << "[ crash    ] " << c.name << ": " << duration.count() / 1000 << " ms; old "
-              << old_outcomes << ", new " << new_outcomes << "\n";
+    CommandContext context;
+    context.db = db.get();
+    const auto start = std::chrono::steady_clock::now();
+    const Answer answer = route_command(context, Invocation{c.command, c.args, false});
+    duration = std::chrono::duration_cast<std::chrono::microseconds>(
+        std::chrono::steady_clock::now() - start);
+    ASSERT_EQ(answer.status, Answer::Status::Ok) << answer.text;
+    auto conn = db->conn();
+    new_fingerprint = query_text(*conn, c.fingerprint);
   }
+
+  std::mt19937 random(std::random_device{}());
+  std::uniform_int_distribution<int64_t> delay(0, duration.count() * 3);
+  int old_outcomes = 0;
+  int new_outcomes = 0;
+  for (int round = 0; round < 8; ++round) {
+    TempDir dir;
+    std::string old_state;
+    std::string old_fingerprint;
+    {
+      auto db = Database::open(dir.path() / "data");
+      auto conn = db->conn();
+      seed(*conn);
+      conn->execute_batch(c.prepare);
+      old_state = snapshot(*conn);
+      old_fingerprint = query_text(*conn, c.fingerprint);
+    }
+    ASSERT_TRUE(killed_during(
+        dir.path() / "data", std::chrono::microseconds(delay(random)), [&](Database& db) {
+          CommandContext context;
+          context.db = &db;
+          return route_command(context, Invocation{c.command, c.args, false}).status ==
+                 Answer::Status::Ok;
+        }));
+
+    auto db = Database::open(dir.path() / "data");
+    auto conn = db->conn();
+    EXPECT_EQ(query_text(*conn, "PRAGMA integrity_check"), "ok");
+    const std::string fingerprint = query_text(*conn, c.fingerprint);
+    if (fingerprint == old_fingerprint) {
+      EXPECT_TRUE(snapshot(*conn) == old_state) << "round " << round;
+      ++old_outcomes;
+    } else {
+      EXPECT_EQ(fingerprint, new_fingerprint) << "round " << round;
+      ++new_outcomes;
+    }
+  }
+  std::cout << "[ crash    ] " << c.name << ": " << duration.count() / 1000 << " ms; old "
+            << old_outcomes << ", new " << new_outcomes << "\n";
+}
+
+// One test a case, so that a parallel run spreads them over its cores.
+TEST(WriteCrashTest, AKilledCorporationDeleteLeavesTheOldOrTheNewState) {
+  killed_command_leaves_the_old_or_the_new_state(crash_cases()[0]);
+}
+
+TEST(WriteCrashTest, AKilledLargeDocumentCreateLeavesTheOldOrTheNewState) {
+  killed_command_leaves_the_old_or_the_new_state(crash_cases()[1]);
+}
+
+TEST(WriteCrashTest, AKilledComplianceCompletionLeavesTheOldOrTheNewState) {
+  killed_command_leaves_the_old_or_the_new_state(crash_cases()[2]);
 }
 
 }  // namespace
