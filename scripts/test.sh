@@ -3,10 +3,10 @@
 # interface, browser and window tests, then the core tests again under AddressSanitizer and
 # UndefinedBehaviorSanitizer and the fuzz targets (libFuzzer, same sanitizers). Each part is
 # built once: the sanitizer build embeds the interface the main build made and holds the fuzz
-# targets too (one clang build serves both). It and the lint run at the lowest priority beside
-# the stages that follow the main build, which leave a core idle while they wait on a browser or
-# a window, so that the whole run stays within 30 minutes on a machine with two cores. Each
-# stage's time is printed as it ends and all of them at the end.
+# targets too (one clang build serves both). It, the formatting and the lint run at the lowest
+# priority beside the stages that follow the main build, which leave a core idle while they wait
+# on a browser or a window, so that the whole run stays within 30 minutes on a machine with two
+# cores. Each stage's time is printed as it ends and all of them at the end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs="$(nproc)"
@@ -14,18 +14,18 @@ jobs="$(nproc)"
 times="$(mktemp)"
 sanitizer_log="$(mktemp)"
 sanitizer_build=""
-lint_log="$(mktemp)"
-lint_run=""
+checks_log="$(mktemp)"
+checks_run=""
 fuzz_logs="$(mktemp -d)"
 run_start=$SECONDS
 finish() {
   [[ -n "$sanitizer_build" ]] && kill -- "-$sanitizer_build" 2>/dev/null || true
-  [[ -n "$lint_run" ]] && kill -- "-$lint_run" 2>/dev/null || true
+  [[ -n "$checks_run" ]] && kill -- "-$checks_run" 2>/dev/null || true
   echo
   echo "Time per stage:"
   cat "$times"
   printf '%6d s  the whole run\n' $((SECONDS - run_start))
-  rm -rf "$times" "$sanitizer_log" "$lint_log" "$fuzz_logs"
+  rm -rf "$times" "$sanitizer_log" "$checks_log" "$fuzz_logs"
 }
 trap finish EXIT
 
@@ -51,22 +51,23 @@ formatting() {
   }
 }
 
-# The interface's lint: ESLint over its program and tests (npm run lint allows no warning
-# either), so that any finding fails the run. Like the sanitizer build, it runs at the lowest
-# priority beside the stages that follow, on what they leave of the cores, and is waited for
-# after the interface's tests.
-start_lint() {
-  lint_start=$SECONDS
-  nice -n 19 setsid bash -c 'cd interface && npm run lint --silent' >"$lint_log" 2>&1 &
-  lint_run=$!
+# The formatting, then the interface's lint: ESLint over its program and tests (npm run lint
+# allows no warning either), so that any finding fails the run. Like the sanitizer build, they
+# run at the lowest priority beside the stages that follow, on what they leave of the cores,
+# and are waited for after the interface's tests.
+start_checks() {
+  checks_start=$SECONDS
+  nice -n 19 setsid bash -c "set -euo pipefail; $(declare -f formatting); formatting; cd interface && npm run lint --silent" \
+    >"$checks_log" 2>&1 &
+  checks_run=$!
 }
 
-lint_wait() {
+checks_wait() {
   local status=0
-  wait "$lint_run" || status=$?
-  lint_run=""
-  cat "$lint_log"
-  printf '%6d s  lint, from its start beside the stages above\n' $((SECONDS - lint_start)) >>"$times"
+  wait "$checks_run" || status=$?
+  checks_run=""
+  cat "$checks_log"
+  printf '%6d s  formatting and lint, from their start beside the stages above\n' $((SECONDS - checks_start)) >>"$times"
   return "$status"
 }
 
@@ -137,12 +138,11 @@ interface_tests() {
 
 stage build
 start_sanitizer_build
-stage formatting
-start_lint
+start_checks
 stage core_tests
 stage packages
 stage interface_tests
-stage lint_wait
+stage checks_wait
 stage sanitizer_build_wait
 stage sanitizer_tests
 stage fuzz
