@@ -929,8 +929,11 @@ TEST_P(LoopbackFlood, KeepsTheServersThreadsAndFilesBoundedAndEverySaveWritten) 
     EXPECT_EQ(read_all(downloads / name), "saved as " + name);
   }
 
-  // Nothing is left once the flood's connections are gone.
-  wait_until(
+  // Nothing is left once the flood's connections are gone. A connection the flood opened as it
+  // stopped may still come from the kernel's queue a second later (a silent one is handed over
+  // once the defer time has passed) and be closed at once, so the counts are read until they
+  // are back at rest, not once.
+  const bool at_rest = wait_until(
       [&] { return thread_count(pid) <= threads_at_rest && open_file_count(pid) <= files_at_rest; },
       60s);
   sampling = false;
@@ -940,8 +943,8 @@ TEST_P(LoopbackFlood, KeepsTheServersThreadsAndFilesBoundedAndEverySaveWritten) 
             << reopened << " connections reopened, " << saved.size() << " saves" << std::endl;
   EXPECT_LE(peak_threads.load(), threads_at_rest);
   EXPECT_LE(peak_files.load(), files_bound);
-  EXPECT_LE(thread_count(pid), threads_at_rest);
-  EXPECT_LE(open_file_count(pid), files_at_rest);
+  EXPECT_TRUE(at_rest) << "still " << thread_count(pid) << " threads and " << open_file_count(pid)
+                       << " open files";
 }
 
 INSTANTIATE_TEST_SUITE_P(Loopback, LoopbackFlood,
