@@ -4,10 +4,9 @@
 # UndefinedBehaviorSanitizer and the fuzz targets (libFuzzer, same sanitizers). Each part is
 # built once: the sanitizer build embeds the interface the main build made and holds the fuzz
 # targets too (one clang build serves both). It, the formatting and the lint run at the lowest
-# priority beside the interface's tests, which leave a core idle while they wait on a browser or
-# a window, so that the whole run stays within 30 minutes on a machine with two cores; the core
-# tests and the packages, which wait on the disk, run before them with the machine to
-# themselves. Each stage's time is printed as it ends and all of them at the end.
+# priority beside the stages that follow the main build, which leave a core idle while they wait
+# on a browser or a window, so that the whole run stays within 30 minutes on a machine with two
+# cores. Each stage's time is printed as it ends and all of them at the end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs="$(nproc)"
@@ -54,7 +53,7 @@ formatting() {
 
 # The formatting, then the interface's lint: ESLint over its program and tests (npm run lint
 # allows no warning either), so that any finding fails the run. Like the sanitizer build, they
-# run at the lowest priority beside the interface's tests, on what they leave of the cores,
+# run at the lowest priority beside the stages that follow, on what they leave of the cores,
 # and are waited for after the interface's tests.
 start_checks() {
   checks_start=$SECONDS
@@ -138,10 +137,10 @@ interface_tests() {
 }
 
 stage build
-stage core_tests
-stage packages
 start_sanitizer_build
 start_checks
+stage core_tests
+stage packages
 stage interface_tests
 stage checks_wait
 stage sanitizer_build_wait

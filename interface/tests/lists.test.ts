@@ -639,29 +639,40 @@ describe.skipIf(!binary).each(engines)('a full minute book in %s', (name) => {
         // On through the form to its last control, Update; one more Tab leaves it for the first
         // row of the list below, which then no longer keeps the row far down drawn, and
         // Shift+Tab comes back.
+        // Each reading marks the focused element: `moved` says whether the focus has left the one
+        // read before.
         const where = () =>
-          engine.evaluate<{ control: string; inForm: boolean; inList: boolean; submit: boolean }>(
+          engine.evaluate<{ control: string; inForm: boolean; inList: boolean; submit: boolean; moved: boolean }>(
             `const focused = document.activeElement;
+             const moved = focused !== window.__walkFocus;
+             window.__walkFocus = focused;
              return {
                control: focused ? focused.tagName + ' ' + (focused.id || focused.getAttribute('aria-label') || focused.type || '') : 'none',
                inForm: !!focused?.closest('section[aria-labelledby="holding-form-title"]'),
                inList: !!focused?.closest('[data-testid="holdings-table"]'),
                submit: focused?.type === 'submit',
+               moved,
              };`,
           );
+        // A key through the X server reaches the window's page a while after xdotool has sent
+        // it: the next key waits until the focus has moved, else two would count as one.
+        // Chromium's keyboard answers once the page has taken the key, and its date field keeps
+        // the focus for a Tab between the field's parts.
+        const step = async (pressed: 'Tab' | 'Shift+Tab') => {
+          await key(pressed);
+          return engine.name === 'chromium' ? where() : poll(where, (seen) => seen.moved, 10_000);
+        };
         const walked: string[] = [];
-        for (let seen = await where(); !seen.submit; seen = await where()) {
+        for (let seen = await where(); !seen.submit; seen = await step('Tab')) {
           walked.push(seen.control);
           expect(walked.length, walked.join(', ')).toBeLessThan(30);
-          await key('Tab');
         }
-        await key('Tab');
-        expect(await where()).toMatchObject({ inList: true });
         // Back through the row it reached (the row, then its controls) to Update.
-        for (let seen = await where(); !(seen.inForm && seen.submit); seen = await where()) {
+        let seen = await step('Tab');
+        expect(seen).toMatchObject({ inList: true });
+        for (; !(seen.inForm && seen.submit); seen = await step('Shift+Tab')) {
           walked.push(seen.control);
           expect(walked.length, walked.join(', ')).toBeLessThan(35);
-          await key('Shift+Tab');
         }
       }
       if (close === 'Escape') await key('Escape');
