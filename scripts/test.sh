@@ -37,8 +37,10 @@ stage() {
   printf '%6d s  %s\n' $((SECONDS - start)) "$1" | tee -a "$times"
 }
 
+# Without debug information: GCC's code is the same with or without it, the packages strip it,
+# and it is some 40% of the compile time.
 build() {
-  scripts/setup.sh build -DQUILLSTACK_BENCH=ON
+  scripts/setup.sh build -DQUILLSTACK_BENCH=ON "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -DNDEBUG"
 }
 
 # Formatting: the core with clang-format, the interface with Prettier.

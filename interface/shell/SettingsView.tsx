@@ -164,6 +164,10 @@ export function SettingsView(props: SettingsViewProps) {
   const [pickedFile, setPickedFile] = useState<File | null>(null);
   const [autoLockMinutes, setAutoLockMinutes] = useState(DEFAULT_AUTO_LOCK_MINUTES);
   const [passwordSet, setPasswordSet] = useState(false);
+  // The sections are drawn once the lock record is read: with a password, the automatic-lock
+  // row then comes in above the audit log and moves every control below it, under a pointer
+  // that may be on its way to one of them.
+  const [lockRead, setLockRead] = useState(false);
   const [securityError, setSecurityError] = useState('');
   const [auditExportError, setAuditExportError] = useState('');
   const [auditLimit, setAuditLimit] = useState(storedAuditLogLimit);
@@ -182,7 +186,8 @@ export function SettingsView(props: SettingsViewProps) {
         setAutoLockMinutes(record.autoLockMinutes);
         setPasswordSet(Boolean(record.passwordHash));
       })
-      .catch(() => undefined);
+      .catch(() => undefined)
+      .finally(() => setLockRead(true));
     api.settings
       .get(INCLUDE_FILES_SETTING)
       .then((value) => {
@@ -363,172 +368,176 @@ export function SettingsView(props: SettingsViewProps) {
         </div>
       </header>
 
-      <SectionCard
-        id="language"
-        icon={<Globe size={20} />}
-        tile="bg-blue-600"
-        title={t('settings.language')}
-        subtitle={t('settings.selectLanguage')}
-        open={openSections.has('language')}
-        onToggle={toggleSection}
-      >
-        <div className="grid grid-cols-3 gap-3">
-          {LANGUAGES.map((language) => {
-            const current = language.code === i18n.language;
-            return (
-              <button
-                key={language.code}
-                type="button"
-                aria-pressed={current}
-                onClick={() => void setAppLanguage(language.code)}
-                className={`rounded-lg border p-3 text-start ${
-                  current ? 'border-primary bg-primary/10 ring-1 ring-primary' : 'border-border hover:bg-muted'
-                }`}
-              >
-                <span className="block font-bold text-foreground">{language.nativeName}</span>
-                <span className="block text-sm text-muted-foreground">{language.name}</span>
-              </button>
-            );
-          })}
-        </div>
-      </SectionCard>
-
-      <SectionCard
-        id="security"
-        icon={<Shield size={20} />}
-        tile="bg-green-600"
-        title={t('settings.security.title')}
-        subtitle={t('settings.security.subtitle')}
-        open={openSections.has('security')}
-        onToggle={toggleSection}
-      >
-        <div className="space-y-3">
-          <ErrorBanner text={securityError} />
-          <Row
-            icon={<Lock size={20} className={passwordSet ? 'text-green-600' : ''} />}
-            title={t('settings.security.lockScreen')}
-            text={t('settings.security.lockScreenDesc')}
+      {lockRead && (
+        <>
+          <SectionCard
+            id="language"
+            icon={<Globe size={20} />}
+            tile="bg-blue-600"
+            title={t('settings.language')}
+            subtitle={t('settings.selectLanguage')}
+            open={openSections.has('language')}
+            onToggle={toggleSection}
           >
-            <span className="flex items-center gap-1.5 text-sm text-muted-foreground" data-testid="lock-status">
-              <span className={`h-2 w-2 rounded-full ${passwordSet ? 'bg-green-500' : 'bg-gray-400'}`} />
-              {passwordSet ? t('common.enabled') : t('common.disabled')}
-            </span>
-            <button type="button" className={primaryButton} onClick={() => setMode('change')}>
-              {passwordSet ? t('common.change') : t('common.enable')}
-            </button>
-            {passwordSet && (
-              <button type="button" className={secondaryButton} onClick={() => void removePassword()}>
-                {t('common.disable')}
-              </button>
-            )}
-          </Row>
-          {passwordSet && (
-            <Row
-              icon={<Clock size={20} />}
-              title={t('settings.security.autoLockTimer')}
-              text={t('settings.security.autoLockDesc')}
-              titleId={autoLockTitleId}
-            >
-              <select
-                className={selectClass}
-                aria-labelledby={autoLockTitleId}
-                value={autoLockMinutes}
-                onChange={(event) => void changeAutoLock(Number(event.target.value))}
+            <div className="grid grid-cols-3 gap-3">
+              {LANGUAGES.map((language) => {
+                const current = language.code === i18n.language;
+                return (
+                  <button
+                    key={language.code}
+                    type="button"
+                    aria-pressed={current}
+                    onClick={() => void setAppLanguage(language.code)}
+                    className={`rounded-lg border p-3 text-start ${
+                      current ? 'border-primary bg-primary/10 ring-1 ring-primary' : 'border-border hover:bg-muted'
+                    }`}
+                  >
+                    <span className="block font-bold text-foreground">{language.nativeName}</span>
+                    <span className="block text-sm text-muted-foreground">{language.name}</span>
+                  </button>
+                );
+              })}
+            </div>
+          </SectionCard>
+
+          <SectionCard
+            id="security"
+            icon={<Shield size={20} />}
+            tile="bg-green-600"
+            title={t('settings.security.title')}
+            subtitle={t('settings.security.subtitle')}
+            open={openSections.has('security')}
+            onToggle={toggleSection}
+          >
+            <div className="space-y-3">
+              <ErrorBanner text={securityError} />
+              <Row
+                icon={<Lock size={20} className={passwordSet ? 'text-green-600' : ''} />}
+                title={t('settings.security.lockScreen')}
+                text={t('settings.security.lockScreenDesc')}
               >
-                {AUTO_LOCK_CHOICES.map(([minutes, key]) => (
-                  <option key={minutes} value={minutes}>
-                    {t(key)}
-                  </option>
-                ))}
-              </select>
-            </Row>
-          )}
-          <button type="button" className="block w-full text-start" onClick={() => setAuditOpen(true)}>
-            <Row
-              icon={<FileText size={20} />}
-              title={t('settings.security.auditLog')}
-              text={t('settings.security.auditLogDesc')}
-            >
-              <span className="rounded-full bg-primary/10 px-3 py-1 text-sm text-primary dark:text-foreground">
-                {t('settings.security.entries', { count })}
-              </span>
-            </Row>
-          </button>
-          <Row
+                <span className="flex items-center gap-1.5 text-sm text-muted-foreground" data-testid="lock-status">
+                  <span className={`h-2 w-2 rounded-full ${passwordSet ? 'bg-green-500' : 'bg-gray-400'}`} />
+                  {passwordSet ? t('common.enabled') : t('common.disabled')}
+                </span>
+                <button type="button" className={primaryButton} onClick={() => setMode('change')}>
+                  {passwordSet ? t('common.change') : t('common.enable')}
+                </button>
+                {passwordSet && (
+                  <button type="button" className={secondaryButton} onClick={() => void removePassword()}>
+                    {t('common.disable')}
+                  </button>
+                )}
+              </Row>
+              {passwordSet && (
+                <Row
+                  icon={<Clock size={20} />}
+                  title={t('settings.security.autoLockTimer')}
+                  text={t('settings.security.autoLockDesc')}
+                  titleId={autoLockTitleId}
+                >
+                  <select
+                    className={selectClass}
+                    aria-labelledby={autoLockTitleId}
+                    value={autoLockMinutes}
+                    onChange={(event) => void changeAutoLock(Number(event.target.value))}
+                  >
+                    {AUTO_LOCK_CHOICES.map(([minutes, key]) => (
+                      <option key={minutes} value={minutes}>
+                        {t(key)}
+                      </option>
+                    ))}
+                  </select>
+                </Row>
+              )}
+              <button type="button" className="block w-full text-start" onClick={() => setAuditOpen(true)}>
+                <Row
+                  icon={<FileText size={20} />}
+                  title={t('settings.security.auditLog')}
+                  text={t('settings.security.auditLogDesc')}
+                >
+                  <span className="rounded-full bg-primary/10 px-3 py-1 text-sm text-primary dark:text-foreground">
+                    {t('settings.security.entries', { count })}
+                  </span>
+                </Row>
+              </button>
+              <Row
+                icon={<Database size={20} />}
+                title={t('settings.security.auditLogLimit')}
+                text={t('settings.security.auditLogLimitDesc')}
+                titleId={auditLimitTitleId}
+              >
+                <select
+                  className={selectClass}
+                  aria-labelledby={auditLimitTitleId}
+                  value={auditLimit}
+                  onChange={(event) => changeAuditLimit(Number(event.target.value))}
+                >
+                  {[AUDIT_LOG_LIMITS.DEFAULT, AUDIT_LOG_LIMITS.EXTENDED].map((limit) => (
+                    <option key={limit} value={limit}>
+                      {t('settings.security.entries', { count: limit })}
+                    </option>
+                  ))}
+                </select>
+              </Row>
+              <Row
+                icon={<Key size={20} />}
+                title={t('settings.security.hashAlgorithm')}
+                text={t('settings.security.hashAlgorithmDesc')}
+              >
+                <span className="rounded-full bg-muted px-3 py-1 font-mono text-sm text-foreground">SHA-256</span>
+              </Row>
+            </div>
+          </SectionCard>
+
+          <SectionCard
+            id="data"
             icon={<Database size={20} />}
-            title={t('settings.security.auditLogLimit')}
-            text={t('settings.security.auditLogLimitDesc')}
-            titleId={auditLimitTitleId}
+            tile="bg-gradient-to-br from-emerald-500 to-teal-600"
+            title={t('settings.data.title')}
+            subtitle={t('settings.data.subtitle')}
+            open={openSections.has('data')}
+            onToggle={toggleSection}
           >
-            <select
-              className={selectClass}
-              aria-labelledby={auditLimitTitleId}
-              value={auditLimit}
-              onChange={(event) => changeAuditLimit(Number(event.target.value))}
-            >
-              {[AUDIT_LOG_LIMITS.DEFAULT, AUDIT_LOG_LIMITS.EXTENDED].map((limit) => (
-                <option key={limit} value={limit}>
-                  {t('settings.security.entries', { count: limit })}
-                </option>
-              ))}
-            </select>
-          </Row>
-          <Row
-            icon={<Key size={20} />}
-            title={t('settings.security.hashAlgorithm')}
-            text={t('settings.security.hashAlgorithmDesc')}
+            <DataManagementSection
+              t={t}
+              includeFiles={includeFiles}
+              setIncludeFiles={setIncludeFiles}
+              passwordDialog={backupDialog}
+              onOpenFreshStart={() => setFreshStart({ ...CLOSED_FRESH_START, open: true })}
+            />
+          </SectionCard>
+
+          <SectionCard
+            id="quillstack"
+            icon={<FileDown size={20} />}
+            tile="bg-indigo-600"
+            title={t('settings.minuteBook.title')}
+            subtitle={t('settings.minuteBook.subtitle')}
+            open={openSections.has('quillstack')}
+            onToggle={toggleSection}
           >
-            <span className="rounded-full bg-muted px-3 py-1 font-mono text-sm text-foreground">SHA-256</span>
-          </Row>
-        </div>
-      </SectionCard>
+            <MinuteBookSection
+              t={t}
+              corporation={selectedCorporation}
+              busy={minuteBookBusy}
+              onExport={() => void exportMinuteBook()}
+            />
+          </SectionCard>
 
-      <SectionCard
-        id="data"
-        icon={<Database size={20} />}
-        tile="bg-gradient-to-br from-emerald-500 to-teal-600"
-        title={t('settings.data.title')}
-        subtitle={t('settings.data.subtitle')}
-        open={openSections.has('data')}
-        onToggle={toggleSection}
-      >
-        <DataManagementSection
-          t={t}
-          includeFiles={includeFiles}
-          setIncludeFiles={setIncludeFiles}
-          passwordDialog={backupDialog}
-          onOpenFreshStart={() => setFreshStart({ ...CLOSED_FRESH_START, open: true })}
-        />
-      </SectionCard>
-
-      <SectionCard
-        id="quillstack"
-        icon={<FileDown size={20} />}
-        tile="bg-indigo-600"
-        title={t('settings.minuteBook.title')}
-        subtitle={t('settings.minuteBook.subtitle')}
-        open={openSections.has('quillstack')}
-        onToggle={toggleSection}
-      >
-        <MinuteBookSection
-          t={t}
-          corporation={selectedCorporation}
-          busy={minuteBookBusy}
-          onExport={() => void exportMinuteBook()}
-        />
-      </SectionCard>
-
-      <SectionCard
-        id="about"
-        icon={<Info size={20} />}
-        tile="bg-slate-600"
-        title={t('settings.about.title')}
-        subtitle={t('settings.about.subtitle')}
-        open={openSections.has('about')}
-        onToggle={toggleSection}
-      >
-        <AboutSection t={t} appVersion={appVersion} updater={updater} />
-      </SectionCard>
+          <SectionCard
+            id="about"
+            icon={<Info size={20} />}
+            tile="bg-slate-600"
+            title={t('settings.about.title')}
+            subtitle={t('settings.about.subtitle')}
+            open={openSections.has('about')}
+            onToggle={toggleSection}
+          >
+            <AboutSection t={t} appVersion={appVersion} updater={updater} />
+          </SectionCard>
+        </>
+      )}
 
       {mode !== null && (
         <Modal

@@ -26,7 +26,7 @@ import {
   type Engine,
   type EngineName,
 } from './engines';
-import { binary, callCommand, startLoopback, type LoopbackServer } from './support';
+import { binary, callCommand, passwordLockRecord, startLoopback, type LoopbackServer } from './support';
 import { PASSWORD, seedMinuteBook } from './tabWalk';
 
 const chromiumPath = process.env.QUILLSTACK_CHROMIUM ?? '/usr/bin/chromium';
@@ -978,12 +978,7 @@ describe.skipIf(!binary).each(['chromium', 'webkitgtk'] as EngineName[])(
       const found: { state: string; id: string; targets: string[] }[] = [];
       await call('set_setting', {
         key: 'lock_settings',
-        value: {
-          passwordHash: 'pbkdf2-sha256$600000$c2FsdA==$aGFzaA==',
-          autoLockMinutes: 60,
-          lastActivity: Date.now(),
-          manuallyLocked: true,
-        },
+        value: passwordLockRecord(true),
       });
       // The page loads again on the lock screen, which has no sidebar.
       await expectReload(engine, '', [], { shown: '[data-lock-screen]' });

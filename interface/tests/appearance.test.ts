@@ -25,7 +25,7 @@ import {
   WINDOW_TITLE,
   xdotool,
 } from './engines';
-import { binary } from './support';
+import { binary, passwordLockRecord } from './support';
 
 vi.setConfig({ testTimeout: 180_000, hookTimeout: 180_000 });
 
@@ -167,12 +167,7 @@ describe.skipIf(!binary).each(engines)('drawing in %s', (name) => {
     // A password is set (the automatic-lock row shows only then), and the last activity is now.
     await call('set_setting', {
       key: 'lock_settings',
-      value: {
-        passwordHash: 'pbkdf2-sha256$600000$c2FsdA==$aGFzaA==',
-        autoLockMinutes: 60,
-        lastActivity: Date.now(),
-        manuallyLocked: false,
-      },
+      value: passwordLockRecord(),
     });
     await reload({ 'quillstack-dark-mode': 'false' });
   });

@@ -14,6 +14,7 @@ import {
   pageScript,
   removeTempDirs,
   pageSettled,
+  passwordLockRecord,
   roundTripAnswer,
   callCommand,
   startLoopback,
@@ -210,6 +211,53 @@ describe.skipIf(!binary)('the interface in a browser', () => {
     } finally {
       release();
       await page.unroute('**/invoke/list_directors');
+      await page.click('[data-nav="dashboard"]');
+      await call('delete_corporation', { id: corporationId });
+    }
+  });
+
+  it('draws the settings once the lock record is read, so that no row comes in above a control', async () => {
+    const { id: corporationId } = await call('create_corporation', {
+      input: { name: 'Locked Ltd.', registrationNumber: '1', incorporationDate: '2020-01-01', jurisdiction: 'Ontario' },
+    });
+    await call('set_setting', {
+      key: 'lock_settings',
+      value: passwordLockRecord(),
+    });
+    await page.reload();
+    await page.locator('[data-nav="settings"]').waitFor();
+    let release = () => {};
+    const held = new Promise<void>((resolve) => (release = resolve));
+    const lockRead = (request: { postData(): string | null }) => (request.postData() ?? '').includes('lock_settings');
+    await page.route('**/invoke/get_setting', async (route) => {
+      if (lockRead(route.request())) await held;
+      await route.continue().catch(() => undefined);
+    });
+    const auditLog = page.locator('[data-section="security"] button', {
+      hasText: enTranslation.settings.security.auditLog,
+    });
+    try {
+      const asked = page.waitForRequest(
+        (request) => request.url().endsWith('/invoke/get_setting') && lockRead(request),
+      );
+      await page.click('[data-nav="settings"]');
+      await asked;
+      await pageSettled(page);
+      expect(await page.locator('[data-screen="settings"]').count()).toBe(1);
+      expect(await auditLog.count()).toBe(0);
+      release();
+      const autoLock = page.getByRole('combobox', { name: enTranslation.settings.security.autoLockTimer });
+      await autoLock.waitFor();
+      const first = await auditLog.boundingBox();
+      await pageSettled(page);
+      expect(await auditLog.boundingBox()).toEqual(first);
+    } finally {
+      release();
+      await page.unroute('**/invoke/get_setting');
+      await call('set_setting', {
+        key: 'lock_settings',
+        value: { passwordHash: null, autoLockMinutes: 60, lastActivity: Date.now(), manuallyLocked: false },
+      });
       await page.click('[data-nav="dashboard"]');
       await call('delete_corporation', { id: corporationId });
     }

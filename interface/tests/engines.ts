@@ -176,15 +176,27 @@ export async function expectReloadBy(
 }
 
 // Reads until the check passes, or fails after `timeout` milliseconds with the last value read.
+// Most of what a step waits for holds a frame or two after it: read again soon at first, then
+// less and less often, down to every 150 ms, so that a long wait does not keep the cores busy.
 export async function poll<T>(read: () => Promise<T> | T, check: (value: T) => boolean, timeout = 30_000): Promise<T> {
   const deadline = Date.now() + timeout;
+  const pause = pauses();
   let value = await read();
   while (!check(value)) {
     if (Date.now() > deadline) throw new Error(`gave up waiting; last value ${JSON.stringify(value)}`);
-    await new Promise((resolve) => setTimeout(resolve, 150));
+    await pause();
     value = await read();
   }
   return value;
+}
+
+// The pauses between the reads of one wait: 10 ms, then twice as long each time up to 150 ms.
+function pauses(): () => Promise<void> {
+  let next = 10;
+  return async () => {
+    await new Promise((resolve) => setTimeout(resolve, next));
+    next = Math.min(next * 2, 150);
+  };
 }
 
 // Starts the program again on the same data and waits for its dashboard, as long as a window
@@ -452,6 +464,7 @@ export async function startWindow(display: string, options: { keyDelay?: number 
   // an element replaced while it was found, or one still covered by a closing dialog.
   const retry = async <T>(action: () => Promise<T>): Promise<T> => {
     const deadline = Date.now() + 30_000;
+    const pause = pauses();
     for (;;) {
       try {
         return await action();
@@ -460,7 +473,7 @@ export async function startWindow(display: string, options: { keyDelay?: number 
         // name, and its message may only say the node "was not found".
         const text = error instanceof Error ? `${error.name} ${error.message}` : String(error);
         if (Date.now() > deadline || !/stale element|click intercepted|not interactable/i.test(text)) throw error;
-        await new Promise((resolve) => setTimeout(resolve, 100));
+        await pause();
       }
     }
   };
@@ -469,11 +482,12 @@ export async function startWindow(display: string, options: { keyDelay?: number 
   // The element an XPath names, waited for.
   const find = async (xpath: string): Promise<string> => {
     const deadline = Date.now() + 30_000;
+    const pause = pauses();
     for (;;) {
       const found = await findAll(xpath);
       if (found.length > 0) return found[0][ELEMENT];
       if (Date.now() > deadline) throw new Error(`no element ${xpath}`);
-      await new Promise((resolve) => setTimeout(resolve, 100));
+      await pause();
     }
   };
 
@@ -500,9 +514,10 @@ export async function startWindow(display: string, options: { keyDelay?: number 
         const element = await find(xpath);
         // An element replaced meanwhile fails here as stale, and the retry finds it again.
         const deadline = Date.now() + 30_000;
+        const pause = pauses();
         while (!(await session.isElementEnabled(element))) {
           if (Date.now() > deadline) throw new Error(`the control ${xpath} stays disabled`);
-          await new Promise((resolve) => setTimeout(resolve, 100));
+          await pause();
         }
         await session.elementClick(element).catch(async (error: unknown) => {
           if (!/click intercepted/i.test(String(error))) throw error;

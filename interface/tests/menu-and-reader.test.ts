@@ -7,7 +7,7 @@
 import { afterAll, beforeAll, describe, expect, it, vi } from 'vitest';
 
 import { byId, callInPage, dialog, nav, poll, restartOnDashboard, startChromium, type Engine } from './engines';
-import { binary } from './support';
+import { binary, passwordLockRecord } from './support';
 
 vi.setConfig({ testTimeout: 120_000, hookTimeout: 180_000 });
 
@@ -195,12 +195,7 @@ describe.skipIf(!binary)('what a screen reader is told', () => {
     it('a wrong password marks the lock screen field invalid, described by the error', async () => {
       await callInPage(engine, 'set_setting', {
         key: 'lock_settings',
-        value: {
-          passwordHash: 'pbkdf2-sha256$600000$c2FsdA==$aGFzaA==',
-          autoLockMinutes: 60,
-          lastActivity: Date.now(),
-          manuallyLocked: true,
-        },
+        value: passwordLockRecord(true),
       });
       await engine.restart();
       await shown(byId('lock-password'));

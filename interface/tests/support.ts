@@ -87,6 +87,17 @@ export function windowEnv(display: string, dataHome: string): NodeJS.ProcessEnv 
   };
 }
 
+// A stored lock record with a password set (whose hash no password typed matches), its last
+// activity now: the page opens unlocked, or, `manuallyLocked`, on the lock screen.
+export function passwordLockRecord(manuallyLocked = false) {
+  return {
+    passwordHash: 'pbkdf2-sha256$600000$c2FsdA==$aGFzaA==',
+    autoLockMinutes: 60,
+    lastActivity: Date.now(),
+    manuallyLocked,
+  };
+}
+
 export interface LoopbackServer {
   child: ChildProcess;
   origin: string;
