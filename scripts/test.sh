@@ -53,13 +53,21 @@ formatting() {
   }
 }
 
+# Runs a command beside the stages, in a session of its own (so that a failed run ends it with
+# all its children), at the lowest priority. The kernel shares the cores between sessions first
+# (autogroups) and only then by nice value within each: the session's own share is lowered too,
+# else it takes half of the cores from the stages however nice its processes are.
+lowest() {
+  nice -n 19 setsid bash -c '[[ -w /proc/self/autogroup ]] && echo 19 >/proc/self/autogroup; exec "$@"' lowest "$@"
+}
+
 # The formatting, then the interface's lint: ESLint over its program and tests (npm run lint
 # allows no warning either), so that any finding fails the run. Like the sanitizer build, they
 # run at the lowest priority beside the stages that follow, on what they leave of the cores,
 # and are waited for after the interface's tests.
 start_checks() {
   checks_start=$SECONDS
-  nice -n 19 setsid bash -c "set -euo pipefail; $(declare -f formatting); formatting; cd interface && npm run lint --silent" \
+  lowest bash -c "set -euo pipefail; $(declare -f formatting); formatting; cd interface && npm run lint --silent" \
     >"$checks_log" 2>&1 &
   checks_run=$!
 }
@@ -84,12 +92,11 @@ packages() {
 
 # One clang build with AddressSanitizer and UndefinedBehaviorSanitizer for the tests, whose code
 # also carries libFuzzer's coverage hooks so that the fuzz targets link against the same objects.
-# It takes what the other stages leave of the cores: at the lowest priority it slows none of
-# them, and a timed test keeps the cores it needs. In a session of its own, so that a failed run
-# ends it with all its compilers.
+# It takes mostly what the other stages leave of the cores (see lowest); on two cores it still
+# slows the interface's tests by about a sixth while it runs.
 start_sanitizer_build() {
   sanitizer_start=$SECONDS
-  CC=clang CXX=clang++ nice -n 19 setsid scripts/setup.sh build-sanitize -DQUILLSTACK_SANITIZE=ON \
+  CC=clang CXX=clang++ lowest scripts/setup.sh build-sanitize -DQUILLSTACK_SANITIZE=ON \
     -DQUILLSTACK_FUZZ=ON -DCMAKE_BUILD_TYPE=Debug -DQUILLSTACK_INTERFACE_DIST="$PWD/build/interface-dist" \
     >"$sanitizer_log" 2>&1 &
   sanitizer_build=$!
