@@ -25,7 +25,7 @@ import {
   WINDOW_TITLE,
   xdotool,
 } from './engines';
-import { binary, passwordLockRecord } from './support';
+import { binary, passwordLockRecord, SETTLED_IN_PAGE } from './support';
 
 vi.setConfig({ testTimeout: 180_000, hookTimeout: 180_000 });
 
@@ -526,6 +526,12 @@ describe.skipIf(!binary).each(engines)('drawing in %s', (name) => {
       await waitFor('//*[@role="dialog"]');
       await expectInside('[role="dialog"] .rounded-xl p', '.rounded-xl');
       await engine.press('Escape');
+      // The focus handed back once the dialog has gone, the page at rest before the next click.
+      await poll(
+        () => engine.count('//*[@role="dialog"]'),
+        (n) => n === 0,
+      );
+      await engine.evaluate(SETTLED_IN_PAGE);
 
       await engine.click(nav('settings'));
       await engine.click('//button[contains(normalize-space(.), "View and export all changes")]');

@@ -13,6 +13,7 @@ import {
   recordButton,
   type Engine,
 } from './engines';
+import { SETTLED_IN_PAGE } from './support';
 
 export const PASSWORD = 'minute book passphrase';
 
@@ -215,7 +216,9 @@ const screen = (name: string, view: string, screenName = view): State => ({
   name,
   open: (engine) => go(engine, view, screenName),
 });
-// A dialog opened by a click and closed with Escape.
+// A dialog opened by a click and closed with Escape. The page comes to rest after the close:
+// the focus handed back to the opener (which may scroll it into view) comes after the dialog
+// has left the page, and must not move the next state's control under the pointer.
 const modal = (name: string, opener: string): State => ({
   name,
   open: async (engine) => {
@@ -225,6 +228,7 @@ const modal = (name: string, opener: string): State => ({
   close: async (engine) => {
     await engine.press('Escape');
     await goneNow(engine, ANY_DIALOG);
+    await engine.evaluate(SETTLED_IN_PAGE);
   },
 });
 
