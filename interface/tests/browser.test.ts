@@ -256,7 +256,7 @@ describe.skipIf(!binary)('the interface in a browser', () => {
       await page.unroute('**/invoke/get_setting');
       await call('set_setting', {
         key: 'lock_settings',
-        value: { passwordHash: null, autoLockMinutes: 60, lastActivity: Date.now(), manuallyLocked: false },
+        value: { ...passwordLockRecord(), passwordHash: null },
       });
       await page.click('[data-nav="dashboard"]');
       await call('delete_corporation', { id: corporationId });
